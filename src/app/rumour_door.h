@@ -1,0 +1,5 @@
+// The rumour door: title screen, one rumour typed, SAVE or ABORT, RUMOUR.DAT, credits.
+#pragma once
+
+// The whole application, from its start to its end.
+void RunRumourDoor();

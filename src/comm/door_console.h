@@ -1,0 +1,33 @@
+// The door console device and the door's text I/O. Every write of the door
+// (a text, a character, a number, a line end) is one write operation: before
+// the console is installed it goes to the local screen; afterwards it is
+// buffered 128 bytes at a time and each piece goes through the AVATAR
+// filter, the control-code filter, the caller's port and the local renderer,
+// and every write and line read ends with one KeyAvailable.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "util/pstring.h"
+
+void InstallDoorConsole();
+// Puts the local console back as standard input and output.
+void RestoreLocalConsole();
+
+// One write operation each.
+void Write(const PString& s);
+void Write(std::string_view s);
+void WriteChar(uint8_t ch);
+void WriteNum(int32_t n);
+void WriteLn(const PString& s = PString());
+void WriteLn(std::string_view s);
+// Reads one line (without its line end), cut to maxLength characters.
+PString ReadLn(uint8_t maxLength = 255);
+
+// The output handler on one buffer of at most 128 bytes (exposed for tests).
+void ConsoleWriteBuffer(const uint8_t* bytes, int n);
+
+void SetAbortKeys(const PString& keys);
+bool AbortRequested();
+uint8_t TakeAbortKey();

@@ -1,0 +1,19 @@
+// Local rendering of AVATAR commands and ANSI sequences, so the local screen
+// shows what the caller's terminal shows.
+#pragma once
+
+#include <cstdint>
+
+#include "util/pstring.h"
+
+// Takes AVATAR commands out of the stream, acts on them locally and
+// forwards them; returns the text to pass on.
+PString AvatarFilter(uint8_t b);
+// Shows one byte sent to the caller on the local screen.
+void AnsiRender(uint8_t ch);
+
+void InsertCell();
+void ScrollArea(bool up, uint8_t n, uint8_t r1, uint8_t c1, uint8_t r2, uint8_t c2);
+void FillArea(uint8_t attr, uint8_t ch, uint8_t rows, uint8_t cols);
+void DeleteCell();
+void RepeatPattern();

@@ -1,0 +1,25 @@
+// PC screen services: screen memory selection, idle release, polling delays,
+// screen save and restore.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/local_screen.h"
+
+struct ScreenSave {
+  uint8_t left = 1, top = 1;
+  uint8_t cursorCol = 1, cursorRow = 1;
+  uint8_t width = 0, height = 0;
+  uint8_t remoteAttr = 7;
+  uint8_t statusPage = 10;
+  std::vector<platform::Cell> cells;  // height rows of width cells, top row first
+};
+
+void DetectMultitasker();
+void ReleaseTimeSlice();
+// Waits about ms milliseconds, polling keys and watchdogs once started.
+void DelayPolling(uint16_t ms);
+std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint8_t height);
+void RestoreScreen(std::unique_ptr<ScreenSave> saved);

@@ -1,0 +1,29 @@
+// The caller's terminal emulation and the door's screen operations, acting
+// on both screens at once with the shortest ANSI or AVATAR sequences.
+#pragma once
+
+#include <cstdint>
+
+enum class Emulation { kPlain, kAnsi, kAvatar };
+
+// Avatar if the avatar flag is set, else Ansi if ansi, else Plain.
+Emulation CurrentEmulation();
+// The ANSI colour number of a PC colour (its own inverse).
+inline constexpr uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void SetForeground(uint8_t colour);
+void SetBackground(uint8_t colour);
+void LowIntensity();
+void HighIntensity();
+void SyncAttr();
+void DoorGotoXY(uint8_t x, uint8_t y);
+void DoorClrScr();
+void DoorClrEol();
+void RepeatChar(uint8_t ch, uint8_t count);
+void ShowNodeMessages();
+
+// The local cursor (1-based, window-relative as the platform reports it).
+uint8_t WhereX();
+uint8_t WhereY();
+// Rows of the door's text window: 23 while the status line is shown, else 25.
+uint8_t TextWindowRows();

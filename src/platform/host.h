@@ -1,0 +1,192 @@
+// The host: everything the door needs from the machine, as one narrow table
+// of operations. The door's code reaches the machine only through here; the
+// Linux host (linux/) implements it with POSIX, ncurses and libtelnet, the
+// fake host (fake/) with a virtual clock and scripted keys and caller bytes.
+//
+// Each operation says what it may do: whether it blocks and for how long,
+// what it returns at an end of file, which DOS error number a failure gives.
+// Operations that cannot fail in a way the door acts on are hints and
+// return nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/local_screen.h"
+
+namespace platform {
+
+// DOS and run-time error numbers the host reports (0 = success).
+namespace dos_error {
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kLockViolation = 33;
+inline constexpr int kDiskReadError = 100;
+inline constexpr int kDiskWriteError = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kFileNotOpenForInput = 104;
+inline constexpr int kFileNotOpenForOutput = 105;
+}  // namespace dos_error
+
+// How a file is opened and what it denies to other openers (other processes
+// included: the Linux host keeps the modes with open-file-description locks).
+enum class Access { kRead, kWrite, kReadWrite };
+enum class Share {
+  kCompat,     // the DOS default: treated as deny-none
+  kDenyNone,   // no lock
+  kDenyWrite,  // shared lock: other readers may open, no writer
+  kDenyAll,    // exclusive lock
+};
+
+struct DosDate {
+  uint16_t year = 1980;
+  uint8_t month = 1, day = 1;
+  uint8_t weekday = 0;  // 0 = Sunday .. 6 = Saturday
+};
+struct DosTime {
+  uint8_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// Ticks of the PC clock: 1193180 / 65536 per second, counted from local midnight.
+inline constexpr uint32_t kTicksPerMinute = 1092;
+inline constexpr uint32_t kTicksPerDay = 1573040;
+
+// The FOSSIL status word bits the door reads.
+inline constexpr uint16_t kStatusDataReady = 0x0100;
+inline constexpr uint16_t kStatusTxEmpty = 0x4000;
+inline constexpr uint16_t kStatusCarrier = 0x0080;
+inline constexpr uint16_t kFossilSignature = 0x1954;
+
+// A child program and how to run it.
+struct ChildCommand {
+  std::string program;             // as the door spelled it (DOS name or host path)
+  std::vector<std::string> args;   // argv[1..], each exactly one argument
+  bool interactiveShell = false;   // the command interpreter with no parameters
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // ---- Local screen -------------------------------------------------------
+  // Screen memory, cursor, window and console writer (see local_screen.h).
+  virtual LocalScreen& Screen() = 0;
+  // Hint: the screen may have changed. A host with a sysop terminal redraws
+  // at most every 50 ms or so from here, and always when force is set; the
+  // door's waits present the screen themselves.
+  virtual void Present(bool force) = 0;
+  // Hint: bytes the door wrote to the local screen while no caller is
+  // connected (start-up and shutdown messages). A headless host copies them
+  // to standard error as UTF-8 lines, so the BBS's own log shows them.
+  virtual void EchoLocal(const uint8_t* bytes, std::size_t n) = 0;
+  // True when the sysop's terminal shows the screen (not headless).
+  virtual bool HasSysopTerminal() const = 0;
+
+  // ---- Local keyboard -----------------------------------------------------
+  // True when a key is waiting. Never blocks.
+  virtual bool LocalKeyPressed() = 0;
+  // Reads one PC key code, waiting for one if none is waiting: a character
+  // as itself, an extended key as 0 followed (on the next call) by its scan code.
+  virtual uint8_t LocalReadKey() = 0;
+  // Hint: the local Ctrl-Break (SIGINT on a terminal) is on or off.
+  virtual void SetBreakCheck(bool on) = 0;
+
+  // ---- Clock and waiting --------------------------------------------------
+  // The tick count since local midnight (0 .. kTicksPerDay - 1). Never blocks.
+  virtual uint32_t Ticks() = 0;
+  virtual DosDate Date() = 0;
+  virtual DosTime Time() = 0;
+  // Waits ms milliseconds without polling anything of the door.
+  virtual void Delay(unsigned ms) = 0;
+  // Gives the processor away until a local key or a byte from the caller's
+  // line arrives, or about one tick (55 ms) has passed. Never spins.
+  virtual void ReleaseTimeSlice() = 0;
+  // True once SIGHUP or SIGTERM has asked the door to end (as a lost carrier).
+  virtual bool StopRequested() = 0;
+
+  // ---- Serial driver (FOSSIL functions) over the transport of DOOR_COM<port+1>
+  // Initialise: kFossilSignature on success, anything else when the port has
+  // no usable mapping or cannot be opened.
+  virtual uint16_t FossilInit(uint16_t port) = 0;
+  // Deinitialise: releases the port; the line itself stays open for the BBS.
+  virtual void FossilDeinit(uint16_t port) = 0;
+  // Status word (kStatus* bits). Never blocks, no system call per call.
+  virtual uint16_t FossilStatus(uint16_t port) = 0;
+  // Queues one byte; waits for room in the transmit buffer while the
+  // carrier is present, returns at once without it.
+  virtual void FossilSend(uint16_t port, uint8_t byte) = 0;
+  // Returns the next received byte, waiting for one while the carrier is
+  // present; 0 when the carrier is gone.
+  virtual uint8_t FossilReceive(uint16_t port) = 0;
+  // Drops everything not yet sent.
+  virtual void FossilPurgeOutput(uint16_t port) = 0;
+  // Starts (on) or stops sending a line break.
+  virtual void FossilBreak(uint16_t port, bool on) = 0;
+  // Raises or lowers DTR; lowering it hangs the caller up.
+  virtual void FossilDtr(uint16_t port, bool raise) = 0;
+
+  // ---- Files --------------------------------------------------------------
+  // Paths are DOS-style or host paths: drive letters through DOOR_DRIVE_X,
+  // backslash and slash both separators, every component found whatever its
+  // case. Handles are small non-negative numbers. Every call returns a DOS
+  // error number (dos_error::kOk on success).
+  virtual int OpenFile(const std::string& path, Access access, Share share, int* handle) = 0;
+  // Creates or truncates, opened read/write, deny-none.
+  virtual int CreateFile(const std::string& path, int* handle) = 0;
+  // Reads up to n bytes; *got is 0 at the end of the file (not an error).
+  virtual int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) = 0;
+  // Writes all n bytes or fails (a full disk is kDiskWriteError).
+  virtual int WriteFile(int handle, const void* buf, std::size_t n) = 0;
+  virtual int SeekFile(int handle, int64_t pos) = 0;
+  virtual int SeekFileEnd(int handle) = 0;
+  virtual int FileSize(int handle, int64_t* size) = 0;
+  // Flushes the file's data to the disk.
+  virtual int SyncFile(int handle) = 0;
+  // Takes an exclusive lock on the whole file, waiting for it (a lock on a
+  // file of its own, so it survives a rename of the file it guards).
+  virtual int LockFileExclusive(int handle) = 0;
+  virtual int CloseFile(int handle) = 0;
+  virtual int DeleteFile(const std::string& path) = 0;
+  // Renames over an existing target in one step.
+  virtual int RenameFile(const std::string& from, const std::string& to) = 0;
+  // True when a directory entry of any kind matches path.
+  virtual bool FileExists(const std::string& path) = 0;
+  // The host path a door path names (for display and child programs).
+  virtual std::string HostPath(const std::string& path) = 0;
+  // Current directory, as a host path without a trailing separator.
+  virtual std::string CurrentDir() = 0;
+  virtual int ChangeDir(const std::string& path) = 0;
+
+  // ---- Process ------------------------------------------------------------
+  // The program's own full path.
+  virtual std::string ProgramPath() = 0;
+  virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+  // Runs a child with the door's environment and current directory, its
+  // standard files on the sysop's terminal (the screen given up first and
+  // taken back after) or /dev/null when headless; the caller's line stays
+  // open and inheritable. Returns false when it could not be started (and
+  // says so on standard error for the sysop).
+  virtual bool RunChild(const ChildCommand& command) = 0;
+
+  // ---- Small things -------------------------------------------------------
+  // Hints: the PC speaker off, or one short beep (the terminal bell).
+  virtual void SpeakerOff() = 0;
+  virtual void Beep() = 0;
+  // Random numbers from a generator the door seeds once from the clock.
+  virtual void SeedRandom(uint32_t seed) = 0;
+  virtual uint32_t Random(uint32_t below) = 0;
+};
+
+// The host the door runs on: the Linux host in the program, a fake host in tests.
+Host& TheHost();
+void InstallHost(Host* host);
+
+}  // namespace platform

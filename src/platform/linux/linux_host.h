@@ -1,0 +1,13 @@
+// The real host: POSIX files and clock, ncurses for the sysop's terminal,
+// the serial driver over the transports DOOR_COM<n> names.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace platform {
+// Makes the host for this process: takes the sysop's terminal when standard
+// input and output are one (and DOOR_LOCAL is not "none"), else headless.
+std::unique_ptr<Host> MakeLinuxHost();
+}  // namespace platform

@@ -1,0 +1,14 @@
+// Node status files: USERON.BBS, USERDOES.n, PAGESTAT.RA.
+#pragma once
+
+#include <cstdint>
+
+#include "util/pstring.h"
+
+void FindUserOnRecord();
+void WriteUserOnRecord();
+void WriteUserDoes(const PString& text);
+void DeleteUserDoes();
+uint8_t ReadPageStatus();
+void WritePageStatus(uint8_t value);
+bool PagingAllowed();

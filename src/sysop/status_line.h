@@ -1,0 +1,13 @@
+// The sysop status line on rows 24 and 25 of the local screen, and its ten pages.
+#pragma once
+
+#include <cstdint>
+
+// n 1..10 selects page n (drawn unless shown); n + 10 draws it in any case.
+void ShowStatusPage(uint8_t n);
+// Refreshes page 1's minutes and chat marker and page 4's clock.
+void RefreshStatusFields();
+// The caller's age in years from the birth date.
+int CallerAge();
+// The page shown: exitInfo.statusLine (10 = none).
+uint8_t StatusPage();
