@@ -1,11 +1,14 @@
 // The test host: a virtual clock that moves only when the door waits or
-// delays, scripted local keys and caller bytes, a fake serial driver that
-// records what was sent, screen memory tests read cell by cell, and files in
-// a temporary directory.
+// delays, scripted local keys and caller bytes (each at a tick), a fake
+// serial driver that records what was sent and can drop the carrier at a
+// given tick, screen memory tests read cell by cell, and real files below a
+// temporary directory. A test of four minutes of inactivity takes
+// milliseconds.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,133 @@
 
 namespace platform {
 
-class FakeHost;  // defined by the fake host's own sources
+// Thrown when the virtual clock passes the test's time limit: a door that
+// waits for ever in a test fails it instead of hanging it.
+struct FakeHostTimeout {
+  uint32_t ticks;
+};
+
+class FakeHost : public Host {
+ public:
+  // Files live below root (created if missing); the current directory starts there.
+  explicit FakeHost(std::string root);
+  ~FakeHost() override;
+
+  // ---- Test controls ------------------------------------------------------
+  const std::string& Root() const { return root_; }
+  // The virtual clock: starts at 12:00:00.00 on Wednesday 1996-03-06.
+  void SetClock(uint8_t hour, uint8_t minute, uint8_t second = 0, uint8_t hundredths = 0);
+  void SetDate(uint16_t year, uint8_t month, uint8_t day, uint8_t weekday);
+  void AdvanceMs(uint64_t ms);             // moves the clock (midnight wraps to the next day)
+  uint64_t ElapsedMs() const { return elapsed_ms_; }  // virtual time passed since construction
+  void SetTimeLimitMs(uint64_t ms) { limit_ms_ = ms; } // default: 3 virtual hours
+
+  // Local keys: PC codes (an extended key as 0 and its scan code), arriving
+  // when the virtual clock reaches atMs (measured from construction).
+  void LocalKeysAt(uint64_t atMs, const std::vector<uint8_t>& codes);
+  void TypeLocal(const std::string& text);               // arrive now
+  void LocalExtendedKey(uint8_t scan) { LocalKeysAt(elapsed_ms_, {0, scan}); }
+
+  // The caller's line on one port (the mapping of DOOR_COM<port+1>).
+  void ConnectCaller(uint16_t port);                     // Init then succeeds on this port
+  void CallerBytesAt(uint64_t atMs, const std::string& bytes);
+  void CallerTypes(const std::string& bytes) { CallerBytesAt(elapsed_ms_, bytes); }
+  void DropCarrierAt(uint64_t atMs);
+  void DropCarrier() { DropCarrierAt(elapsed_ms_); }
+  bool Carrier() const;
+  const std::string& Sent() const { return sent_; }      // every byte the caller received
+  void ClearSent() { sent_.clear(); }
+  // Transmit buffer model: capacity in bytes and how many drain per virtual tick.
+  void SetTransmitBuffer(std::size_t capacity, std::size_t drainPerTick);
+  std::size_t TransmitQueued() const { return tx_queued_; }
+  int InitCount() const { return init_count_; }
+  int DeinitCount() const { return deinit_count_; }
+  int DtrLowered() const { return dtr_lowered_; }
+  int Purges() const { return purges_; }
+  int BreaksStarted() const { return breaks_; }
+  int FossilCalls() const { return fossil_calls_; }  // every serial-driver call
+
+  // Process.
+  void SetEnv(const std::string& name, const std::string& value);
+  void UnsetEnv(const std::string& name);
+  void SetProgramPath(const std::string& path) { program_path_ = path; }
+  // Children: recorded, and run by the callback (if any) instead of a process.
+  std::function<bool(const ChildCommand&)> onChild;
+  const std::vector<ChildCommand>& Children() const { return children_; }
+  void RequestStopAt(uint64_t atMs);                     // as SIGTERM would
+  int Beeps() const { return beeps_; }
+  int SpeakerOffs() const { return speaker_offs_; }
+  // Bytes EchoLocal received (what a headless host puts on standard error).
+  const std::string& Echoed() const { return echoed_; }
+  // Fault injection: the n-th next WriteFile (1 = the next) and all after it
+  // fail with error (until cleared with n = 0).
+  void FailWritesAfter(int n, int error = dos_error::kDiskWriteError);
+
+  // Screen memory as text: one row, trailing spaces kept (80 characters).
+  std::string RowText(int row) const;
+
+  // ---- Host ---------------------------------------------------------------
+  LocalScreen& Screen() override { return screen_; }
+  void Present(bool) override {}
+  void EchoLocal(const uint8_t* bytes, std::size_t n) override;
+  bool HasSysopTerminal() const override { return false; }
+  bool LocalKeyPressed() override;
+  uint8_t LocalReadKey() override;
+  void SetBreakCheck(bool) override {}
+  uint32_t Ticks() override;
+  DosDate Date() override;
+  DosTime Time() override;
+  void Delay(unsigned ms) override;
+  void ReleaseTimeSlice() override;
+  bool StopRequested() override;
+  uint16_t FossilInit(uint16_t port) override;
+  void FossilDeinit(uint16_t port) override;
+  uint16_t FossilStatus(uint16_t port) override;
+  void FossilSend(uint16_t port, uint8_t byte) override;
+  uint8_t FossilReceive(uint16_t port) override;
+  void FossilPurgeOutput(uint16_t port) override;
+  void FossilBreak(uint16_t port, bool on) override;
+  void FossilDtr(uint16_t port, bool raise) override;
+  int OpenFile(const std::string& path, Access access, Share share, int* handle) override;
+  int CreateFile(const std::string& path, int* handle) override;
+  int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override;
+  int WriteFile(int handle, const void* buf, std::size_t n) override;
+  int SeekFile(int handle, int64_t pos) override;
+  int SeekFileEnd(int handle) override;
+  int FileSize(int handle, int64_t* size) override;
+  int SyncFile(int handle) override;
+  int LockFileExclusive(int handle) override;
+  int CloseFile(int handle) override;
+  int DeleteFile(const std::string& path) override;
+  int RenameFile(const std::string& from, const std::string& to) override;
+  bool FileExists(const std::string& path) override;
+  std::string HostPath(const std::string& path) override;
+  std::string CurrentDir() override;
+  int ChangeDir(const std::string& path) override;
+  std::string ProgramPath() override { return program_path_; }
+  std::optional<std::string> GetEnv(const std::string& name) override;
+  bool RunChild(const ChildCommand& command) override;
+  void SpeakerOff() override { ++speaker_offs_; }
+  void Beep() override { ++beeps_; }
+  void SeedRandom(uint32_t seed) override { rng_ = seed ? seed : 1; }
+  uint32_t Random(uint32_t below) override;
+
+  struct Impl;
+
+ private:
+  std::string root_;
+  LocalScreen screen_;
+  uint64_t elapsed_ms_ = 0;
+  uint64_t limit_ms_ = 3ull * 3600 * 1000;
+  std::string sent_;
+  std::string echoed_;
+  std::size_t tx_queued_ = 0;
+  int init_count_ = 0, deinit_count_ = 0, dtr_lowered_ = 0, purges_ = 0, breaks_ = 0, fossil_calls_ = 0;
+  int beeps_ = 0, speaker_offs_ = 0;
+  uint32_t rng_ = 1;
+  std::string program_path_;
+  std::vector<ChildCommand> children_;
+  Impl* impl_;  // the rest of the fake's state (clock, scripts, files)
+};
 
 }  // namespace platform
