@@ -154,6 +154,9 @@ class Host {
   // file of its own, so it survives a rename of the file it guards).
   virtual int LockFileExclusive(int handle) = 0;
   virtual int CloseFile(int handle) = 0;
+  // Appends n bytes to the end of the file with one write in append mode,
+  // creating the file when missing: lines several nodes append never interleave.
+  virtual int AppendToFile(const std::string& path, const void* bytes, std::size_t n) = 0;
   virtual int DeleteFile(const std::string& path) = 0;
   // Renames over an existing target in one step.
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;

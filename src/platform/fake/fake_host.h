@@ -113,6 +113,7 @@ class FakeHost : public Host {
   int SyncFile(int handle) override;
   int LockFileExclusive(int handle) override;
   int CloseFile(int handle) override;
+  int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
   int DeleteFile(const std::string& path) override;
   int RenameFile(const std::string& from, const std::string& to) override;
   bool FileExists(const std::string& path) override;

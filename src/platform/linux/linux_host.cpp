@@ -36,6 +36,7 @@ class StubHost : public Host {
   int SyncFile(int) override { return 0; }
   int LockFileExclusive(int) override { return 0; }
   int CloseFile(int) override { return 0; }
+  int AppendToFile(const std::string&, const void*, std::size_t) override { return dos_error::kAccessDenied; }
   int DeleteFile(const std::string&) override { return dos_error::kFileNotFound; }
   int RenameFile(const std::string&, const std::string&) override { return dos_error::kFileNotFound; }
   bool FileExists(const std::string&) override { return false; }
