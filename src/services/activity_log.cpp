@@ -1,5 +1,54 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// The BBS's activity log: one line appended per event, in the BBS's own
+// line format, with the file opened and closed for every line.
 #include "services/activity_log.h"
 
+#include <string>
 
-void WriteLogLine(const PString&) {}
+#include "door/door_state.h"
+#include "platform/host.h"
+#include "services/date_format.h"
+#include "util/text_utils.h"
+
+namespace {
+
+// The configured log name, upper-cased, with its first "*N" replaced by the
+// node number (so a shared name can give each node a log of its own).
+PString LogFileName() {
+  PString name = UpperCase(door.config.Get(config::logFileName));
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] == '*' && name[i + 1] == 'N') {
+      name.erase(i, 2);
+      name.insert(i, IntToStr(door.nodeNumber));
+      break;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+void WriteLogLine(const PString& text) {
+  const PString name = LogFileName();
+  // No log configured: the line is dropped rather than written to a file
+  // with an empty name.
+  if (name.empty()) return;
+
+  std::string line = "> ";
+  if (!door.config.Get(config::shortLogLines)) {
+    // Day and month name ("05-Mar"), whatever date format the caller uses.
+    line += FormatDate(DateString(), 4).substr(0, 6).view();
+    line += ' ';
+    line += TimeString(true, false).view();
+    line += " RA";
+    line += PadLeftWith(IntToStr(door.nodeNumber), 2, '0').view();
+    line += ' ';
+  } else {
+    line += TimeString(true, false).view();
+    line += "  ";
+  }
+  line += text.view();
+  line += "\r\n";
+  // One write in append mode, so lines from several nodes never interleave.
+  // Any failure is dropped: the log must never stop the door.
+  (void)platform::TheHost().AppendToFile(name.str(), line.data(), line.size());
+}

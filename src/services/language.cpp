@@ -1,10 +1,295 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// Language prompts: the caller's LANGUAGE.RA record, its .RAL prompt file
+// (kept open from start-up to the exit handler) and the built-in English
+// texts that stand in when a prompt is missing.
 #include "services/language.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 
-bool ReadLanguageRecord(uint8_t, services::LanguageRecord*) { return false; }
-void LoadLanguage() {}
-PString GetPrompt(uint16_t) { return {}; }
-void CloseLanguage() {}
-PString LanguageName() { return {}; }
-PString LanguageTextPath() { return {}; }
+#include "comm/door_console.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "platform/host.h"
+#include "services/activity_log.h"
+#include "services/language_layout.h"
+#include "services/prompt_file_format.h"
+#include "util/text_utils.h"
+
+namespace {
+
+using platform::Access;
+using platform::Share;
+using platform::TheHost;
+
+static_assert(services::kLanguageRecordSize == language::kSize);
+
+constexpr std::string_view kLanguageFileName = "Language.Ra";
+// The prompt file tried when no language record can be used.
+constexpr std::string_view kFallbackPromptFile = "ENGLISH.RAL";
+constexpr std::string_view kNoPromptFileWarning =
+    "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+
+struct DefaultPrompt {
+  uint16_t number;
+  std::string_view text;
+};
+
+// The English texts used when the language has no text for a prompt, by
+// number. Inner and trailing spaces are part of the texts.
+constexpr std::array<DefaultPrompt, 87> kDefaultPrompts = {{
+    {1, "Y Yes"},
+    {2, "N No"},
+    {37, "Sorry, but your access to this system has been suspended by the sysop."},
+    {40, "minutes"},
+    {64, "Sorry, daily time limit exceeded -- call back tomorrow."},
+    {65, "WARNING -- Time remaining:"},
+    {66, "* User Inactivity Timeout, Disconnecting *"},
+    {67, "You are about to be disconnected for inactivity!"},
+    {68, "YN= Continue? [Yes/no/=]"},
+    {69, "Sysop breaking in for a chat:"},
+    {71, "Sysop chat mode ended"},
+    {98, "Choose a user (enter the line number): "},
+    {99, "Sorry, there isn't anyone on that line"},
+    {100, "doesn't wish to be disturbed."},
+    {102, "Message to"},
+    {104, "Aborted."},
+    {105, "Processing..."},
+    {106, "Message sent"},
+    {117, "ON "},
+    {118, "OFF"},
+    {168, "Callers On-Line to"},
+    {169, "Name                         Line   BaudRate   Status     Location"},
+    {170, "Browsing"},
+    {171, "File Xfer"},
+    {172, "Messages"},
+    {173, "Door"},
+    {174, "Sysop Chat"},
+    {175, "Quest'naire"},
+    {251, "Sunday"},
+    {252, "Monday"},
+    {253, "Tuesday"},
+    {254, "Wednesday"},
+    {255, "Thursday"},
+    {256, "Friday"},
+    {257, "Saturday"},
+    {258, "Press (Enter) to continue:"},
+    {272, "There is no message text!"},
+    {273, "Delete starting at line #"},
+    {274, "Delete ending   at line #"},
+    {275, "Enter line # to edit"},
+    {276, "Maximum length exceeded!"},
+    {283, "Begin your message now. Words are wrapped automaticaly."},
+    {284, "Maximum of"},
+    {285, "lines"},
+    {286, "characters per line"},
+    {287, "Functions available:"},
+    {288, "lines in text"},
+    {289, "D Delete"},
+    {290, "E Edit line"},
+    {291, "R Replace"},
+    {292, "I Insert"},
+    {293, "H Help"},
+    {294, "C Continue"},
+    {295, "L List text"},
+    {296, "S Save"},
+    {297, "Q Quit"},
+    {298, "Select:"},
+    {299, "Are you sure"},
+    {301, "Saving message to disk ..."},
+    {302, "Subject :"},
+    {303, "Enter the name to use :"},
+    {304, "Verifying user ..."},
+    {305, "You can't use another user's name!"},
+    {306, "You can't use that name, try another"},
+    {307, "To      :"},
+    {322, "From    :"},
+    {332, "Private"},
+    {384, "Jan"},
+    {385, "Feb"},
+    {386, "Mar"},
+    {387, "Apr"},
+    {388, "May"},
+    {389, "Jun"},
+    {390, "Jul"},
+    {391, "Aug"},
+    {392, "Sep"},
+    {393, "Oct"},
+    {394, "Nov"},
+    {395, "Dec"},
+    {477, "DD-MM-YY"},
+    {478, "MM-DD-YY"},
+    {479, "YY-MM-DD"},
+    {480, "DD-Mmm-YY"},
+    {489, "Nobody"},
+    {651, "Unknown"},
+    {652, "Male"},
+    {653, "Female"},
+}};
+
+constexpr bool SortedByNumber() {
+  for (std::size_t i = 1; i < kDefaultPrompts.size(); ++i)
+    if (kDefaultPrompts[i - 1].number >= kDefaultPrompts[i].number) return false;
+  return true;
+}
+static_assert(SortedByNumber(), "the default prompts are looked up by binary search");
+
+PString DefaultPromptText(uint16_t n) {
+  auto it = std::lower_bound(kDefaultPrompts.begin(), kDefaultPrompts.end(), n,
+                             [](const DefaultPrompt& p, uint16_t k) { return p.number < k; });
+  if (it == kDefaultPrompts.end() || it->number != n) return {};
+  return PString(it->text);
+}
+
+// Opens a BBS file for reading while letting other nodes read it too.
+int OpenShared(const PString& path, int* handle) {
+  return TheHost().OpenFile(path.str(), Access::kRead, Share::kDenyWrite, handle);
+}
+
+// True when the file opens (it is closed again at once).
+bool CanOpen(const PString& path) {
+  int handle = -1;
+  if (OpenShared(path, &handle) != platform::dos_error::kOk) return false;
+  TheHost().CloseFile(handle);
+  return true;
+}
+
+// Reads exactly n bytes at the current position; an end of file before
+// them is a read error, as a block read of a whole record would be.
+int ReadExactly(int handle, void* buf, std::size_t n) {
+  std::size_t got = 0;
+  int err = TheHost().ReadFile(handle, buf, n, &got);
+  if (err != platform::dos_error::kOk) return err;
+  return got == n ? platform::dos_error::kOk : platform::dos_error::kDiskReadError;
+}
+
+int ReadWord(int handle, uint16_t* value) {
+  uint8_t bytes[2] = {0, 0};
+  int err = ReadExactly(handle, bytes, 2);
+  *value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return err;
+}
+
+// The text of prompt n from the open prompt file, before the defaults:
+// false when a file operation failed.
+bool ReadPromptText(uint16_t n, PString* text) {
+  platform::Host& host = TheHost();
+  const int handle = door.language.promptHandle;
+  uint16_t stored = 0;
+  uint32_t end = 0;
+  if (host.SeekFile(handle, 2 * int64_t{n}) != 0 || ReadWord(handle, &stored) != 0) return false;
+  if (n < door.language.promptCount) {
+    uint16_t nextStored = 0;
+    if (ReadWord(handle, &nextStored) != 0) return false;
+    end = promptfile::PositionFromStored(nextStored);
+  } else {
+    // The last prompt runs to the end of the file.
+    int64_t size = 0;
+    if (host.FileSize(handle, &size) != 0) return false;
+    end = static_cast<uint32_t>(size);
+  }
+  const promptfile::PromptSpan span = promptfile::SpanOf(stored, end);
+
+  uint8_t colour = 0;
+  uint8_t raw[255];
+  if (host.SeekFile(handle, span.position) != 0 || ReadExactly(handle, &colour, 1) != 0 ||
+      ReadExactly(handle, raw, span.length) != 0)
+    return false;
+
+  PString t = PString::FromBytes(raw, span.length);
+  const bool answerKeysFirst = t.contains(255);
+  while (!t.empty() && (t.back() == 0 || t.back() == 255)) t.resize(t.size() - 1);
+
+  if (colour != 0) {
+    // The colour goes in front, except that a prompt marked as starting with
+    // its answer keys keeps them first: the code follows the first word.
+    const PString code = PString("`A") + IntToStr(colour) + ':';
+    std::size_t space = t.find(' ');
+    if (answerKeysFirst && space != PString::npos) {
+      t.insert(space + 1, code);
+    } else {
+      t = code + t;
+    }
+  }
+  *text = t;
+  return true;
+}
+
+}  // namespace
+
+bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record) {
+  platform::Host& host = TheHost();
+  int handle = -1;
+  if (OpenShared(door.startDirSlash + PString(kLanguageFileName), &handle) != 0 &&
+      OpenShared(door.raPath + PString(kLanguageFileName), &handle) != 0)
+    return false;
+
+  int64_t size = 0;
+  CheckIo(host.FileSize(handle, &size));
+  // Records are numbered from 1; there is no record 0.
+  if (number == 0 || size / int64_t{language::kSize} < number) {
+    host.CloseFile(handle);
+    return false;
+  }
+  CheckIo(host.SeekFile(handle, int64_t{number - 1} * int64_t{language::kSize}));
+  CheckIo(ReadExactly(handle, record->data(), language::kSize));
+  CheckIo(host.CloseFile(handle));
+
+  return CanOpen(record->Get(language::promptFile));
+}
+
+void LoadLanguage() {
+  services::LanguageState& lang = door.language;
+  if (door.exitInfo.Get(exitinfo::language) == 0) door.exitInfo.Set(exitinfo::language, 1);
+
+  bool usable = ReadLanguageRecord(door.exitInfo.Get(exitinfo::language), &lang.record);
+  if (!usable) {
+    WriteLn(std::string_view("Unable to use requested .RAL file. Trying language 1."));
+    // A plain wait: the caller's port is not open yet, so nothing may poll it.
+    TheHost().Delay(1000);
+    usable = ReadLanguageRecord(1, &lang.record);
+  }
+  if (!usable) {
+    WriteLn(PString("Unable to use language 1. Trying ") + PString(kFallbackPromptFile));
+    door.exitInfo.Set(exitinfo::language, 0);
+    lang.record.Set(language::languageName, PString("Default"));
+    lang.record.Set(language::promptFile, Trim(PString(kFallbackPromptFile)));
+    if (!CanOpen(lang.record.Get(language::promptFile))) {
+      WriteLn(kNoPromptFileWarning);
+      TheHost().Delay(1000);
+      WriteLogLine(PString(kNoPromptFileWarning));
+      return;
+    }
+  }
+
+  const PString promptFile = lang.record.Get(language::promptFile);
+  if (promptFile.empty()) return;
+  int handle = -1;
+  CheckIo(OpenShared(promptFile, &handle));
+  lang.promptHandle = handle;
+  uint16_t count = 0;
+  CheckIo(ReadWord(handle, &count));
+  lang.promptCount = count;
+}
+
+PString GetPrompt(uint16_t n) {
+  PString text;
+  if (n != 0 && n <= door.language.promptCount) {
+    // A failed read gives the empty text, not the default: the door goes on.
+    if (!ReadPromptText(n, &text)) return {};
+  }
+  if (text.empty()) text = DefaultPromptText(n);
+  return text;
+}
+
+void CloseLanguage() {
+  services::LanguageState& lang = door.language;
+  // A prompt file whose count is 0 was opened too: close whatever is open.
+  if (lang.promptHandle >= 0) TheHost().CloseFile(lang.promptHandle);
+  lang.promptHandle = -1;
+  lang.promptCount = 0;
+}
+
+PString LanguageName() { return door.language.record.Get(language::languageName); }
+PString LanguageTextPath() { return door.language.record.Get(language::textPath); }
