@@ -1,2 +1,350 @@
-// Not built yet: the fake host lands with the host layer.
 #include "platform/fake/fake_host.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
+
+#include "platform/linux/posix_files.h"
+
+namespace platform {
+namespace {
+
+constexpr uint64_t kMsPerDay = 86400000ull;
+constexpr uint64_t kNever = ~0ull;
+
+// Virtual ticks: the PC's 1193180 / 65536 per second, counted on ms.
+uint64_t TicksOfMs(uint64_t ms) { return ms * 1193180ull / 65536000ull; }
+// The first ms at which TicksOfMs reaches tick.
+uint64_t MsOfTick(uint64_t tick) { return (tick * 65536000ull + 1193180ull - 1) / 1193180ull; }
+
+bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+unsigned DaysIn(unsigned y, unsigned m) {
+  static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+void MakeDirs(const std::string& path) {
+  std::string cur;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!cur.empty()) ::mkdir(cur.c_str(), 0777);
+    }
+    if (i < path.size()) cur += path[i];
+  }
+}
+
+template <typename T>
+struct Timed {
+  uint64_t at;
+  T value;
+};
+
+// Inserts after every entry due at or before at: scripts keep their order.
+template <typename T>
+void InsertTimed(std::deque<Timed<T>>& q, uint64_t at, T value) {
+  auto pos = std::upper_bound(q.begin(), q.end(), at, [](uint64_t a, const Timed<T>& t) { return a < t.at; });
+  q.insert(pos, Timed<T>{at, value});
+}
+
+}  // namespace
+
+struct FakeHost::Impl {
+  explicit Impl(FakeHost* h, const std::string& root)
+      : files([h](const std::string& name) { return h->GetEnv(name); }, root) {}
+
+  uint64_t clock_ms = 12ull * 3600 * 1000;  // ms since local midnight
+  DosDate date{1996, 3, 6, 3};
+  std::deque<Timed<uint8_t>> keys;
+  std::deque<Timed<uint8_t>> caller;
+  std::optional<uint16_t> port;  // the connected caller's port
+  uint64_t drop_at = kNever;
+  bool dtr_dropped = false;
+  uint64_t stop_at = kNever;
+  std::size_t tx_capacity = 0;  // 0: unlimited, drains at once
+  std::size_t tx_drain = 0;
+  uint64_t tx_last_tick = 0;  // virtual tick (of elapsed time) the queue last drained at
+  int fail_writes_in = 0;     // 0: off; 1: the next write fails
+  int fail_error = dos_error::kDiskWriteError;
+  std::map<std::string, std::string> env;
+  PosixFiles files;
+};
+
+FakeHost::FakeHost(std::string root) : root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  MakeDirs(root_);
+  impl_ = new Impl(this, root_);
+  program_path_ = root_ + "/rumour";
+}
+
+FakeHost::~FakeHost() { delete impl_; }
+
+// ---- Clock ------------------------------------------------------------------
+
+void FakeHost::SetClock(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
+  impl_->clock_ms = ((hour * 60ull + minute) * 60ull + second) * 1000ull + hundredths * 10ull;
+  impl_->clock_ms %= kMsPerDay;
+}
+
+void FakeHost::SetDate(uint16_t year, uint8_t month, uint8_t day, uint8_t weekday) {
+  impl_->date = DosDate{year, month, day, weekday};
+}
+
+void FakeHost::AdvanceMs(uint64_t ms) {
+  elapsed_ms_ += ms;
+  impl_->clock_ms += ms;
+  while (impl_->clock_ms >= kMsPerDay) {
+    impl_->clock_ms -= kMsPerDay;
+    DosDate& d = impl_->date;
+    d.weekday = static_cast<uint8_t>((d.weekday + 1) % 7);
+    if (++d.day > DaysIn(d.year, d.month)) {
+      d.day = 1;
+      if (++d.month > 12) {
+        d.month = 1;
+        ++d.year;
+      }
+    }
+  }
+  // The modelled transmit queue drains by whole virtual ticks.
+  uint64_t tick = TicksOfMs(elapsed_ms_);
+  if (impl_->tx_capacity != 0 && tick > impl_->tx_last_tick) {
+    uint64_t can = (tick - impl_->tx_last_tick) * impl_->tx_drain;
+    tx_queued_ = can >= tx_queued_ ? 0 : tx_queued_ - static_cast<std::size_t>(can);
+  }
+  impl_->tx_last_tick = tick;
+}
+
+// Every wait of the door moves the clock through here: past the limit the
+// test fails instead of hanging.
+static void WaitVirtual(FakeHost& h, uint64_t ms, uint64_t limit) {
+  h.AdvanceMs(ms);
+  if (h.ElapsedMs() > limit) throw FakeHostTimeout{h.Ticks()};
+}
+
+uint32_t FakeHost::Ticks() { return static_cast<uint32_t>(TicksOfMs(impl_->clock_ms)); }
+
+DosDate FakeHost::Date() { return impl_->date; }
+
+DosTime FakeHost::Time() {
+  uint64_t ms = impl_->clock_ms;
+  DosTime t;
+  t.hour = static_cast<uint8_t>(ms / 3600000);
+  t.minute = static_cast<uint8_t>(ms / 60000 % 60);
+  t.second = static_cast<uint8_t>(ms / 1000 % 60);
+  t.hundredths = static_cast<uint8_t>(ms % 1000 / 10);
+  return t;
+}
+
+void FakeHost::Delay(unsigned ms) { WaitVirtual(*this, ms, limit_ms_); }
+
+void FakeHost::ReleaseTimeSlice() {
+  uint64_t next = kNever;
+  auto consider = [&](uint64_t at) {
+    if (at > elapsed_ms_ && at < next) next = at;
+  };
+  for (const auto& k : impl_->keys) consider(k.at);
+  for (const auto& c : impl_->caller) consider(c.at);
+  consider(impl_->drop_at);
+  consider(impl_->stop_at);
+  uint64_t step = 55;
+  if (next != kNever && next - elapsed_ms_ < step) step = next - elapsed_ms_;
+  WaitVirtual(*this, step, limit_ms_);
+}
+
+bool FakeHost::StopRequested() { return impl_->stop_at <= elapsed_ms_; }
+
+void FakeHost::RequestStopAt(uint64_t atMs) { impl_->stop_at = std::min(impl_->stop_at, atMs); }
+
+// ---- Local keyboard -----------------------------------------------------------
+
+void FakeHost::LocalKeysAt(uint64_t atMs, const std::vector<uint8_t>& codes) {
+  for (uint8_t c : codes) InsertTimed(impl_->keys, atMs, c);
+}
+
+void FakeHost::TypeLocal(const std::string& text) {
+  LocalKeysAt(elapsed_ms_, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+bool FakeHost::LocalKeyPressed() { return !impl_->keys.empty() && impl_->keys.front().at <= elapsed_ms_; }
+
+uint8_t FakeHost::LocalReadKey() {
+  while (!LocalKeyPressed()) {
+    uint64_t step = 55;
+    if (!impl_->keys.empty()) step = std::min<uint64_t>(step, impl_->keys.front().at - elapsed_ms_);
+    WaitVirtual(*this, step, limit_ms_);
+  }
+  uint8_t c = impl_->keys.front().value;
+  impl_->keys.pop_front();
+  return c;
+}
+
+// ---- The caller's line ----------------------------------------------------------
+
+void FakeHost::ConnectCaller(uint16_t port) {
+  impl_->port = port;
+  impl_->drop_at = kNever;
+  impl_->dtr_dropped = false;
+}
+
+void FakeHost::CallerBytesAt(uint64_t atMs, const std::string& bytes) {
+  for (char c : bytes) InsertTimed(impl_->caller, atMs, static_cast<uint8_t>(c));
+}
+
+void FakeHost::DropCarrierAt(uint64_t atMs) { impl_->drop_at = std::min(impl_->drop_at, atMs); }
+
+bool FakeHost::Carrier() const {
+  return impl_->port.has_value() && !impl_->dtr_dropped && elapsed_ms_ < impl_->drop_at;
+}
+
+void FakeHost::SetTransmitBuffer(std::size_t capacity, std::size_t drainPerTick) {
+  impl_->tx_capacity = capacity;
+  impl_->tx_drain = drainPerTick;
+  impl_->tx_last_tick = TicksOfMs(elapsed_ms_);
+  if (capacity == 0) tx_queued_ = 0;
+}
+
+uint16_t FakeHost::FossilInit(uint16_t port) {
+  ++fossil_calls_;
+  ++init_count_;
+  return impl_->port == port ? kFossilSignature : 0;
+}
+
+void FakeHost::FossilDeinit(uint16_t) {
+  ++fossil_calls_;
+  ++deinit_count_;
+}
+
+uint16_t FakeHost::FossilStatus(uint16_t port) {
+  ++fossil_calls_;
+  if (impl_->port != port) return 0;
+  uint16_t s = 0;
+  if (Carrier()) s |= kStatusCarrier;
+  if (!impl_->caller.empty() && impl_->caller.front().at <= elapsed_ms_) s |= kStatusDataReady;
+  if (tx_queued_ == 0) s |= kStatusTxEmpty;
+  return s;
+}
+
+void FakeHost::FossilSend(uint16_t port, uint8_t byte) {
+  ++fossil_calls_;
+  if (impl_->port != port || !Carrier()) return;
+  if (impl_->tx_capacity != 0) {
+    // A full transmit buffer: wait tick by tick until there is room.
+    while (tx_queued_ >= impl_->tx_capacity) {
+      uint64_t nextTick = TicksOfMs(elapsed_ms_) + 1;
+      WaitVirtual(*this, MsOfTick(nextTick) - elapsed_ms_, limit_ms_);
+      if (!Carrier()) return;
+    }
+    ++tx_queued_;
+  }
+  sent_ += static_cast<char>(byte);
+}
+
+uint8_t FakeHost::FossilReceive(uint16_t port) {
+  ++fossil_calls_;
+  if (impl_->port != port) return 0;
+  for (;;) {
+    if (!impl_->caller.empty() && impl_->caller.front().at <= elapsed_ms_) {
+      uint8_t b = impl_->caller.front().value;
+      impl_->caller.pop_front();
+      return b;
+    }
+    if (!Carrier()) return 0;
+    uint64_t step = 55;
+    if (!impl_->caller.empty()) step = std::min<uint64_t>(step, impl_->caller.front().at - elapsed_ms_);
+    if (impl_->drop_at != kNever) step = std::min<uint64_t>(step, impl_->drop_at - elapsed_ms_);
+    WaitVirtual(*this, std::max<uint64_t>(step, 1), limit_ms_);
+  }
+}
+
+void FakeHost::FossilPurgeOutput(uint16_t) {
+  ++fossil_calls_;
+  ++purges_;
+  tx_queued_ = 0;
+}
+
+void FakeHost::FossilBreak(uint16_t, bool on) {
+  ++fossil_calls_;
+  if (on) ++breaks_;
+}
+
+void FakeHost::FossilDtr(uint16_t, bool raise) {
+  ++fossil_calls_;
+  if (!raise) {
+    ++dtr_lowered_;
+    impl_->dtr_dropped = true;
+  }
+}
+
+// ---- Local screen ---------------------------------------------------------------
+
+void FakeHost::EchoLocal(const uint8_t* bytes, std::size_t n) {
+  echoed_.append(reinterpret_cast<const char*>(bytes), n);
+}
+
+std::string FakeHost::RowText(int row) const {
+  std::string s;
+  for (int col = 1; col <= kScreenCols; ++col) s += static_cast<char>(screen_.At(col, row).ch);
+  return s;
+}
+
+// ---- Files ----------------------------------------------------------------------
+
+void FakeHost::FailWritesAfter(int n, int error) {
+  impl_->fail_writes_in = n < 0 ? 0 : n;
+  impl_->fail_error = error;
+}
+
+int FakeHost::OpenFile(const std::string& path, Access access, Share share, int* handle) {
+  return impl_->files.Open(path, access, share, handle);
+}
+int FakeHost::CreateFile(const std::string& path, int* handle) { return impl_->files.Create(path, handle); }
+int FakeHost::ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) {
+  return impl_->files.Read(handle, buf, n, got);
+}
+int FakeHost::WriteFile(int handle, const void* buf, std::size_t n) {
+  if (impl_->fail_writes_in > 0) {
+    if (impl_->fail_writes_in == 1) return impl_->fail_error;  // stays failing until cleared
+    --impl_->fail_writes_in;
+  }
+  return impl_->files.Write(handle, buf, n);
+}
+int FakeHost::SeekFile(int handle, int64_t pos) { return impl_->files.Seek(handle, pos); }
+int FakeHost::SeekFileEnd(int handle) { return impl_->files.SeekEnd(handle); }
+int FakeHost::FileSize(int handle, int64_t* size) { return impl_->files.Size(handle, size); }
+int FakeHost::SyncFile(int handle) { return impl_->files.Sync(handle); }
+int FakeHost::LockFileExclusive(int handle) { return impl_->files.LockExclusive(handle); }
+int FakeHost::CloseFile(int handle) { return impl_->files.Close(handle); }
+int FakeHost::AppendToFile(const std::string& path, const void* bytes, std::size_t n) {
+  return impl_->files.Append(path, bytes, n);
+}
+int FakeHost::DeleteFile(const std::string& path) { return impl_->files.Delete(path); }
+int FakeHost::RenameFile(const std::string& from, const std::string& to) { return impl_->files.Rename(from, to); }
+bool FakeHost::FileExists(const std::string& path) { return impl_->files.Exists(path); }
+std::string FakeHost::HostPath(const std::string& path) { return impl_->files.HostPath(path); }
+std::string FakeHost::CurrentDir() { return impl_->files.CurrentDir(); }
+int FakeHost::ChangeDir(const std::string& path) { return impl_->files.ChangeDir(path); }
+
+// ---- Process --------------------------------------------------------------------
+
+void FakeHost::SetEnv(const std::string& name, const std::string& value) { impl_->env[name] = value; }
+void FakeHost::UnsetEnv(const std::string& name) { impl_->env.erase(name); }
+
+std::optional<std::string> FakeHost::GetEnv(const std::string& name) {
+  auto it = impl_->env.find(name);
+  if (it == impl_->env.end()) return std::nullopt;
+  return it->second;
+}
+
+bool FakeHost::RunChild(const ChildCommand& command) {
+  children_.push_back(command);
+  return onChild ? onChild(command) : true;
+}
+
+uint32_t FakeHost::Random(uint32_t below) {
+  rng_ = rng_ * 134775813u + 1u;
+  return below == 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(rng_) * below) >> 32);
+}
+
+}  // namespace platform
