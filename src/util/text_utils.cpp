@@ -1,25 +1,187 @@
-// Not built yet: the seams of this module do nothing until it lands.
-#include <string>
+// Text and number utilities: conversions, padding, trimming, CP437
+// upper-casing, hexadecimal, date and time texts, and the direct write into
+// local screen memory the status line uses.
 #include "util/text_utils.h"
 
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "platform/host.h"
 
-PString IntToStr(int32_t n) { return PString(std::to_string(n > 0 ? n : 0)); }
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// A date or time field: the value in two digits with a leading zero.
+PString TwoDigits(int value) { return PadLeftWith(IntToStr(value), 2, '0'); }
+
+int HexDigitValue(uint8_t ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+PString IntToStr(int32_t n) {
+  uint8_t digits[10];
+  int count = 0;
+  while (n > 0) {
+    digits[count++] = static_cast<uint8_t>('0' + n % 10);
+    n /= 10;
+  }
+  if (count == 0) return PString("0");
+  PString out;
+  while (count > 0) out.push_back(digits[--count]);
+  return out;
+}
+
 PString Replicate(uint8_t ch, uint8_t count) { return PString(count, ch); }
-PString PadLeftWith(const PString& s, uint8_t, uint8_t) { return s; }
-PString PadLeft(const PString& s, uint8_t) { return s; }
-PString PadRightWith(const PString& s, uint8_t, uint8_t) { return s; }
-PString PadRight(const PString& s, uint8_t) { return s; }
-void WriteScreenAt(uint8_t, uint8_t, const PString&) {}
-PString DateString() { return {}; }
-PString TimeString(bool, bool) { return {}; }
+
+PString PadLeftWith(const PString& s, uint8_t width, uint8_t ch) {
+  if (s.size() >= width) return s;
+  return PString(width - s.size(), ch) + s;
+}
+
+PString PadLeft(const PString& s, uint8_t width) { return PadLeftWith(s, width, ' '); }
+
+PString PadRightWith(const PString& s, uint8_t width, uint8_t ch) {
+  if (s.size() >= width) return s;
+  PString out = s;
+  out.resize(width, ch);
+  return out;
+}
+
+PString PadRight(const PString& s, uint8_t width) { return PadRightWith(s, width, ' '); }
+
+void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
+  PString text = s.substr(0, 80);
+  if (row > 24) RunError(255);
+  // Columns past 79 are never passed by the door; treat them as "nothing fits".
+  if (col >= 80) return;
+  if (col + text.size() > 80) text = text.substr(0, 80 - col);
+  // One cell per character, straight into screen memory (Put takes 1-based
+  // whole-screen coordinates and marks the screen changed for the host).
+  platform::LocalScreen& screen = platform::TheHost().Screen();
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], door.term.localAttr});
+  }
+}
+
+PString DateString() {
+  const platform::DosDate d = platform::TheHost().Date();
+  return TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + TwoDigits(d.year % 100);
+}
+
+PString TimeString(bool withSeconds, bool withHundredths) {
+  const platform::DosTime t = platform::TheHost().Time();
+  PString out = TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+  if (withSeconds) out += ":" + TwoDigits(t.second);
+  if (withHundredths) out += "." + TwoDigits(t.hundredths);
+  return out;
+}
+
 uint8_t LastChar(const PString& s) { return s.back(); }
+
 bool IsBlank(uint8_t ch) { return ch == 0 || ch == 9 || ch == 32 || ch == 255; }
-PString TrimLeft(const PString& s) { return s; }
-PString TrimRight(const PString& s) { return s; }
-PString Trim(const PString& s) { return s; }
-PString AddBackslash(const PString& p) { return p; }
-uint8_t UpCaseChar(uint8_t ch) { return ch; }
-PString UpperCase(const PString& s) { return s; }
-int32_t StrToInt(const PString&) { return 0; }
-PString HexByte(uint8_t) { return {}; }
-uint8_t HexToByte(const PString&) { return 0; }
+
+PString TrimLeft(const PString& s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+PString TrimRight(const PString& s) {
+  std::size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+PString Trim(const PString& s) { return TrimLeft(TrimRight(s)); }
+
+PString AddBackslash(const PString& path) {
+  PString p = Trim(path);
+  const uint8_t last = LastChar(p);
+  if (p.empty() || last == ':' || last == '\\' || last == '/') return p;
+  // A host path keeps the separator it already uses.
+  const bool hostStyle = p.contains('/') && !p.contains('\\');
+  p += hostStyle ? '/' : '\\';
+  return p;
+}
+
+uint8_t UpCaseChar(uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 32);
+  switch (ch) {
+    case 129: return 154;  // u-umlaut
+    case 130: return 144;  // e-acute
+    case 132: return 142;  // a-umlaut
+    case 134: return 143;  // a-ring
+    case 135: return 128;  // c-cedilla
+    case 145: return 146;  // ae ligature
+    case 148: return 153;  // o-umlaut
+    case 164: return 165;  // n-tilde
+    default: return ch;
+  }
+}
+
+PString UpperCase(const PString& s) {
+  PString out = s;
+  for (std::size_t i = 0; i < out.size(); ++i) out.at(i) = UpCaseChar(out[i]);
+  return out;
+}
+
+int32_t StrToInt(const PString& s) {
+  const PString t = Trim(s);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+    negative = t[i] == '-';
+    ++i;
+  }
+  if (i >= t.size()) return 0;
+  if (t[i] == '$') {
+    ++i;
+    if (i >= t.size()) return 0;
+    uint32_t value = 0;
+    bool significant = false;
+    int significantDigits = 0;
+    for (; i < t.size(); ++i) {
+      const int d = HexDigitValue(t[i]);
+      if (d < 0) return 0;
+      if (d != 0) significant = true;
+      if (significant && ++significantDigits > 8) return 0;  // more than 32 bits
+      value = (value << 4) | static_cast<uint32_t>(d);
+    }
+    // A hexadecimal value is a 32-bit pattern; the sign negates the pattern.
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+  }
+  int64_t value = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return 0;
+    value = value * 10 + (t[i] - '0');
+    if (value > int64_t{2147483648}) return 0;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  return static_cast<int32_t>(value);
+}
+
+PString HexByte(uint8_t b) {
+  PString out;
+  out.push_back(static_cast<uint8_t>(kHexDigits[b >> 4]));
+  out.push_back(static_cast<uint8_t>(kHexDigits[b & 15]));
+  return out;
+}
+
+uint8_t HexToByte(const PString& s) {
+  const PString u = UpperCase(s);
+  unsigned value = 0;
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    const uint8_t ch = u[i];
+    if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) {
+      value = (value * 16 + static_cast<unsigned>(HexDigitValue(ch))) % 256;
+    }
+  }
+  return static_cast<uint8_t>(value);
+}
