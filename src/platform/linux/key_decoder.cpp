@@ -1,0 +1,226 @@
+#include "platform/linux/key_decoder.h"
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr std::size_t kLongestSequence = 32;  // anything longer is noise
+
+// PC scan codes.
+constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
+constexpr uint8_t kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kShiftTab = 15;
+
+uint8_t AltLetterScan(char c) {
+  static const char kRows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static const uint8_t kFirst[3] = {16, 30, 44};
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (int r = 0; r < 3; ++r) {
+    for (int i = 0; kRows[r][i]; ++i) {
+      if (kRows[r][i] == c) return static_cast<uint8_t>(kFirst[r] + i);
+    }
+  }
+  return 0;
+}
+
+// F1..F10 (k = 0..9) with an xterm modifier (1 none, 2 Shift, 3 Alt, 5 Ctrl).
+uint8_t FunctionKeyScan(int k, int mod) {
+  switch (mod) {
+    case 1: return static_cast<uint8_t>(59 + k);
+    case 2: return static_cast<uint8_t>(84 + k);
+    case 3: return static_cast<uint8_t>(104 + k);
+    case 5: return static_cast<uint8_t>(94 + k);
+    default: return 0;  // combinations the PC keyboard has no code for
+  }
+}
+
+void Extended(std::vector<uint8_t>& out, uint8_t scan) {
+  if (scan == 0) return;
+  out.push_back(0);
+  out.push_back(scan);
+}
+
+bool IsAsciiLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The key a "CSI n ~" sequence names (VT220 / xterm numbering; 7 and 8 are
+// rxvt's Home and End): a scan code, or for F1..F10 0 with *fkey set to 0..9.
+uint8_t TildeKey(int n, int* fkey) {
+  *fkey = -1;
+  switch (n) {
+    case 1: case 7: return kHome;
+    case 2: return kIns;
+    case 3: return kDel;
+    case 4: case 8: return kEnd;
+    case 5: return kPgUp;
+    case 6: return kPgDn;
+    default: break;
+  }
+  if (n >= 11 && n <= 15) *fkey = n - 11;
+  if (n >= 17 && n <= 21) *fkey = n - 12;
+  return 0;
+}
+
+// Decodes one escape sequence starting at p[start] (which is ESC).
+// Returns the bytes used, 0 when the sequence is unfinished. alt: an ESC
+// came before it (Alt held on a terminal that prefixes Alt with ESC).
+std::size_t DecodeEscape(const std::string& p, std::size_t start, bool alt, std::vector<uint8_t>& out) {
+  auto byte = [&](std::size_t i) { return static_cast<uint8_t>(p[i]); };
+  std::size_t n = p.size();
+  if (start + 1 >= n) return 0;
+  uint8_t intro = byte(start + 1);
+  int altMod = alt ? 3 : 1;
+
+  if (intro == 'O') {  // SS3: application cursor keys and F1..F4
+    std::size_t i = start + 2;
+    int mod = 0;
+    while (i < n && byte(i) >= '0' && byte(i) <= '9') mod = mod * 10 + (byte(i++) - '0');
+    if (i >= n) return 0;
+    uint8_t f = byte(i);
+    if (mod == 0) mod = altMod;
+    switch (f) {
+      case 'A': Extended(out, kUp); break;
+      case 'B': Extended(out, kDown); break;
+      case 'C': Extended(out, kRight); break;
+      case 'D': Extended(out, kLeft); break;
+      case 'H': Extended(out, kHome); break;
+      case 'F': Extended(out, kEnd); break;
+      case 'M': out.push_back(13); break;  // keypad Enter
+      case 'P': case 'Q': case 'R': case 'S': Extended(out, FunctionKeyScan(f - 'P', mod)); break;
+      default: break;
+    }
+    return i + 1 - start;
+  }
+
+  if (intro != '[') return 0;  // not reached: the caller sorts other bytes out
+  std::size_t i = start + 2;
+  if (i >= n) return 0;
+  if (byte(i) == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
+    if (i + 1 >= n) return 0;
+    uint8_t f = byte(i + 1);
+    if (f >= 'A' && f <= 'E') Extended(out, FunctionKeyScan(f - 'A', altMod));
+    return i + 2 - start;
+  }
+  // CSI parameters ; intermediates ; final byte.
+  int params[4] = {0, 0, 0, 0};
+  int count = 0;
+  bool any = false;
+  while (i < n && byte(i) >= 0x30 && byte(i) <= 0x3F) {
+    uint8_t c = byte(i++);
+    if (c >= '0' && c <= '9') {
+      if (count < 4) params[count] = params[count] * 10 + (c - '0');
+      any = true;
+    } else if (c == ';') {
+      ++count;
+    }
+  }
+  if (any || count > 0) ++count;
+  while (i < n && byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
+  if (i >= n) return 0;
+  uint8_t f = byte(i);
+  if (f < 0x40 || f > 0x7E) return i - start;  // broken: drop what came so far
+  int mod = count >= 2 && params[1] > 0 ? params[1] : altMod;
+  switch (f) {
+    case 'A': Extended(out, kUp); break;
+    case 'B': Extended(out, kDown); break;
+    case 'C': Extended(out, kRight); break;
+    case 'D': Extended(out, kLeft); break;
+    case 'H': Extended(out, kHome); break;
+    case 'F': Extended(out, kEnd); break;
+    case 'Z': Extended(out, kShiftTab); break;
+    case 'P': case 'Q': case 'R': case 'S': Extended(out, FunctionKeyScan(f - 'P', mod)); break;
+    case '~':
+    case '^': {  // rxvt marks Ctrl with '^' instead of a modifier
+      int fkey;
+      uint8_t scan = TildeKey(count >= 1 ? params[0] : 0, &fkey);
+      if (fkey >= 0) scan = FunctionKeyScan(fkey, f == '^' ? 5 : mod);
+      Extended(out, scan);
+      break;
+    }
+    default: break;  // a sequence the door has no key for
+  }
+  return i + 1 - start;
+}
+
+}  // namespace
+
+std::size_t KeyDecoder::DecodeOne(std::vector<uint8_t>& out, bool flushing) {
+  const std::string& p = pending_;
+  uint8_t b0 = static_cast<uint8_t>(p[0]);
+
+  if (b0 < 0x80 && b0 != kEsc) {
+    switch (b0) {
+      case 0x0A: case 0x0D: out.push_back(13); break;  // Enter, whichever the terminal sends
+      case 0x7F: case 0x08: out.push_back(8); break;   // Backspace
+      case 0x00: break;                                // would look like an extended key
+      default: out.push_back(b0); break;
+    }
+    return 1;
+  }
+
+  if (b0 >= 0x80) {  // UTF-8
+    std::size_t len = b0 >= 0xF0 && b0 <= 0xF7 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (len == 0 || b0 > 0xF7) return 1;  // a stray continuation byte
+    if (p.size() < len) return flushing ? 1 : 0;
+    char32_t u = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      uint8_t c = static_cast<uint8_t>(p[k]);
+      if ((c & 0xC0) != 0x80) return k;  // broken: drop the lead and what fitted
+      u = (u << 6) | (c & 0x3F);
+    }
+    int cp = UnicodeToCp437(u);
+    if (cp > 0) out.push_back(static_cast<uint8_t>(cp));
+    return len;
+  }
+
+  // ESC.
+  if (p.size() == 1) {
+    if (!flushing) return 0;
+    out.push_back(27);
+    return 1;
+  }
+  uint8_t b1 = static_cast<uint8_t>(p[1]);
+  if (b1 == '[' || b1 == 'O') {
+    std::size_t used = DecodeEscape(p, 0, false, out);
+    if (used == 0 && flushing) {
+      if (p.size() == 2 && b1 == 'O') Extended(out, AltLetterScan('o'));  // Alt+O after all
+      return p.size();  // given up
+    }
+    return used;
+  }
+  if (b1 == kEsc) {
+    if (p.size() >= 3 && (p[2] == '[' || p[2] == 'O')) {
+      std::size_t used = DecodeEscape(p, 1, true, out);
+      if (used == 0) return flushing ? p.size() : 0;
+      return used + 1;
+    }
+    if (p.size() == 2 && !flushing) return 0;
+    out.push_back(27);  // ESC pressed twice
+    return 1;
+  }
+  if (IsAsciiLetter(b1)) {
+    Extended(out, AltLetterScan(static_cast<char>(b1)));
+    return 2;
+  }
+  out.push_back(27);  // ESC, then an ordinary key decoded on its own
+  return 1;
+}
+
+void KeyDecoder::Feed(const uint8_t* bytes, std::size_t n, std::vector<uint8_t>& out) {
+  pending_.append(reinterpret_cast<const char*>(bytes), n);
+  while (!pending_.empty()) {
+    std::size_t used = DecodeOne(out, false);
+    if (used == 0) break;
+    pending_.erase(0, used);
+  }
+  if (pending_.size() > kLongestSequence) pending_.clear();
+}
+
+void KeyDecoder::Flush(std::vector<uint8_t>& out) {
+  while (!pending_.empty()) {
+    std::size_t used = DecodeOne(out, true);
+    pending_.erase(0, used == 0 ? pending_.size() : used);
+  }
+}
+
+}  // namespace platform
