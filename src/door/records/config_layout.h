@@ -15,6 +15,20 @@ inline constexpr uint16_t kMinVersion = 0x0200;
 // byte, up to the next field the door knows (or 255 characters).
 #define CONFIG_FIELDS(X)                 \
   X(versionId, U16, 0, 0)                \
+  X(pagingStartSun, Text, 595, 5)        \
+  X(pagingStartMon, Text, 601, 5)        \
+  X(pagingStartTue, Text, 607, 5)        \
+  X(pagingStartWed, Text, 613, 5)        \
+  X(pagingStartThu, Text, 619, 5)        \
+  X(pagingStartFri, Text, 625, 5)        \
+  X(pagingStartSat, Text, 631, 5)        \
+  X(pagingEndSun, Text, 637, 5)          \
+  X(pagingEndMon, Text, 643, 5)          \
+  X(pagingEndTue, Text, 649, 5)          \
+  X(pagingEndWed, Text, 655, 5)          \
+  X(pagingEndThu, Text, 661, 5)          \
+  X(pagingEndFri, Text, 667, 5)          \
+  X(pagingEndSat, Text, 673, 5)          \
   X(textFilesPath, Text, 812, 182)       \
   X(msgBasePath, Text, 995, 60)          \
   X(systemPath, Text, 1056, 255)         \
@@ -49,6 +63,15 @@ static_assert(records::LayoutFits<kFields.size(), kSize>(kFields));
 // Sysop command k (1..10), String[60] at 1552 + 61 * (k - 1).
 constexpr records::Text SysopMacro(int k) {
   return records::Text{static_cast<uint16_t>(1552 + 61 * (k - 1)), 60};
+}
+
+// Paging hours for weekday w (0 = Sunday .. 6 = Saturday): "HH:MM" texts,
+// String[5] each, the start times at 595 and the end times at 637.
+constexpr records::Text PagingStart(int w) {
+  return records::Text{static_cast<uint16_t>(595 + 6 * w), 5};
+}
+constexpr records::Text PagingEnd(int w) {
+  return records::Text{static_cast<uint16_t>(637 + 6 * w), 5};
 }
 
 }  // namespace config

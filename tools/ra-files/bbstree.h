@@ -1,0 +1,103 @@
+// bbstree: builds the files of a Remote Access style BBS tree (the RA
+// directory with its configuration and node files, one directory per node
+// with the caller's drop files) and prints any of these files' fields as
+// readable text. Used by the ra-files tool and by the tests' fixtures.
+//
+// This is sysop tooling: it writes with the C++ library directly, not
+// through the door's host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/records/config_layout.h"
+#include "door/records/exit_info_layout.h"
+#include "services/language_layout.h"
+#include "door/records/useron_layout.h"
+
+namespace bbstree {
+
+using LanguageImage = records::Image<language::kSize>;
+
+enum class Graphics { kPlain, kAnsi, kAvatar };
+
+struct TreeOptions {
+  std::string name = "Joe Caller";     // the caller's name (may be empty)
+  std::string handle = "Joe";
+  std::string location = "Springfield";
+  uint16_t baud = 0;                   // 0 = a local call
+  Graphics graphics = Graphics::kAnsi;
+  uint16_t minutes = 60;               // timeLimit of the caller's record
+  uint16_t security = 100;
+  uint8_t statusPage = 1;              // 1..9 a status page, 10 none
+  int nodes = 1;                       // node directories node1..nodeN
+  bool multiNode = false;              // also set by nodes > 1
+  int node = 1;                        // the caller's node (line in USERON.BBS)
+  uint8_t comPort = 1;                 // COMn on the 4th line of DORINFO1.DEF
+  bool dosPaths = false;               // CONFIG.RA paths as C:\..., the tree as drive C
+  bool lowercase = false;              // file names on disk in lower case
+  // Prompt list ("number colour text" per line) for the language's .RAL;
+  // empty: a small built-in English list.
+  std::string promptList;
+};
+
+// What MakeTree wrote, as host paths.
+struct Tree {
+  std::string root;                    // the tree's directory (drive C with dosPaths)
+  std::string raDir;                   // <root>/ra, with a trailing "/"
+  std::vector<std::string> nodeDirs;   // <root>/node1/ ..., with trailing "/"
+  std::string exitInfoFile;            // the caller's EXITINFO.BBS (where the door reads it)
+  std::string dorInfoFile;             // the caller's DORINFO1.DEF
+  std::string userOnFile, pageStatFile, logFile, promptFile, languageFile;
+  std::string configFile, modemFile, limitsFile;
+  bool multiNode = false;
+};
+
+// The records, as MakeTree writes them (tests change them and write their own).
+ExitInfoImage MakeExitInfo(const TreeOptions& o);
+// raDir: the RA directory as CONFIG.RA names it (ends in a separator);
+// logFile as CONFIG.RA names it.
+ConfigImage MakeConfig(const TreeOptions& o, const std::string& raDir, const std::string& logFile);
+ModemImage MakeModem();
+// One LIMITS.RA record.
+LimitsImage MakeLimits(uint16_t security, uint16_t dailyMinutes, uint16_t localLimit, uint16_t otherLimit);
+UserOnImage MakeUserOn(const std::string& name, const std::string& handle, const std::string& location,
+                       uint8_t line);
+LanguageImage MakeLanguage(const std::string& name, const std::string& promptFile,
+                           const std::string& textPath);
+// DORINFO1.DEF text (CR LF lines), COMn on its fourth line (COM0 for a local call).
+std::string MakeDorInfo(const TreeOptions& o);
+
+// Parses a prompt list: one prompt per line, "number colour text"; the text
+// is the rest of the line after one space, "\xNN" writes a byte; blank lines
+// and lines starting with "#" are skipped. Writes the .RAL image.
+bool BuildPromptsFromList(const std::string& list, std::vector<uint8_t>* image, std::string* error);
+// The built-in English list used for demo trees.
+const std::string& DefaultPromptList();
+
+// Makes the whole tree below dir (created if missing). Throws std::runtime_error
+// when a file cannot be written.
+Tree MakeTree(const std::string& dir, const TreeOptions& o);
+
+// File helpers (throw std::runtime_error on failure).
+void WriteBytes(const std::string& path, const void* bytes, std::size_t n);
+void WriteText(const std::string& path, const std::string& text);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+template <std::size_t N>
+void WriteImage(const std::string& path, const records::Image<N>& image) {
+  WriteBytes(path, image.data(), N);
+}
+
+// The name a file gets on disk: as given, or lower case.
+std::string DiskName(const std::string& name, bool lowercase);
+
+// Prints the fields of one record image by its layout table ("name = value"
+// per line). A short image prints the fields it covers and says where it ends.
+std::string DumpFields(const uint8_t* bytes, std::size_t n, const records::FieldInfo* table,
+                       std::size_t count);
+// Prints a file by its name (EXITINFO.BBS, CONFIG.RA, MODEM.RA, USERON.BBS,
+// LIMITS.RA, LANGUAGE.RA, any case); false with a reason for another name.
+bool DumpFile(const std::string& path, std::string* out, std::string* error);
+
+}  // namespace bbstree
