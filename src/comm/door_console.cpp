@@ -1,17 +1,293 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// The door console device: standard input and output once the door runs.
+//
+// A write of the door is one write operation. Before the console is
+// installed it goes straight to the local screen. Afterwards its bytes are
+// appended to the 128-byte output buffer; a full buffer is handed to the
+// output handler at once (so a long write is handled in 128-byte pieces),
+// and at the end of the write the handler takes what is left. Every handler
+// run works on a private copy of the buffer and ends with one KeyAvailable,
+// so every write and every line read also polls the keyboards and runs the
+// watchdogs.
 #include "comm/door_console.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 
-void InstallDoorConsole() {}
-void RestoreLocalConsole() {}
-void Write(const PString&) {}
-void Write(std::string_view) {}
-void WriteChar(uint8_t) {}
-void WriteNum(int32_t) {}
-void WriteLn(const PString&) {}
-void WriteLn(std::string_view) {}
-PString ReadLn(uint8_t) { return {}; }
-void ConsoleWriteBuffer(const uint8_t*, int) {}
-void SetAbortKeys(const PString&) {}
-bool AbortRequested() { return false; }
-uint8_t TakeAbortKey() { return 0; }
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "comm/local_render.h"
+#include "comm/screen_services.h"
+#include "comm/terminal.h"
+#include "door/door_state.h"
+#include "platform/host.h"
+#include "sysop/control_codes.h"
+#include "util/text_utils.h"
+
+namespace {
+
+constexpr uint8_t kBackquote = '`';
+constexpr uint8_t kCtrlF = 6;
+constexpr uint8_t kCtrlK = 11;
+// A line holds at most 126 characters: with its CR LF it fills the 128-byte
+// input buffer exactly. A further printable key is refused (not stored, not
+// echoed); BS and CR still work.
+constexpr int kMaxLineLength = comm::kConsoleBufferSize - 2;
+
+// Before installation the local console is standard output: the local
+// screen's writer in the local attribute, echoed for a headless host's log.
+void WriteLocal(const uint8_t* bytes, std::size_t n) {
+  if (n == 0) return;
+  auto& host = platform::TheHost();
+  host.Screen().Write(bytes, static_cast<int>(n), door.term.localAttr);
+  host.EchoLocal(bytes, n);
+}
+
+// The output stream's in-out and flush handler.
+void FlushOutput() {
+  ConsoleWriteBuffer(door.console.outBuffer.data(), door.console.outPos);
+  KeyAvailable();
+}
+
+// One write operation of n bytes.
+void WriteBytes(const uint8_t* bytes, std::size_t n) {
+  if (!door.console.installed) {
+    WriteLocal(bytes, n);
+    return;
+  }
+  auto& con = door.console;
+  for (std::size_t i = 0; i < n; ++i) {
+    con.outBuffer[con.outPos++] = bytes[i];
+    if (con.outPos == comm::kConsoleBufferSize) FlushOutput();
+  }
+  FlushOutput();
+}
+
+bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
+
+// Reads the second half of an extended key and drops both.
+void DropExtendedKey() { ReadKey(); }
+
+// Step 3 of the output handler: the column that centres S on its row.
+uint8_t CentringColumn(PString s) {
+  // Backquote codes take no room: each backquote goes, with the code letters
+  // and arguments after it and a closing ":"; a doubled backquote goes whole.
+  for (std::size_t p = s.find(kBackquote); p != PString::npos; p = s.find(kBackquote)) {
+    s.erase(p, 1);
+    while (p < s.size()) {
+      uint8_t c = UpCaseChar(s[p]);
+      bool codeChar = c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'H') ||
+                      c == 'L' || c == 'S' || c == 'X' || c == 'Y';
+      if (!codeChar) break;
+      s.erase(p, 1);
+    }
+    if (p < s.size() && s[p] == ':') s.erase(p, 1);
+  }
+  // ^F and ^K codes take the room of what they expand to. Each expansion is
+  // put in front of the text; the search for the next code starts after the
+  // expansions, so an expansion that itself holds the code cannot make the
+  // loop go on for ever.
+  std::size_t expanded = 0;
+  for (uint8_t code : {kCtrlF, kCtrlK}) {
+    for (std::size_t p = s.find(code, expanded); p != PString::npos; p = s.find(code, expanded)) {
+      PString e = ControlCodeFilter(code);
+      e += ControlCodeFilter(s[p + 1]);
+      s.erase(p, 2);
+      s.insert(0, e);
+      expanded = std::min<std::size_t>(expanded + e.size(), s.size());
+    }
+  }
+  std::size_t cut = s.find(10);
+  if (cut != PString::npos) s.resize(cut);
+  cut = s.find(13);
+  if (cut != PString::npos) s.resize(cut);
+  if (s.size() > 80) return 1;
+  return static_cast<uint8_t>(41 - s.size() / 2);
+}
+
+// Gives a key read during output its meaning for the abort keys.
+void CheckAbortKey() {
+  auto& keys = door.console.abortKeys;
+  uint8_t k = ReadKey();
+  if (k == 0) {
+    DropExtendedKey();
+  } else if (keys.contains(k)) {
+    keys.insert(0, PString::Char(0));
+    PutBackKey(k);
+  }
+}
+
+// The line editor shared by the console's line reader and the local one
+// before installation. Typed characters are stored in line (at most 126);
+// echo goes through Write, which reaches the screens the console reaches.
+// Returns the number of characters typed.
+int EditLine(uint8_t* line, bool throughConsole) {
+  int count = 0;
+  for (;;) {
+    uint8_t k = ReadKey();
+    if (k == 0) {
+      // An extended key adds nothing; the console ends the line on a second
+      // byte of 13, as on CR but without a line end.
+      if (ReadKey() == 13 && throughConsole) return count;
+      continue;
+    }
+    if (k == 8) {
+      if (count > 0) {
+        --count;
+        Write(std::string_view("\b \b"));
+      }
+      continue;
+    }
+    if (k == 13) {
+      Write(std::string_view("\r\n"));
+      return count;
+    }
+    if (k < 32 || count >= kMaxLineLength) continue;
+    // The control-code filter shows a doubled backquote as one.
+    uint8_t echo[2] = {k, k};
+    WriteBytes(echo, (k == kBackquote && throughConsole) ? 2 : 1);
+    line[count++] = k;
+  }
+}
+
+// The input stream's in-out handler: reads one line into the input buffer,
+// ended by CR LF.
+void ConsoleReadLine() {
+  auto& con = door.console;
+  int count = EditLine(con.inBuffer.data(), true);
+  con.inBuffer[count] = 13;
+  con.inBuffer[count + 1] = 10;
+  con.inPos = 0;
+  con.inEnd = count + 2;
+}
+
+}  // namespace
+
+void InstallDoorConsole() {
+  auto& con = door.console;
+  con.outPos = 0;
+  con.inPos = con.inEnd = 0;
+  con.installed = true;
+}
+
+void RestoreLocalConsole() {
+  door.console.installed = false;
+  door.console.outPos = 0;
+  door.console.inPos = door.console.inEnd = 0;
+}
+
+void Write(const PString& s) { WriteBytes(s.data(), s.size()); }
+
+void Write(std::string_view s) { WriteBytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+
+void WriteChar(uint8_t ch) { WriteBytes(&ch, 1); }
+
+void WriteNum(int32_t n) {
+  // As the text I/O layer writes a number: decimal, with its sign.
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  WriteBytes(reinterpret_cast<const uint8_t*>(digits), static_cast<std::size_t>(end - digits));
+}
+
+void WriteLn(const PString& s) {
+  // One write operation: the text and its line end.
+  std::array<uint8_t, PString::kCapacity + 2> bytes{};
+  std::memcpy(bytes.data(), s.data(), s.size());
+  bytes[s.size()] = 13;
+  bytes[s.size() + 1] = 10;
+  WriteBytes(bytes.data(), s.size() + 2);
+}
+
+void WriteLn(std::string_view s) {
+  if (s.size() <= PString::kCapacity) {
+    WriteLn(PString(s));
+    return;
+  }
+  std::string line(s);
+  line += "\r\n";
+  Write(std::string_view(line));
+}
+
+PString ReadLn(uint8_t maxLength) {
+  auto& con = door.console;
+  PString line;
+  if (!con.installed) {
+    // The local console's line editor: local keys, local echo.
+    std::array<uint8_t, comm::kConsoleBufferSize> typed{};
+    int count = EditLine(typed.data(), false);
+    line = PString::FromBytes(typed.data(), count);
+    return line.substr(0, maxLength);
+  }
+  if (con.inPos >= con.inEnd) {
+    ConsoleReadLine();
+    KeyAvailable();
+  }
+  // The characters up to the line end, cut to the reader's length; the rest
+  // of the line, its line end included, is used up.
+  while (con.inPos < con.inEnd && con.inBuffer[con.inPos] != 13) {
+    if (line.size() < maxLength) line.push_back(con.inBuffer[con.inPos]);
+    ++con.inPos;
+  }
+  con.inPos = con.inEnd;
+  return line;
+}
+
+void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
+  // Work on a copy of our own and empty the stream's buffer first: text
+  // written while this runs (a hot key started by the poll, an AVATAR
+  // repeat pattern) starts a fresh buffer and leaves this one alone.
+  n = std::clamp(n, 0, comm::kConsoleBufferSize);
+  std::array<uint8_t, comm::kConsoleBufferSize> copy{};
+  std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
+  door.console.outPos = 0;
+
+  // Centring: a piece beginning with the centring code (its letter in
+  // either case) is placed in the middle of the current row.
+  PString s = PString::FromBytes(copy.data(), static_cast<std::size_t>(n));
+  if (s.size() >= 2) s.at(1) = UpCaseChar(s[1]);
+  if (s.size() >= 3 && s[0] == kBackquote && s[1] == 'C' && s[2] == ':') DoorGotoXY(CentringColumn(s), WhereY());
+
+  for (int i = 0; i < n; ++i) {
+    if (OutputAborted()) continue;
+    if (!door.console.abortKeys.empty() && KeyAvailable()) CheckAbortKey();
+    PString passed = AvatarFilter(copy[i]);
+    PString shown;
+    for (std::size_t j = 0; j < passed.size(); ++j) shown += ControlCodeFilter(passed[j]);
+    if (shown.empty()) continue;
+    SendString(shown);
+    for (std::size_t j = 0; j < shown.size(); ++j) AnsiRender(shown[j]);
+  }
+  door.console.outPos = 0;
+}
+
+void SetAbortKeys(const PString& keys) {
+  door.console.abortKeys = keys;
+  if (!door.localOnly) WaitOutputSent();
+}
+
+bool AbortRequested() {
+  auto& keys = door.console.abortKeys;
+  if (keys.empty()) return KeyAvailable();
+  if (OutputAborted()) return true;
+  if (!KeyAvailable()) return false;
+  uint8_t k = ReadKey();
+  if (k == 0) {
+    DropExtendedKey();
+    return false;
+  }
+  if (keys.contains(k)) {
+    PutBackKey(k);
+    return true;
+  }
+  return false;
+}
+
+uint8_t TakeAbortKey() {
+  // Waits without spinning: the time slice goes between polls.
+  while (!AbortRequested()) ReleaseTimeSlice();
+  uint8_t k = ReadKey();
+  if (!door.localOnly) PurgeOutput();
+  door.console.abortKeys.clear();
+  return k;
+}

@@ -1,8 +1,212 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// Key input: the sysop's keyboard and the caller's terminal merged into one
+// stream of PC key codes. A plain key is its character; a cursor or editing
+// key is an extended key, 0 followed by the PC scan code, from either side.
+//
+// KeyAvailable is the door's heartbeat: each call runs the watchdogs, reads
+// one key from each side (running the sysop's hot keys and status-page keys
+// on the way), and checks for keyboard inactivity.
 #include "comm/key_input.h"
 
+#include "comm/fossil_port.h"
+#include "comm/screen_services.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "platform/host.h"
+#include "services/activity_log.h"
+#include "sysop/status_line.h"
+#include "sysop/watchdogs.h"
 
-bool KeyAvailable() { return false; }
-uint8_t ReadKey() { return 13; }
-uint8_t WaitForKey(const PString& keys) { return keys.front(); }
-void PutBackKey(uint8_t) {}
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kF1 = 59, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
+// How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
+constexpr int kEscTries = 10;
+constexpr unsigned kEscTryMs = 10;
+// How often the byte after a remote 0 is asked for.
+constexpr int kNulTries = 255;
+
+void AppendExtended(PString& keys, uint8_t code) {
+  keys.push_back(0);
+  keys.push_back(code);
+}
+
+// While a hot key's handler runs, further hot keys are buffered as keys and
+// the abort keys of the output it interrupted are off.
+class HotKeyScope {
+ public:
+  HotKeyScope() : savedAbortKeys_(door.console.abortKeys) {
+    door.keys.hotKeysEnabled = false;
+    door.console.abortKeys.clear();
+  }
+  ~HotKeyScope() {
+    door.console.abortKeys = savedAbortKeys_;
+    door.keys.hotKeysEnabled = true;
+  }
+  HotKeyScope(const HotKeyScope&) = delete;
+  HotKeyScope& operator=(const HotKeyScope&) = delete;
+
+ private:
+  PString savedAbortKeys_;
+};
+
+// An extended key from the sysop's keyboard.
+void LocalExtendedKey(uint8_t k) {
+  auto& keys = door.keys;
+  bool pageKeyOnly = (k >= kF1 && k <= kF7) || k == kF10;
+  if (!pageKeyOnly) {
+    comm::HotKeyHandler handler = k < comm::kHotKeyCount ? keys.hotKeyTable[k] : nullptr;
+    if (handler != nullptr && keys.hotKeysEnabled) {
+      HotKeyScope scope;
+      handler();
+    } else if (k != kF8 && k != kF9) {
+      AppendExtended(keys.localKeys, k);
+    }
+  }
+  // F1..F10 select a status page and redraw it even when it is shown.
+  if (k >= kF1 && k <= kF10) ShowStatusPage(static_cast<uint8_t>(k - 48));
+}
+
+void PollLocal() {
+  auto& host = platform::TheHost();
+  auto& keys = door.keys;
+  if (!host.LocalKeyPressed() || keys.localKeys.size() >= comm::kKeyBufferLimit) return;
+  uint8_t c = host.LocalReadKey();
+  if (c != 0) {
+    keys.localKeys.push_back(c);
+    return;
+  }
+  LocalExtendedKey(host.LocalReadKey());
+}
+
+// The third byte of ESC "[": a cursor key or the three bytes as they came.
+void RemoteCsiKey(PString& keys, uint8_t b3) {
+  uint8_t code = 0;
+  switch (b3) {
+    case 'A': code = 72; break;  // Up
+    case 'B': code = 80; break;  // Down
+    case 'C': code = 77; break;  // Right
+    case 'D': code = 75; break;  // Left
+    case 'H': code = 71; break;  // Home
+    case 'K': code = 79; break;  // End
+    default:
+      keys.push_back(kEsc);
+      keys.push_back('[');
+      keys.push_back(b3);
+      return;
+  }
+  AppendExtended(keys, code);
+}
+
+void RemoteEscape(PString& keys) {
+  bool arrived = false;
+  for (int i = 0; i < kEscTries && !arrived; ++i) {
+    if (i > 0) platform::TheHost().Delay(kEscTryMs);
+    arrived = CharWaiting();
+  }
+  if (!arrived) {
+    keys.push_back(kEsc);
+    return;
+  }
+  uint8_t b2 = ReceiveChar();
+  if (b2 != '[') {
+    keys.push_back(kEsc);
+    keys.push_back(b2);
+    return;
+  }
+  // No time limit of its own: only the watchdogs (carrier, time) end the wait.
+  for (;;) {
+    RunWatchdogs();
+    if (CharWaiting()) break;
+    ReleaseTimeSlice();
+  }
+  RemoteCsiKey(keys, ReceiveChar());
+}
+
+void PollRemote() {
+  auto& keys = door.keys.remoteKeys;
+  if (door.localOnly || !CharWaiting() || keys.size() >= comm::kKeyBufferLimit) return;
+  uint8_t b = ReceiveChar();
+  switch (b) {
+    case 0:
+      for (int i = 0; i < kNulTries; ++i) {
+        if (CharWaiting()) {
+          AppendExtended(keys, ReceiveChar());
+          return;
+        }
+      }
+      return;  // a lone 0 is dropped
+    case 1: AppendExtended(keys, 115); return;    // ^A: Ctrl+Left
+    case 3: AppendExtended(keys, 81); return;     // ^C: PgDn
+    case 6: AppendExtended(keys, 116); return;    // ^F: Ctrl+Right
+    case 7: AppendExtended(keys, 83); return;     // ^G: Del
+    case 18: AppendExtended(keys, 73); return;    // ^R: PgUp
+    case 22: AppendExtended(keys, 82); return;    // ^V: Ins
+    case 127: AppendExtended(keys, 83); return;   // DEL: Del
+    case kEsc: RemoteEscape(keys); return;
+    default: keys.push_back(b); return;
+  }
+}
+
+// About once a minute without keys the inactivity hook decides whether the
+// caller is to be disconnected.
+void CheckKeyboardInactivity() {
+  auto& wd = door.watchdog;
+  uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
+  if (sinceCheck <= platform::kTicksPerMinute) return;
+  wd.lastInactivityCheck = wd.inactivityTicks;
+  if (wd.inactivityHook == nullptr) return;
+  if (!wd.inactivityHook(static_cast<uint16_t>(wd.inactivityTicks / platform::kTicksPerMinute))) return;
+  WriteLogLine("Keyboard inactivity timeout. User disconnected.");
+  SetDtr(false);
+  EndDoor(0);
+}
+
+}  // namespace
+
+bool KeyAvailable() {
+  if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
+  RunWatchdogs();
+  PollLocal();
+  PollRemote();
+  bool result = !door.keys.localKeys.empty() || !door.keys.remoteKeys.empty();
+  if (result) {
+    door.watchdog.inactivityTicks = 0;
+    door.watchdog.lastInactivityCheck = 0;
+  }
+  CheckKeyboardInactivity();
+  return result;
+}
+
+uint8_t ReadKey() {
+  if (!door.doorStarted) return platform::TheHost().LocalReadKey();
+  while (!KeyAvailable()) ReleaseTimeSlice();
+  auto& keys = door.keys;
+  // Local keys come first, but the two halves of a remote extended key are
+  // never separated.
+  uint8_t k;
+  if ((keys.remotePairPending && !keys.remoteKeys.empty()) || keys.localKeys.empty()) {
+    k = keys.remoteKeys[0];
+    keys.remotePairPending = k == 0 && keys.remoteKeys.size() > 1;
+    keys.remoteKeys.erase(0, 1);
+    keys.lastKeyLocal = false;
+  } else {
+    k = keys.localKeys[0];
+    keys.localKeys.erase(0, 1);
+    keys.lastKeyLocal = true;
+  }
+  return k;
+}
+
+uint8_t WaitForKey(const PString& keys) {
+  for (;;) {
+    uint8_t k = ReadKey();
+    if (k == 0) ReadKey();  // an extended key counts as 0 whatever its code
+    if (keys.contains(k)) return k;
+  }
+}
+
+void PutBackKey(uint8_t k) {
+  PString& buffer = door.keys.lastKeyLocal ? door.keys.localKeys : door.keys.remoteKeys;
+  buffer.insert(0, PString::Char(k));
+}

@@ -1,11 +1,331 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// Local rendering: the local screen shows what the caller's terminal shows.
+//
+// Two filters sit in the console's output path, one byte at a time. The
+// AVATAR filter comes first: it takes AVATAR commands out of the stream,
+// carries each out on the local screen and forwards it to the caller. The
+// ANSI renderer comes last: it gets exactly the text sent to the caller and
+// shows it locally, acting on ANSI escape sequences and the AVATAR insert
+// mode. Both keep their collecting state between writes, so a command or
+// sequence may be split across writes.
+//
+// Two limits keep every collector inside its buffer:
+// - A ^V ^Y repeat command holds its whole pattern in the 255-byte command
+//   buffer, so its pattern is at most 251 bytes. A longer one could never
+//   complete: as soon as its length byte shows that, the three bytes pass on
+//   as text and what follows is ordinary output.
+// - An ANSI sequence keeps 100 parameters. Parameters past the 100th are
+//   ignored (their digits are not kept) and the sequence goes on, so
+//   ESC[1;...;31m with 120 parameters still acts on the first 100.
 #include "comm/local_render.h"
 
+#include <algorithm>
 
-PString AvatarFilter(uint8_t b) { return PString::Char(b); }
-void AnsiRender(uint8_t) {}
-void InsertCell() {}
-void ScrollArea(bool, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {}
-void FillArea(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void DeleteCell() {}
-void RepeatPattern() {}
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/terminal.h"
+#include "door/door_state.h"
+#include "platform/host.h"
+#include "util/text_utils.h"
+
+namespace {
+
+constexpr uint8_t kCtrlL = 12, kCtrlV = 22, kCtrlY = 25, kEsc = 27;
+constexpr int kMaxPattern = PString::kCapacity - 4;
+constexpr int kMaxParams = 100;
+
+platform::LocalScreen& Screen() { return platform::TheHost().Screen(); }
+
+// The local console writer in the local attribute.
+void LocalOutput(const uint8_t* bytes, int n) { Screen().Write(bytes, n, door.term.localAttr); }
+
+void LocalGotoXY(int x, int y) { Screen().GotoXY(x, y); }
+
+// The number of bytes an AVATAR command has, judged on what was collected
+// so far; 0 while that cannot be told yet, -1 for an unrecognised ^V.
+int AvatarCommandLength(const PString& cmd) {
+  switch (cmd[0]) {
+    case kCtrlL: return 1;
+    case kCtrlY: return 3;
+    default: break;
+  }
+  if (cmd.size() < 2) return 0;
+  switch (cmd[1]) {
+    case 1: return 3;
+    case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 14: return 2;
+    case 8: return 4;
+    case 10: case 11: return 7;
+    case 12: return 5;
+    case 13: return 6;
+    case kCtrlY: return cmd.size() < 3 ? 0 : cmd[2] + 4;
+    default: return -1;
+  }
+}
+
+// A foreground colour set locally: a colour with any of bits 4..7 is its
+// low four bits with blink, any other clears blink.
+void SetLocalForeground(uint8_t colour) {
+  uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;
+  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x70) | fg);
+}
+
+void SetLocalBackground(uint8_t colour) {
+  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x8F) | ((colour & 7) << 4));
+}
+
+// Carries out a completed AVATAR command on the local screen.
+void CarryOutAvatar(const PString& cmd) {
+  auto& term = door.term;
+  auto& scr = Screen();
+  if (cmd[0] == kCtrlL) {
+    SendString(PString("\x16\x01\x03"));
+    term.localAttr = term.remoteAttr = 3;
+    scr.ClrScr(term.localAttr);
+    term.avatarInsert = false;
+    return;
+  }
+  if (cmd[0] == kCtrlY) {
+    PString run = Replicate(cmd[1], cmd[2]);
+    LocalOutput(run.data(), static_cast<int>(run.size()));
+    return;
+  }
+  uint8_t op = cmd[1];
+  if (op == kCtrlY) {
+    RepeatPattern();
+    return;
+  }
+  term.avatarInsert = false;
+  int x = scr.WhereX(), y = scr.WhereY();
+  switch (op) {
+    case 1:
+      term.localAttr = cmd[2] & 0x7F;
+      term.remoteAttr = term.localAttr;
+      break;
+    case 2:
+      term.localAttr |= 0x80;
+      term.remoteAttr = term.localAttr;
+      break;
+    case 3: LocalGotoXY(x, y - 1); break;
+    case 4: LocalGotoXY(x, y + 1); break;
+    case 5: LocalGotoXY(x - 1, y); break;
+    case 6: LocalGotoXY(x + 1, y); break;
+    case 7: scr.ClrEol(term.localAttr); break;
+    case 8: LocalGotoXY(cmd[3], cmd[2]); break;
+    case 9: term.avatarInsert = true; break;
+    case 10:
+    case 11: ScrollArea(op == 10, cmd[2], cmd[3], cmd[4], cmd[5], cmd[6]); break;
+    case 12: FillArea(cmd[2] & 0x7F, ' ', cmd[3], cmd[4]); break;
+    case 13: FillArea(cmd[2], cmd[3], cmd[4], cmd[5]); break;
+    case 14: DeleteCell(); break;
+    default: break;
+  }
+}
+
+// ---- ANSI ------------------------------------------------------------------
+
+// Parameter i (1-based) of the sequence being collected.
+uint8_t& Param(int i) { return door.render.ansiParams[static_cast<std::size_t>(i - 1)]; }
+
+void AnsiColours() {
+  auto& r = door.render;
+  auto& term = door.term;
+  // No parameter at all counts as one 0.
+  int count = r.ansiParamIndex == 0 ? 1 : std::min<int>(r.ansiParamIndex, kMaxParams);
+  for (int i = 1; i <= count; ++i) {
+    uint8_t p = r.ansiParamIndex == 0 ? 0 : Param(i);
+    switch (p) {
+      case 0: SetLocalForeground(7); SetLocalBackground(0); break;
+      case 1: term.localAttr |= 0x08; break;
+      case 2: case 22: term.localAttr &= 0xF7; break;
+      case 4: SetLocalForeground(1); break;
+      case 5: term.localAttr |= 0x80; break;
+      case 7: SetLocalForeground(0); SetLocalBackground(7); break;
+      case 8: SetLocalForeground(0); SetLocalBackground(0); break;
+      case 24: SetLocalForeground(7); break;
+      case 25: SetLocalForeground(term.remoteAttr & 0x0F); break;
+      case 27: SetLocalForeground(7); SetLocalBackground(0); break;
+      default:
+        if (p >= 30 && p <= 37) {
+          SetLocalForeground(static_cast<uint8_t>((term.localAttr & 0x88) + kAnsiColour[p - 30]));
+        } else if (p >= 40 && p <= 47) {
+          SetLocalBackground(kAnsiColour[p - 40]);
+        }
+        break;
+    }
+  }
+  // The caller's terminal received the same sequence.
+  term.remoteAttr = term.localAttr;
+}
+
+// Acts on the final byte of a sequence.
+void AnsiFinal(uint8_t ch) {
+  auto& r = door.render;
+  auto& scr = Screen();
+  auto& term = door.term;
+  int x = scr.WhereX(), y = scr.WhereY();
+  switch (ch) {
+    case 'H':
+    case 'f': {
+      int row = Param(1) == 0 ? 1 : Param(1);
+      int col = Param(2) == 0 ? 1 : Param(2);
+      LocalGotoXY(col, row);
+      break;
+    }
+    case 'A': case 'B': case 'C': case 'D': {
+      if (r.ansiParamIndex == 0) Param(1) = 1;
+      int n = Param(1);
+      if (ch == 'A' && n < y) LocalGotoXY(x, y - n);
+      if (ch == 'B') LocalGotoXY(x, y + n);
+      if (ch == 'C') LocalGotoXY(x + n, y);
+      if (ch == 'D' && n < x) LocalGotoXY(x - n, y);
+      break;
+    }
+    case 'J':
+      if (Param(1) == 2) scr.ClrScr(term.localAttr);
+      break;
+    case 'K': scr.ClrEol(term.localAttr); break;
+    case 'L':
+    case 'M': {
+      if (r.ansiParamIndex == 0) Param(1) = 1;
+      for (int i = 0; i < Param(1); ++i) {
+        if (ch == 'L') scr.InsLine(term.localAttr);
+        else scr.DelLine(term.localAttr);
+      }
+      break;
+    }
+    case 'm': AnsiColours(); break;
+    case 's':
+      r.ansiSavedColumn = static_cast<uint8_t>(x);
+      r.ansiSavedRow = static_cast<uint8_t>(y);
+      break;
+    case 'u': LocalGotoXY(r.ansiSavedColumn, r.ansiSavedRow); break;
+    default: break;  // n, R, P, h, l, @ and the rest: nothing
+  }
+}
+
+void AnsiEscapeByte(uint8_t ch) {
+  auto& r = door.render;
+  if (ch == '[') {
+    r.ansiParamIndex = 0;
+    r.ansiParams.fill(0);
+    return;
+  }
+  if (ch >= '0' && ch <= '9') {
+    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
+    if (r.ansiParamIndex > kMaxParams) return;  // past the 100th: ignored
+    uint8_t& p = Param(r.ansiParamIndex);
+    uint8_t d = static_cast<uint8_t>(ch - '0');
+    if (p < 25 || (p == 25 && d < 6)) {
+      p = static_cast<uint8_t>(p * 10 + d);
+    } else {
+      r.ansiInEscape = false;  // above 255: the sequence is dropped
+    }
+    return;
+  }
+  if (ch == ';') {
+    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
+    if (r.ansiParamIndex <= kMaxParams) ++r.ansiParamIndex;
+    return;
+  }
+  r.ansiInEscape = false;
+  AnsiFinal(ch);
+}
+
+}  // namespace
+
+PString AvatarFilter(uint8_t b) {
+  auto& pending = door.render.avatarPending;
+  if (pending.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY) return PString::Char(b);
+  pending.push_back(b);
+  int length = AvatarCommandLength(pending);
+  bool repeatPattern = pending[0] == kCtrlV && pending[1] == kCtrlY;
+  if (length < 0 || (repeatPattern && pending.size() == 3 && pending[2] > kMaxPattern)) {
+    // Unrecognised ^V, or a pattern too long to collect: passed on as text.
+    PString text = pending;
+    pending.clear();
+    return text;
+  }
+  if (length == 0 || static_cast<int>(pending.size()) < length) return {};
+  if (repeatPattern) {
+    RepeatPattern();  // writes the pattern itself; the command is not forwarded
+    return {};
+  }
+  PString cmd = pending;
+  pending.clear();
+  CarryOutAvatar(cmd);
+  SendString(cmd);
+  return {};
+}
+
+void AnsiRender(uint8_t ch) {
+  if (ch == kEsc) {
+    door.render.ansiInEscape = true;
+    return;
+  }
+  if (door.render.ansiInEscape) {
+    AnsiEscapeByte(ch);
+    return;
+  }
+  if (door.term.avatarInsert && ch != 7 && ch != 8 && ch != 9 && ch != 10 && ch != 13) InsertCell();
+  LocalOutput(&ch, 1);
+}
+
+void InsertCell() {
+  auto& scr = Screen();
+  int x = scr.WhereX(), y = scr.WhereY();
+  for (int c = platform::kScreenCols; c > x; --c) scr.Put(c, y, scr.At(c - 1, y));
+}
+
+void DeleteCell() {
+  auto& scr = Screen();
+  int x = scr.WhereX(), y = scr.WhereY();
+  for (int c = x; c < platform::kScreenCols; ++c) scr.Put(c, y, scr.At(c + 1, y));
+  scr.Put(platform::kScreenCols, y, platform::Cell{' ', door.term.remoteAttr});
+}
+
+void ScrollArea(bool up, uint8_t n, uint8_t r1, uint8_t c1, uint8_t r2, uint8_t c2) {
+  auto& scr = Screen();
+  int maxRow = TextWindowRows();
+  auto row = [&](uint8_t r) { return std::min<int>(r == 0 ? 1 : r, maxRow); };
+  auto col = [](uint8_t c) { return std::min<int>(c == 0 ? 1 : c, platform::kScreenCols); };
+  int top = row(r1), bottom = row(r2), left = col(c1), right = col(c2);
+
+  platform::Window saved = scr.GetWindow();
+  int savedCol = scr.CursorCol(), savedRow = scr.CursorRow();
+  scr.SetWindow(left, top, right, bottom);
+  if (n == 0) scr.ClrScr(door.term.localAttr);
+  scr.GotoXY(1, up ? bottom - top + 1 : 1);
+  static constexpr uint8_t kLineEnd[2] = {13, 10};
+  for (int i = 0; i < n; ++i) {
+    if (up) LocalOutput(kLineEnd, 2);
+    else scr.InsLine(door.term.localAttr);
+  }
+  scr.SetWindow(saved.left, saved.top, saved.right, saved.bottom);
+  scr.SetCursorAbsolute(savedCol, savedRow);
+}
+
+void FillArea(uint8_t attr, uint8_t ch, uint8_t rows, uint8_t cols) {
+  auto& term = door.term;
+  auto& scr = Screen();
+  term.remoteAttr = term.localAttr = attr;
+  int x = scr.WhereX(), y = scr.WhereY();
+  int nCols = cols, nRows = rows;
+  // The clamps end a cut area at column 79 and at row 24 or 22, as the
+  // door always has.
+  if (x + nCols > 81) nCols = 80 - x;
+  if (TextWindowRows() == platform::kScreenRows) {
+    if (y + nRows > 26) nRows = 25 - y;
+  } else if (y + nRows > 24) {
+    nRows = 23 - y;
+  }
+  for (int r = y; r < y + nRows; ++r)
+    for (int c = x; c < x + nCols; ++c) scr.Put(c, r, platform::Cell{ch, term.remoteAttr});
+}
+
+void RepeatPattern() {
+  PString cmd = door.render.avatarPending;
+  door.render.avatarPending.clear();
+  PString pattern = cmd.substr(3, cmd[2]);
+  // Each repetition goes through the whole console path: plain text to the
+  // caller, the local screen through the renderer.
+  for (uint8_t count = cmd.back(); count != 0; --count) Write(pattern);
+}
