@@ -65,7 +65,7 @@ TEST_F(CommandTemplateTest, SingleNameIsBothFirstAndLastName) {
 
 TEST_F(CommandTemplateTest, EffectsCodesExpandToNothingAndAreNoted) {
   StarCodeEffects effects;
-  EXPECT_EQ(ExpandStarCodes(PString("X *H*M *# *! *0 *1 *a *D"), &effects).str(), "X  ");
+  EXPECT_EQ(ExpandStarCodes(PString("X *H*M *# *! *0 *1 *a *D"), &effects).str(), "X" + std::string(7, ' '));
   EXPECT_TRUE(effects.keepPort);
   EXPECT_TRUE(effects.viaHook);
   EXPECT_TRUE(effects.clearChatWish);
