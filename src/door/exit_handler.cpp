@@ -1,21 +1,100 @@
-// Not built yet: the exit handler's steps land with the door's lifecycle; the
-// single catch at the top of the program is here already.
+// The one way out of the door. However it ends (the application returning,
+// EndDoor, a fatal run-time error), RunDoorProgram runs ExitHandler once:
+// the status line comes off, the caller's output drains, the port is
+// released, EXITINFO.BBS is written back, the local console is put back, the
+// node's activity file goes and the start directory is current again.
 #include "door/exit_handler.h"
 
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
 #include "door/door_exit.h"
+#include "door/door_state.h"
+#include "door/drop_files.h"
+#include "platform/host.h"
+#include "services/activity_log.h"
+#include "services/language.h"
+#include "services/node_files.h"
+#include "sysop/status_line.h"
+#include "util/text_utils.h"
 
-void ExitHandler(const RuntimeError*) {}
+namespace {
+
+// Four hexadecimal digits of a 16-bit value, high byte first.
+PString Hex16(uint16_t v) { return HexByte(static_cast<uint8_t>(v >> 8)) + HexByte(static_cast<uint8_t>(v)); }
+
+// Where a fatal error happened, as XXXX:XXXX. There are no code segments on
+// this host: the "segment" is a tag of the source file and the "offset" its
+// line (see RunError).
+PString ErrorLocation(const RuntimeError& error) { return Hex16(error.segment) + ":" + Hex16(error.offset); }
+
+}  // namespace
+
+void ExitHandler(const RuntimeError* error) {
+  door.exitHandlerRunning = true;
+  if (door.doorStarted) {
+    // The written-back record keeps the page the caller had, not "none".
+    const uint8_t page = door.exitInfo.Get(exitinfo::statusLine);
+    ShowStatusPage(10);
+    door.exitInfo.Set(exitinfo::statusLine, page);
+
+    if (error != nullptr && error->number > 0) {
+      WriteLogLine(PString("Runtime error ") + IntToStr(error->number) + " at " + ErrorLocation(*error) +
+                   " within door, back to the BBS.");
+    }
+    // Every console write hands its bytes to the port before it returns, so
+    // there is nothing buffered here: only the driver's queue to wait for.
+    if (CarrierPresent()) WaitOutputSent();
+    // The carrier stays up: the BBS takes the line back.
+    if (!door.localOnly) ClosePort();
+    CloseLanguage();
+    // Ends the door at once (exit code 0) when the record was never loaded
+    // or cannot be opened; the steps below then do not run.
+    WriteExitInfo();
+    RestoreLocalConsole();
+    DeleteUserDoes();
+  }
+  platform::TheHost().SpeakerOff();
+  // Back to where the BBS started the door (noted by InitRuntime).
+  if (!door.startDir.empty()) CheckIo(platform::TheHost().ChangeDir(door.startDir.str()));
+}
+
+namespace {
+
+// The run-time's own report of a fatal error, on the local screen only.
+void ReportRuntimeError(const RuntimeError& error) {
+  const PString line = PString("Runtime error ") + IntToStr(error.number) + " at " + ErrorLocation(error) + ".\r\n";
+  platform::Host& host = platform::TheHost();
+  host.Screen().Write(line.data(), static_cast<int>(line.size()), 0x07);
+  host.EchoLocal(line.data(), line.size());
+}
+
+}  // namespace
 
 int RunDoorProgram(const std::function<void()>& application) {
+  int code = 0;
+  RuntimeError fatal;
+  bool failed = false;
   try {
     application();
-    ExitHandler(nullptr);
-    return 0;
   } catch (const DoorExit& exit) {
-    ExitHandler(nullptr);
-    return exit.code;
+    code = exit.code;
   } catch (const RuntimeError& error) {
-    ExitHandler(&error);
-    return error.number;
+    fatal = error;
+    failed = true;
+    code = error.number;
   }
+  // A stop asked for inside the handler (EndDoor, or a fatal error of its
+  // own) ends the program at once with that code; the handler never runs twice.
+  try {
+    ExitHandler(failed ? &fatal : nullptr);
+  } catch (const DoorExit& exit) {
+    code = exit.code;
+    failed = false;  // a plain stop: no run-time error report
+  } catch (const RuntimeError& error) {
+    fatal = error;
+    failed = true;
+    code = error.number;
+  }
+  if (failed) ReportRuntimeError(fatal);
+  return code;
 }

@@ -1,11 +1,133 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// The node's status files. USERON.BBS is shared by every node: opened
+// deny-none, only the caller's own record touched, never held open.
+// USERDOES.n says what the caller on node n is doing (multi-node systems
+// only). PAGESTAT.RA is the BBS's paging switch.
 #include "services/node_files.h"
 
+#include "door/bbs_file_io.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "util/text_utils.h"
 
-void FindUserOnRecord() {}
-void WriteUserOnRecord() {}
-void WriteUserDoes(const PString&) {}
-void DeleteUserDoes() {}
-uint8_t ReadPageStatus() { return 1; }
-void WritePageStatus(uint8_t) {}
-bool PagingAllowed() { return false; }
+using platform::Access;
+using platform::Share;
+
+namespace {
+
+PString UserOnPath() { return door.raPath + "UserOn.BBS"; }
+PString PageStatPath() { return door.raPath + "PageStat.RA"; }
+
+// The node files' directory: CONFIG.RA's node-files path, else the RA directory.
+PString UserDoesPath() {
+  PString dir = door.config.Get(config::nodeFilesPath);
+  dir = dir.empty() ? door.raPath : AddBackslash(dir);
+  return dir + "UserDoes." + IntToStr(door.nodeNumber);
+}
+
+}  // namespace
+
+void FindUserOnRecord() {
+  bbsfiles::File f;
+  if (f.Open(UserOnPath(), Access::kRead, Share::kDenyNone) != platform::dos_error::kOk) return;
+  const PString name = door.exitInfo.Get(exitinfo::userName);
+  UserOnImage rec;
+  // Every record is looked at: the last one with the caller's exact name wins.
+  // A piece of a record at the end of the file is not a record.
+  for (uint32_t index = 0;; ++index) {
+    if (bbsfiles::ReadUpTo(f, rec.data(), useron::kSize) < useron::kSize) break;
+    if (rec.Get(useron::name) == name) {
+      door.nodeNumber = rec.Get(useron::line);
+      door.userOnIndex = index;
+      door.userOnFound = true;
+      door.userOnRecord = rec;
+    }
+  }
+  f.Close();
+}
+
+void WriteUserOnRecord() {
+  if (!door.userOnFound) return;
+  door.userOnRecord.Set(useron::name, door.exitInfo.Get(exitinfo::userName));
+  door.userOnRecord.Set(useron::handle, door.exitInfo.Get(exitinfo::handle));
+  door.userOnRecord.Set(useron::location, door.exitInfo.Get(exitinfo::location));
+  bbsfiles::File f;
+  if (f.Open(UserOnPath(), Access::kReadWrite, Share::kDenyNone) != platform::dos_error::kOk) return;
+  CheckIo(platform::TheHost().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
+  CheckIo(platform::TheHost().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
+  f.Close();
+}
+
+void WriteUserDoes(const PString& text) {
+  const PString line = text.substr(0, 70) + "\r\n";
+  if (!door.config.Get(config::multiNode)) return;
+  platform::Host& host = platform::TheHost();
+  int h = -1;
+  if (host.CreateFile(UserDoesPath().str(), &h) != platform::dos_error::kOk) return;
+  host.WriteFile(h, line.data(), line.size());  // nothing here is worth stopping the door for
+  host.CloseFile(h);
+}
+
+void DeleteUserDoes() { platform::TheHost().DeleteFile(UserDoesPath().str()); }
+
+namespace {
+
+// A number StrToInt reads as 0 that really is zero: a sign, then "0"s or "$" and "0"s.
+bool IsZeroNumber(const PString& s) {
+  std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (s[i] == '$') ++i;
+  if (i >= s.size()) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] != '0') return false;
+  return true;
+}
+
+}  // namespace
+
+uint8_t ReadPageStatus() {
+  bbsfiles::File f;
+  if (f.Open(PageStatPath(), Access::kRead, Share::kDenyNone) != platform::dos_error::kOk) return 1;
+  PString line;
+  bbsfiles::LineReader(f).ReadLine(&line, 255);
+  f.Close();
+  // Only leading spaces are skipped: any other blank before or after the
+  // number makes the line invalid.
+  std::size_t start = 0;
+  while (start < line.size() && line[start] == ' ') ++start;
+  PString number = line.substr(start);
+  if (number.empty() || IsBlank(number.front()) || IsBlank(number.back())) return 1;
+  int32_t v = StrToInt(number);
+  if (v == 0 && !IsZeroNumber(number)) return 1;
+  return static_cast<uint8_t>(v & 0xFF);
+}
+
+void WritePageStatus(uint8_t value) {
+  platform::Host& host = platform::TheHost();
+  int h = -1;
+  CheckIo(host.CreateFile(PageStatPath().str(), &h));
+  const PString line = IntToStr(value) + "\r\n";
+  int err = host.WriteFile(h, line.data(), line.size());
+  int closeErr = host.CloseFile(h);
+  CheckIo(err);
+  CheckIo(closeErr);
+}
+
+namespace {
+
+// Texts compared byte by byte; a prefix is smaller than the longer text.
+bool Less(const PString& a, const PString& b) { return a.view() < b.view(); }
+
+}  // namespace
+
+bool PagingAllowed() {
+  const uint8_t w = platform::TheHost().Date().weekday % 7;
+  switch (ReadPageStatus()) {
+    case 2: return false;
+    case 3: return true;
+    default: break;  // 1, and any other value, as 1: the paging hours decide
+  }
+  const PString start = door.config.Get(config::PagingStart(w));
+  const PString end = door.config.Get(config::PagingEnd(w));
+  const PString now = TimeString(false, false);
+  if (Less(start, end)) return Less(start, now) && Less(now, end);
+  return Less(start, now) || Less(now, end);
+}

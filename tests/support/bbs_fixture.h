@@ -1,0 +1,76 @@
+// A fake host on a fresh directory holding a BBS tree made by bbstree, the
+// door reset, the current directory the caller's node and RA set: the door's
+// files as the BBS leaves them when it starts the door.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/door_state.h"
+#include "platform/fake/fake_host.h"
+#include "ra-files/bbstree.h"
+
+// PStrings print as their text in test failures.
+inline void PrintTo(const PString& s, std::ostream* os) { *os << '"' << s.str() << '"'; }
+
+namespace bbstest {
+
+inline std::filesystem::path FreshDir(const std::string& tag) {
+  std::random_device rd;
+  auto p = std::filesystem::temp_directory_path() /
+           ("bbs-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+inline std::string ReadFile(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void WriteFile(const std::string& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+template <std::size_t N>
+std::string Bytes(const records::Image<N>& image) {
+  return std::string(reinterpret_cast<const char*>(image.data()), N);
+}
+
+class BbsTest : public ::testing::Test {
+ protected:
+  BbsTest() : root_(FreshDir("t")), host_(root_.string()) {
+    platform::InstallHost(&host_);
+    door = DoorState{};
+  }
+  ~BbsTest() override { std::filesystem::remove_all(root_); }
+
+  // Makes the tree below <root>/bbs, goes to the caller's node directory,
+  // sets RA and puts the door's program in <root>/doors/rumour.
+  void MakeTree(const bbstree::TreeOptions& o = {}) {
+    tree_ = bbstree::MakeTree((root_ / "bbs").string(), o);
+    std::filesystem::create_directories(root_ / "doors" / "rumour");
+    host_.SetProgramPath((root_ / "doors" / "rumour" / "rumour").string());
+    host_.SetEnv("RA", tree_.raDir);
+    ASSERT_EQ(host_.ChangeDir(NodeDir(o.node)), 0);
+  }
+  std::string NodeDir(int n) const { return tree_.nodeDirs.at(n - 1); }
+  // The door's paths as InitRuntime and DetectBbs leave them.
+  void SetDoorPaths(int node = 1) {
+    door.startDir = PString(NodeDir(node).substr(0, NodeDir(node).size() - 1));
+    door.startDirSlash = PString(NodeDir(node));
+    door.raPath = PString(tree_.raDir);
+    door.exitInfoPath = PString(tree_.exitInfoFile);
+  }
+
+  std::filesystem::path root_;
+  platform::FakeHost host_;
+  bbstree::Tree tree_;
+};
+
+}  // namespace bbstest
