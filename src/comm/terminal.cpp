@@ -1,18 +1,321 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// The caller's terminal emulation and the door's screen operations. Each
+// operation acts on the local screen at once and sends the caller the
+// shortest sequence of its emulation: AVATAR commands, ANSI escapes, or, for
+// a plain terminal, ordinary characters through the console.
 #include "comm/terminal.h"
 
+#include <initializer_list>
 
-Emulation CurrentEmulation() { return Emulation::kPlain; }
-void SetForeground(uint8_t) {}
-void SetBackground(uint8_t) {}
-void LowIntensity() {}
-void HighIntensity() {}
-void SyncAttr() {}
-void DoorGotoXY(uint8_t, uint8_t) {}
-void DoorClrScr() {}
-void DoorClrEol() {}
-void RepeatChar(uint8_t, uint8_t) {}
-void ShowNodeMessages() {}
-uint8_t WhereX() { return 1; }
-uint8_t WhereY() { return 1; }
-uint8_t TextWindowRows() { return 25; }
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "platform/host.h"
+#include "util/text_utils.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kAvatarLead = 0x16;  // ^V
+constexpr uint8_t kAvatarRepeat = 0x19;  // ^Y
+
+platform::LocalScreen& Local() { return platform::TheHost().Screen(); }
+
+// Sends an AVATAR command: every one of them ends the local insert mode.
+void SendAvatar(std::initializer_list<uint8_t> bytes) {
+  door.term.avatarInsert = false;
+  PString cmd;
+  for (uint8_t b : bytes) cmd.push_back(b);
+  SendString(cmd);
+}
+
+PString Csi() {
+  PString s;
+  s.push_back(kEsc);
+  s.push_back('[');
+  return s;
+}
+
+// After a change of LocalAttr: the caller follows when the door runs and
+// the caller's terminal has colours.
+void AfterLocalAttrChange() {
+  if (door.doorStarted && CurrentEmulation() != Emulation::kPlain) SyncAttr();
+}
+
+bool StatusLineShown() { return door.exitInfo.Get(exitinfo::statusLine) < 10; }
+
+PString AnsiAttrChange(uint8_t local, uint8_t remote) {
+  const uint8_t fg = kAnsiColour[local & 7];
+  const uint8_t bg = kAnsiColour[(local >> 4) & 7];
+  const bool bright = (local & 0x08) != 0;
+  const bool blink = (local & 0x80) != 0;
+  bool fgChanged = (local & 0x07) != (remote & 0x07);
+  bool bgChanged = (local & 0x70) != (remote & 0x70);
+  bool brightChanged = (local & 0x08) != (remote & 0x08);
+  bool blinkChanged = (local & 0x80) != (remote & 0x80);
+
+  PString p;
+  // Bright and blink can only be switched off by a reset to grey on black;
+  // after it everything that differs from that state is sent again.
+  if ((brightChanged && !bright) || (blinkChanged && !blink)) {
+    p = "0;";
+    fgChanged = fg != 7;
+    bgChanged = bg != 0;
+    brightChanged = bright;
+    blinkChanged = blink;
+  }
+  if (brightChanged && bright) p += "1;";
+  if (blinkChanged && blink) p += "5;";
+  if (fgChanged) p += "3" + IntToStr(fg) + ";";
+  if (bgChanged) p += "4" + IntToStr(bg) + ";";
+  p = p.substr(0, p.size() - 1);
+  return Csi() + p + 'm';
+}
+
+// The shortest ANSI cursor move from (col, row) to (x, y); of equally short
+// forms the first of the list below.
+PString AnsiMove(int col, int row, int x, int y) {
+  const PString cands[] = {
+      Csi() + IntToStr(y) + ";" + IntToStr(x) + "H",
+      x == 1 ? Csi() + IntToStr(y) + "H" : PString(),
+      y == 1 ? Csi() + ";" + IntToStr(x) + "H" : PString(),
+      x == 1 && y == 1 ? Csi() + "H" : PString(),
+      x == col ? Csi() + IntToStr(y < row ? row - y : y - row) + (y < row ? "A" : "B") : PString(),
+      y == row ? Csi() + IntToStr(x < col ? col - x : x - col) + (x < col ? "D" : "C") : PString(),
+  };
+  const PString* best = &cands[0];
+  for (const PString& c : cands) {
+    if (!c.empty() && c.size() < best->size()) best = &c;
+  }
+  return *best;
+}
+
+// Moves by writing through the console, which moves both cursors: line ends
+// down to the row, then spaces right or backspaces left to the column. A row
+// above the cursor cannot be reached.
+void PlainMove(int x, int y) {
+  PString moves;
+  int col = WhereX();
+  for (int row = WhereY(); row < y; ++row) {
+    moves += "\r\n";
+    col = 1;
+  }
+  for (; col < x; ++col) moves += ' ';
+  for (; col > x; --col) moves += static_cast<uint8_t>(8);
+  if (!moves.empty()) Write(moves);
+}
+
+// Reads the node's message file byte by byte in blocks: a line ends at CR,
+// LF or CR LF, ^Z ends the text, and a line is cut to 255 characters.
+class MessageLines {
+ public:
+  explicit MessageLines(int handle) : handle_(handle) {}
+  bool Next(PString* line) {
+    line->clear();
+    int b = Byte();
+    if (b < 0) return false;
+    while (b >= 0 && b != '\r' && b != '\n') {
+      line->push_back(static_cast<uint8_t>(b));
+      b = Byte();
+    }
+    if (b == '\r' && Peek() == '\n') Byte();
+    return true;
+  }
+
+ private:
+  int Peek() {
+    if (pos_ == end_ && !Fill()) return -1;
+    return buf_[pos_] == 26 ? -1 : buf_[pos_];
+  }
+  int Byte() {
+    const int b = Peek();
+    if (b >= 0) ++pos_;
+    return b;
+  }
+  bool Fill() {
+    if (eof_) return false;
+    std::size_t got = 0;
+    CheckIo(platform::TheHost().ReadFile(handle_, buf_, sizeof buf_, &got));
+    pos_ = 0;
+    end_ = got;
+    eof_ = got == 0;
+    return got != 0;
+  }
+  int handle_;
+  uint8_t buf_[512] = {};
+  std::size_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace
+
+Emulation CurrentEmulation() {
+  if (door.avatar) return Emulation::kAvatar;
+  if (door.ansi) return Emulation::kAnsi;
+  return Emulation::kPlain;
+}
+
+void SetForeground(uint8_t colour) {
+  // A colour above 15 asks for blink on its low four bits.
+  const uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;
+  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x70) | fg);
+  AfterLocalAttrChange();
+}
+
+void SetBackground(uint8_t colour) {
+  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x8F) | ((colour & 7) << 4));
+  AfterLocalAttrChange();
+}
+
+void LowIntensity() {
+  door.term.localAttr &= 0xF7;
+  AfterLocalAttrChange();
+}
+
+void HighIntensity() {
+  door.term.localAttr |= 0x08;
+  AfterLocalAttrChange();
+}
+
+void SyncAttr() {
+  const uint8_t local = door.term.localAttr;
+  const uint8_t remote = door.term.remoteAttr;
+  if (local == remote) return;
+  switch (CurrentEmulation()) {
+    case Emulation::kAvatar:
+      if ((local & 0x7F) == (remote & 0x7F) && (local & 0x80)) {
+        SendAvatar({kAvatarLead, 0x02});
+      } else if (local & 0x80) {
+        SendAvatar({kAvatarLead, 0x01, static_cast<uint8_t>(local & 0x7F), kAvatarLead, 0x02});
+      } else {
+        SendAvatar({kAvatarLead, 0x01, local});
+      }
+      break;
+    case Emulation::kAnsi:
+      SendString(AnsiAttrChange(local, remote));
+      break;
+    case Emulation::kPlain:
+      return;  // nothing to send, and the caller's attribute stays as it was
+  }
+  door.term.remoteAttr = local;
+}
+
+void DoorGotoXY(uint8_t x, uint8_t y) {
+  if (!door.doorStarted) {
+    Local().GotoXY(x, y);
+    return;
+  }
+  if (x > 80) x = 80;
+  if (y > 25) y = 25;
+  if (StatusLineShown() && y > 23) y = 23;
+  const int col = WhereX();
+  const int row = WhereY();
+  if (col == x && row == y) return;
+  switch (CurrentEmulation()) {
+    case Emulation::kAvatar:
+      if (x == col && y == row + 1) {
+        SendAvatar({kAvatarLead, 0x04});
+      } else if (x == col && y == row - 1) {
+        SendAvatar({kAvatarLead, 0x03});
+      } else if (y == row && x == col + 1) {
+        SendAvatar({kAvatarLead, 0x06});
+      } else if (y == row && x == col - 1) {
+        SendAvatar({kAvatarLead, 0x05});
+      } else {
+        SendAvatar({kAvatarLead, 0x08, y, x});
+      }
+      Local().GotoXY(x, y);
+      break;
+    case Emulation::kAnsi:
+      SendString(AnsiMove(col, row, x, y));
+      Local().GotoXY(x, y);
+      break;
+    case Emulation::kPlain:
+      PlainMove(x, y);
+      break;
+  }
+}
+
+void DoorClrScr() {
+  if (!door.doorStarted) {
+    Local().ClrScr(door.term.localAttr);
+    return;
+  }
+  Write(PString());
+  Write(PString(":\b \b"));
+  door.term.localAttr = 3;
+  door.term.remoteAttr = 3;
+  Local().ClrScr(door.term.localAttr);
+  if (CurrentEmulation() == Emulation::kAnsi) {
+    SendString(Csi() + "0;36m" + Csi() + "2J" + Csi() + "H");
+  } else {
+    SendAvatar({kAvatarLead, 0x01, 0x03, 0x0C});
+  }
+  ShowNodeMessages();
+}
+
+void DoorClrEol() {
+  Local().ClrEol(door.term.localAttr);
+  if (!door.doorStarted) return;
+  switch (CurrentEmulation()) {
+    case Emulation::kAvatar:
+      SendAvatar({kAvatarLead, 0x07});
+      break;
+    case Emulation::kAnsi:
+      SendString(Csi() + "K");
+      break;
+    case Emulation::kPlain: {
+      const int col = WhereX();
+      if (col < 80) Write(Replicate(' ', static_cast<uint8_t>(80 - col)));
+      break;
+    }
+  }
+}
+
+void RepeatChar(uint8_t ch, uint8_t count) {
+  if (CurrentEmulation() == Emulation::kAvatar && count > 2) {
+    // The console's AVATAR filter draws the run locally and passes it on.
+    PString cmd;
+    cmd.push_back(kAvatarRepeat);
+    cmd.push_back(ch);
+    cmd.push_back(count);
+    Write(cmd);
+    return;
+  }
+  if (count > 0) Write(Replicate(ch, count));
+}
+
+void ShowNodeMessages() {
+  if (!door.config.Get(config::multiNode)) return;
+  const PString nodeDir = door.config.Get(config::nodeFilesPath);
+  const PString dir = nodeDir.empty() ? door.raPath : AddBackslash(nodeDir);
+  const PString path = dir + "NODE" + IntToStr(door.nodeNumber) + ".RA";
+  platform::Host& host = platform::TheHost();
+  int handle = -1;
+  if (host.OpenFile(path.str(), platform::Access::kRead, platform::Share::kDenyNone, &handle) !=
+      platform::dos_error::kOk) {
+    return;
+  }
+  MessageLines lines(handle);
+  PString line;
+  const PString enter("\r");
+  while (lines.Next(&line)) {
+    // ^A in a message waits for Enter; the text between is written in runs.
+    std::size_t start = 0;
+    for (std::size_t pos = line.find(1); pos != PString::npos; pos = line.find(1, start)) {
+      if (pos > start) Write(line.substr(start, pos - start));
+      WaitForKey(enter);
+      start = pos + 1;
+    }
+    WriteLn(line.substr(start));
+  }
+  CheckIo(host.CloseFile(handle));
+  // Deleted before anything more is shown, so no message is shown twice.
+  CheckIo(host.DeleteFile(path.str()));
+  DoorClrScr();
+}
+
+uint8_t WhereX() { return static_cast<uint8_t>(Local().WhereX()); }
+uint8_t WhereY() { return static_cast<uint8_t>(Local().WhereY()); }
+uint8_t TextWindowRows() { return StatusLineShown() ? 23 : 25; }
