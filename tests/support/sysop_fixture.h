@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "door/door_exit.h"
 #include "door/door_state.h"
 #include "platform/fake/fake_host.h"
+#include "sysop/hot_keys.h"
+#include "sysop/status_line.h"
+#include "sysop/watchdogs.h"
 
 namespace sysoptest {
 
@@ -38,6 +46,57 @@ class SysopTest : public ::testing::Test {
   ~SysopTest() override {
     platform::InstallHost(nullptr);
     std::filesystem::remove_all(root_);
+  }
+
+  // The door as start-up leaves it for a call: console installed, the
+  // default hooks and the sysop's keys in place, the count of minutes
+  // started, page 1 of the status line shown. A remote caller is on COM1.
+  void StartCall(bool local, uint16_t minutes = 60) {
+    door.config.Set(config::logFileName, PString("DOOR.LOG"));
+    door.exitInfo.Set(exitinfo::timeLimit, minutes);
+    door.exitInfo.Set(exitinfo::baud, local ? 0 : 14400);
+    door.doorStarted = true;
+    door.localOnly = local;
+    if (!local) {
+      host_.ConnectCaller(0);
+      SetPort(0);
+      OpenPort();
+    }
+    InstallDoorConsole();
+    door.watchdog.inactivityCounting = true;
+    door.watchdog.timeLeftHook = WarnTimeLeft;
+    door.watchdog.inactivityHook = WarnInactivity;
+    InstallSysopHotKeys();
+    door.keys.hotKeysEnabled = true;
+    RunWatchdogs();
+    ShowStatusPage(11);
+  }
+
+  // Runs part of the door; the exit code when it ended the door, -1 when not.
+  template <class F>
+  static int ExitCodeOf(F&& run) {
+    try {
+      run();
+    } catch (const DoorExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  std::string Log() const {
+    std::ifstream in(root_ / "DOOR.LOG", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The local screen as text, rows joined by newlines.
+  std::string ScreenText() const {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += Row(row) + "\n";
+    return all;
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
   }
 
   std::string Row(int row) const { return host_.RowText(row); }
