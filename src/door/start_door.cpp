@@ -83,13 +83,16 @@ void StartDoor() {
   platform::Host& host = platform::TheHost();
   // 1. A Ctrl-Break on the local keyboard does not end the door.
   host.SetBreakCheck(false);
-  // 2-3.
+  // 2-4. A second call keeps the caller's record it loaded the first time:
+  // clearing it would write zeros back at the end (or nothing at all).
   door.configLoaded = false;
-  door.exitInfoLoaded = false;
+  if (!door.doorStarted) {
+    door.exitInfoLoaded = false;
+    door.exitInfo.Clear();
+  }
   door.dorInfoRead = false;
   door.exitInfoPath = bbsfiles::FullPath(door.startDirSlash + "EXITINFO.BBS");
-  // 4-5. Defaults that survive only where CONFIG.RA is missing or too short.
-  door.exitInfo.Clear();
+  // 5. Defaults that survive only where CONFIG.RA is missing or too short.
   door.config.Clear();
   door.modem.Clear();
   door.config.Set(config::logFileName, door.doorDir + "QOVA.LOG");

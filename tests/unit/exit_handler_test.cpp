@@ -1,0 +1,159 @@
+// The exit handler on every way the door can end, through RunDoorProgram as
+// the program runs it.
+#include "door/exit_handler.h"
+
+#include <gtest/gtest.h>
+
+#include "comm/door_console.h"
+#include "door/door_exit.h"
+#include "door/start_door.h"
+#include "services/language.h"
+#include "support/bbs_fixture.h"
+
+namespace {
+
+using bbstest::BbsTest;
+
+class ExitHandlerTest : public BbsTest {
+ protected:
+  ~ExitHandlerTest() override {
+    RestoreLocalConsole();
+    CloseLanguage();
+  }
+  void SetUp() override {
+    bbstree::TreeOptions o;
+    o.nodes = 2;
+    o.node = 2;
+    o.statusPage = 4;
+    MakeTree(o);
+    before_ = bbstest::ReadFile(tree_.exitInfoFile);
+    host_.SetClock(21, 7);
+  }
+  // Runs the door: start-up, then the body, through the one handler.
+  int Run(const std::function<void()>& body) {
+    return RunDoorProgram([&] {
+      InitRuntime();
+      StartDoor();
+      body();
+    });
+  }
+  std::string UserDoes() const { return tree_.raDir + "UserDoes.2"; }
+  std::string Log() const { return bbstest::ReadFile(tree_.logFile); }
+  ExitInfoImage OnDisk() const {
+    ExitInfoImage e;
+    std::string b = bbstest::ReadFile(tree_.exitInfoFile);
+    std::copy(b.begin(), b.begin() + std::min(b.size(), e.kSize), e.Raw().begin());
+    return e;
+  }
+  bool ScreenHas(const std::string& text) const {
+    for (int row = 1; row <= 25; ++row)
+      if (host_.RowText(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string before_;
+};
+
+TEST_F(ExitHandlerTest, NormalEndWritesTheRecordBackAndTidiesUp) {
+  bool userDoesDuringCall = false;
+  int code = Run([&] {
+    userDoesDuringCall = std::filesystem::exists(UserDoes());
+    door.exitInfo.Set(exitinfo::timeLimit, 42);
+    ASSERT_EQ(host_.ChangeDir(tree_.raDir), 0);  // the application wandered off
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(userDoesDuringCall);
+  EXPECT_FALSE(std::filesystem::exists(UserDoes()));
+  ExitInfoImage e = OnDisk();
+  EXPECT_EQ(e.Get(exitinfo::timeOfCreation), PString("21:07"));
+  EXPECT_EQ(e.Get(exitinfo::timeLimit), 42);
+  EXPECT_EQ(e.Get(exitinfo::statusLine), 4);  // the caller's page, not "none"
+  EXPECT_FALSE(door.console.installed);
+  EXPECT_EQ(host_.CurrentDir() + "/", NodeDir(2));
+  EXPECT_EQ(Log().find("Runtime error"), std::string::npos);
+  EXPECT_EQ(host_.SpeakerOffs(), 1);  // the handler ran once
+  // The status rows are blank.
+  EXPECT_EQ(host_.RowText(24), std::string(80, ' '));
+  EXPECT_EQ(host_.RowText(25), std::string(80, ' '));
+}
+
+TEST_F(ExitHandlerTest, EndDoorFromTheRuntimeEndsWithItsCode) {
+  int code = Run([] { EndDoor(0); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(OnDisk().Get(exitinfo::timeOfCreation), PString("21:07"));
+  EXPECT_FALSE(std::filesystem::exists(UserDoes()));
+}
+
+TEST_F(ExitHandlerTest, FatalErrorIsLoggedAndTheRecordStillGoesBack) {
+  int code = Run([] { RunError(101); });
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(OnDisk().Get(exitinfo::timeOfCreation), PString("21:07"));
+  const std::string log = Log();
+  std::size_t at = log.find("Runtime error 101 at ");
+  ASSERT_NE(at, std::string::npos) << log;
+  // The location keeps the form XXXX:XXXX of upper-case hexadecimal digits.
+  std::string rest = log.substr(at + 21);
+  ASSERT_GE(rest.size(), 9u);
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8})
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(rest[i])) || (rest[i] >= 'A' && rest[i] <= 'F')) << rest;
+  EXPECT_EQ(rest[4], ':');
+  EXPECT_EQ(rest.substr(9, 30), " within door, back to the BBS.");
+  EXPECT_FALSE(std::filesystem::exists(UserDoes()));
+  // The run-time's own report on the local side.
+  EXPECT_NE(host_.Echoed().find("Runtime error 101 at "), std::string::npos);
+}
+
+TEST_F(ExitHandlerTest, LocalCallNeverTouchesTheSerialDriver) {
+  EXPECT_EQ(Run([] {}), 0);
+  EXPECT_EQ(host_.FossilCalls(), 0);
+}
+
+TEST_F(ExitHandlerTest, EndBeforeTheDoorStartedOnlyGoesBackToTheStartDirectory) {
+  host_.UnsetEnv("RA");  // no BBS: the door stops inside DetectBbs
+  int code = Run([] { ADD_FAILURE() << "the door went on"; });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), before_);
+  EXPECT_EQ(host_.SpeakerOffs(), 1);
+  EXPECT_EQ(host_.CurrentDir() + "/", NodeDir(2));
+}
+
+TEST_F(ExitHandlerTest, UnreadableExitInfoAtStartWritesNothingBack) {
+  std::filesystem::remove(tree_.exitInfoFile);
+  int code = Run([] { ADD_FAILURE() << "the door went on"; });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(std::filesystem::exists(tree_.exitInfoFile));
+  // The stop inside the handler ends the program there: nothing after it runs.
+  EXPECT_EQ(host_.SpeakerOffs(), 0);
+  EXPECT_FALSE(std::filesystem::exists(UserDoes()));  // the door stopped before announcing itself
+}
+
+// A stop asked for inside the handler (EXITINFO.BBS gone by the end) ends
+// the program at once with that code: the console is not put back, the
+// activity file stays, and the handler does not run again.
+TEST_F(ExitHandlerTest, StopInsideTheHandlerEndsAtOnce) {
+  int code = Run([&] {
+    std::filesystem::remove(tree_.exitInfoFile);
+    RunError(101);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(std::filesystem::exists(tree_.exitInfoFile));
+  EXPECT_TRUE(std::filesystem::exists(UserDoes()));
+  EXPECT_TRUE(door.console.installed);
+  EXPECT_EQ(host_.SpeakerOffs(), 0);
+  EXPECT_TRUE(ScreenHas("Please check this out and run again."));
+  // The fatal error was logged before the stop; no run-time report after it.
+  EXPECT_NE(Log().find("Runtime error 101 at "), std::string::npos);
+  EXPECT_EQ(host_.Echoed().find("Runtime error 101 at "), std::string::npos);
+}
+
+// A fatal error of the handler's own (the start directory is gone) ends the
+// program with that error's number.
+TEST_F(ExitHandlerTest, FatalErrorInsideTheHandlerGivesItsNumber) {
+  int code = Run([&] {
+    door.startDir = PString((root_ / "gone").string());
+  });
+  EXPECT_EQ(code, platform::dos_error::kPathNotFound);
+  EXPECT_EQ(OnDisk().Get(exitinfo::timeOfCreation), PString("21:07"));
+  EXPECT_EQ(host_.SpeakerOffs(), 1);
+}
+
+}  // namespace
