@@ -1,0 +1,136 @@
+// The rumour store: reading RUMOUR.DAT and adding one rumour to it without
+// ever losing another node's rumour or leaving a half-written file.
+#include "app/rumour_store.h"
+
+#include <string>
+#include <vector>
+
+#include "door/bbs_file_io.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "platform/host.h"
+
+namespace {
+
+std::string InDoorDir(const char* name) { return (door.doorDir + name).str(); }
+
+// Creates path as an empty file; a failure is fatal.
+void CreateEmpty(const std::string& path) {
+  platform::Host& host = platform::TheHost();
+  int handle = -1;
+  CheckIo(host.CreateFile(path, &handle));
+  CheckIo(host.CloseFile(handle));
+}
+
+// Opens path in the given mode; a missing file is created empty first.
+void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Access access) {
+  const PString name(path);
+  if (file.Open(name, access, platform::Share::kDenyNone) == platform::dos_error::kOk) return;
+  CreateEmpty(path);
+  CheckIo(file.Open(name, access, platform::Share::kDenyNone));
+}
+
+// The lock every saving door holds from its fresh read of the file to the
+// rename. It lives on a file of its own: a lock on RUMOUR.DAT would stay with
+// the old file when the new one is renamed over it, and a door waiting on it
+// would then read the old file. Closing the lock file (also on the way out
+// of a failed save) releases the lock.
+class SaveLock {
+ public:
+  SaveLock() {
+    OpenOrCreate(file_, InDoorDir("RUMOUR.LCK"), platform::Access::kReadWrite);
+    CheckIo(platform::TheHost().LockFileExclusive(file_.Handle()));
+  }
+
+ private:
+  bbsfiles::File file_;
+};
+
+// The temporary file of a save: removed again unless it was renamed into
+// place, so a failed save leaves nothing behind.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {
+    CheckIo(platform::TheHost().CreateFile(path_, &handle_));
+  }
+  ~TempFile() {
+    platform::Host& host = platform::TheHost();
+    if (handle_ >= 0) host.CloseFile(handle_);
+    if (!renamed_) host.DeleteFile(path_);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  void Write(const std::vector<uint8_t>& bytes) {
+    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(handle_, bytes.data(), bytes.size()));
+  }
+  // Flushes, closes and renames the file over target in one step.
+  void Commit(const std::string& target) {
+    platform::Host& host = platform::TheHost();
+    CheckIo(host.SyncFile(handle_));
+    const int closeError = host.CloseFile(handle_);
+    handle_ = -1;
+    CheckIo(closeError);
+    CheckIo(host.RenameFile(path_, target));
+    renamed_ = true;
+  }
+
+ private:
+  std::string path_;
+  int handle_ = -1;
+  bool renamed_ = false;
+};
+
+void AppendLine(std::vector<uint8_t>& out, const PString& line) {
+  out.insert(out.end(), line.data(), line.data() + line.size());
+  out.push_back('\r');
+  out.push_back('\n');
+}
+
+}  // namespace
+
+PString RumourFilePath() { return door.doorDir + "RUMOUR.DAT"; }
+
+void LoadRumours(RumourTable& table) {
+  bbsfiles::File file;
+  OpenOrCreate(file, RumourFilePath().str(), platform::Access::kRead);
+  bbsfiles::LineReader reader(file);
+  // Line 1 is always there: an empty file reads as one empty line.
+  if (!reader.ReadLine(&table.lines[0], PString::kCapacity)) table.lines[0].clear();
+  table.lineCount = 1;
+  // Lines after the 100th are not read.
+  while (table.lineCount < kMaxRumourLines &&
+         reader.ReadLine(&table.lines[table.lineCount], PString::kCapacity)) {
+    ++table.lineCount;
+  }
+  file.Close();
+}
+
+void DropOldestRumour(RumourTable& table) {
+  for (int i = 0; i + 1 < kMaxRumourLines; ++i) table.lines[i] = table.lines[i + 1];
+  table.lineCount = kMaxRumourLines - 1;
+}
+
+PString CentredRumour(const PString& rumour) {
+  const int pad = (kMaxRumourLength - static_cast<int>(rumour.size())) / 2;
+  return PString(pad > 0 ? static_cast<std::size_t>(pad) : 0, ' ') + rumour;
+}
+
+void SaveRumours(RumourTable& table, const PString& newRumour) {
+  const SaveLock lock;
+  // Read afresh under the lock: another node may have saved since start-up.
+  LoadRumours(table);
+  if (table.lineCount == kMaxRumourLines) DropOldestRumour(table);
+
+  TempFile temp(InDoorDir("RUMOUR.TMP"));
+  // An empty line 1 marks an empty file: nothing of it is written back.
+  std::vector<uint8_t> kept;
+  if (!table.lines[0].empty()) {
+    for (int i = 0; i < table.lineCount; ++i) AppendLine(kept, table.lines[i]);
+  }
+  temp.Write(kept);
+  std::vector<uint8_t> added;
+  AppendLine(added, CentredRumour(newRumour));
+  temp.Write(added);
+  temp.Commit(RumourFilePath().str());
+}

@@ -1,0 +1,247 @@
+// RUMOUR.DAT: reading it, the 100-line rule, centring, and a save that never
+// loses another node's rumour nor leaves a broken file.
+#include "app/rumour_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "door/door_exit.h"
+#include "support/door_screen_fixture.h"
+
+namespace {
+
+class RumourStore : public screentest::DoorScreenTest {
+ protected:
+  RumourStore() { door.doorDir = PString(root_.string() + "/"); }
+
+  std::string DatPath() const { return (root_ / "RUMOUR.DAT").string(); }
+  void WriteDat(const std::string& bytes) {
+    std::ofstream(DatPath(), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::string ReadDat() const {
+    std::ifstream in(DatPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::string Lines(int from, int to) {  // "line<from>\r\n" .. "line<to>\r\n"
+    std::string s;
+    for (int i = from; i <= to; ++i) s += "line" + std::to_string(i) + "\r\n";
+    return s;
+  }
+  // The names left in the door's directory.
+  std::vector<std::string> DirNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  RumourTable table_;
+};
+
+TEST_F(RumourStore, LoadReadsUpTo100LinesCutTo255) {
+  const struct { std::string file; int count; std::string first, last; } cases[] = {
+      {"", 1, "", ""},
+      {"\r\n", 1, "", ""},
+      {"one", 1, "one", "one"},
+      {"one\r\ntwo\r\n", 2, "one", "two"},
+      {"one\r\n\r\n", 2, "one", ""},
+      {"a\nb\rc\r\n", 3, "a", "c"},
+      {Lines(1, 100), 100, "line1", "line100"},
+      {Lines(1, 150), 100, "line1", "line100"},
+      {std::string(300, 'x') + "\r\nnext\r\n", 2, std::string(255, 'x'), "next"},
+  };
+  for (const auto& c : cases) {
+    WriteDat(c.file);
+    LoadRumours(table_);
+    EXPECT_EQ(table_.lineCount, c.count) << c.file.substr(0, 20);
+    EXPECT_EQ(table_.lines[0].str(), c.first);
+    EXPECT_EQ(table_.lines[table_.lineCount - 1].str(), c.last);
+  }
+}
+
+TEST_F(RumourStore, LoadCreatesAMissingFileEmpty) {
+  ASSERT_FALSE(std::filesystem::exists(DatPath()));
+  LoadRumours(table_);
+  EXPECT_EQ(table_.lineCount, 1);
+  EXPECT_TRUE(table_.lines[0].empty());
+  EXPECT_TRUE(std::filesystem::exists(DatPath()));
+  EXPECT_EQ(ReadDat(), "");
+}
+
+TEST_F(RumourStore, LoadInAnUnusableDirectoryIsFatal) {
+  door.doorDir = PString(root_.string() + "/missing/");
+  try {
+    LoadRumours(table_);
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number, platform::dos_error::kPathNotFound);
+  }
+}
+
+TEST_F(RumourStore, DropOldestMovesTheLinesUp) {
+  for (int i = 0; i < kMaxRumourLines; ++i) table_.lines[i] = PString("r" + std::to_string(i + 1));
+  table_.lineCount = 100;
+  DropOldestRumour(table_);
+  EXPECT_EQ(table_.lineCount, 99);
+  EXPECT_EQ(table_.lines[0], PString("r2"));
+  EXPECT_EQ(table_.lines[98], PString("r100"));
+}
+
+TEST_F(RumourStore, CentringPadsToA60ColumnField) {
+  const struct { int length; std::size_t pad; } cases[] = {{60, 0}, {59, 0}, {58, 1}, {3, 28}, {1, 29}};
+  for (const auto& c : cases) {
+    const PString rumour(std::string(c.length, 'r'));
+    EXPECT_EQ(CentredRumour(rumour), PString(std::string(c.pad, ' ') + rumour.str())) << c.length;
+  }
+}
+
+TEST_F(RumourStore, SaveAppendsTheCentredRumourAndKeeps100Lines) {
+  const std::string abc = std::string(28, ' ') + "abc\r\n";
+  const struct { const char* name; std::string before, after; } cases[] = {
+      {"first save", "", abc},
+      {"three lines", Lines(1, 3), Lines(1, 3) + abc},
+      {"no final line end", "only", "only\r\n" + abc},
+      {"full file", Lines(1, 100), Lines(2, 100) + abc},
+      {"150 lines", Lines(1, 150), Lines(2, 100) + abc},
+      {"300-character line", std::string(300, 'y') + "\r\n", std::string(255, 'y') + "\r\n" + abc},
+      // An empty first line marks an empty file: what follows is not kept.
+      {"blank first line", "\r\nlater\r\n", abc},
+  };
+  for (const auto& c : cases) {
+    WriteDat(c.before);
+    SaveRumours(table_, "abc");
+    EXPECT_EQ(ReadDat(), c.after) << c.name;
+    EXPECT_EQ(DirNames(), (std::vector<std::string>{"RUMOUR.DAT", "RUMOUR.LCK"})) << c.name;
+  }
+}
+
+TEST_F(RumourStore, SaveReadsTheFileAfreshNotTheStartUpCopy) {
+  WriteDat(Lines(1, 2));
+  LoadRumours(table_);
+  WriteDat(Lines(1, 5));  // another node saved meanwhile
+  SaveRumours(table_, PString(std::string(60, 'n')));
+  EXPECT_EQ(ReadDat(), Lines(1, 5) + std::string(60, 'n') + "\r\n");
+}
+
+TEST_F(RumourStore, AFailedSaveLeavesTheFileAsItWas) {
+  const std::string before = Lines(1, 100);
+  // The first write fails (the kept lines), then the second (the new rumour).
+  for (int failAt : {1, 2}) {
+    WriteDat(before);
+    host_.FailWritesAfter(failAt);
+    try {
+      SaveRumours(table_, "lost");
+      ADD_FAILURE() << "no run-time error at write " << failAt;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number, platform::dos_error::kDiskWriteError);
+    }
+    host_.FailWritesAfter(0);
+    EXPECT_EQ(ReadDat(), before) << failAt;
+    EXPECT_EQ(DirNames(), (std::vector<std::string>{"RUMOUR.DAT", "RUMOUR.LCK"})) << failAt;
+  }
+  // The lock was given back: the next save goes through.
+  SaveRumours(table_, "kept");
+  EXPECT_EQ(ReadDat(), Lines(2, 100) + std::string(28, ' ') + "kept\r\n");
+}
+
+// Several doors saving at once, each a process of its own with its own host
+// on the same directory: no rumour is lost, each door's rumours stay in the
+// order it saved them, and the file never passes 100 lines.
+class ConcurrentSave : public RumourStore {
+ protected:
+  static constexpr int kDoors = 4;
+  static constexpr int kSavesEach = 20;
+
+  static std::string RumourOf(int doorNo, int k) {
+    return "door" + std::to_string(doorNo) + " rumour" + std::to_string(k);
+  }
+
+  void RunDoors() {
+    std::vector<pid_t> children;
+    for (int d = 0; d < kDoors; ++d) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        int status = 0;
+        {
+          platform::FakeHost host(root_.string());
+          platform::InstallHost(&host);
+          door = DoorState{};
+          door.doorDir = PString(root_.string() + "/");
+          RumourTable table;
+          try {
+            for (int k = 0; k < kSavesEach; ++k) {
+              SaveRumours(table, PString(RumourOf(d, k)));
+              if (table.lineCount > 99) status = 3;  // more than 100 with the new one
+            }
+          } catch (const RuntimeError&) {
+            status = 2;
+          }
+        }
+        _exit(status);
+      }
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+  }
+
+  // The file's lines, leading spaces removed.
+  std::vector<std::string> DatLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadDat());
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_FALSE(line.empty());
+      EXPECT_EQ(line.back(), '\r');
+      line.pop_back();
+      line.erase(0, line.find_first_not_of(' '));
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // Each door's rumours appear once each, in the order saved.
+  void ExpectEveryRumourInOrder(const std::vector<std::string>& saved) {
+    ASSERT_EQ(saved.size(), static_cast<std::size_t>(kDoors * kSavesEach));
+    std::vector<int> next(kDoors, 0);
+    for (const std::string& line : saved) {
+      bool matched = false;
+      for (int d = 0; d < kDoors && !matched; ++d) {
+        if (next[d] < kSavesEach && line == RumourOf(d, next[d])) {
+          ++next[d];
+          matched = true;
+        }
+      }
+      EXPECT_TRUE(matched) << "unexpected or out of order: " << line;
+    }
+  }
+};
+
+TEST_F(ConcurrentSave, EveryRumourKeptInOrder) {
+  RunDoors();
+  ExpectEveryRumourInOrder(DatLines());
+}
+
+TEST_F(ConcurrentSave, AFullFileDropsOnlyTheOldest) {
+  WriteDat(Lines(1, 60));
+  RunDoors();
+  const std::vector<std::string> lines = DatLines();
+  ASSERT_EQ(lines.size(), 100u);
+  // 60 + 80 saves: the 40 oldest went, the other 20 lead, in order.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(lines[i], "line" + std::to_string(41 + i));
+  ExpectEveryRumourInOrder(std::vector<std::string>(lines.begin() + 20, lines.end()));
+}
+
+}  // namespace
