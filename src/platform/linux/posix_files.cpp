@@ -217,6 +217,10 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
         continue;
       }
       err = dos_error::kPathNotFound;
+      if (auto m = ScanFor(dir, comp, false)) {  // a file where a directory should be
+        resolved.push_back(*m);
+        continue;
+      }
     }
     resolved.push_back(comp);
   }
