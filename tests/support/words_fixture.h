@@ -44,7 +44,10 @@ class HostTest : public ::testing::Test {
     platform::InstallHost(&host_);
     door = DoorState{};
   }
-  ~HostTest() override { std::filesystem::remove_all(root_); }
+  ~HostTest() override {
+    platform::InstallHost(nullptr);
+    std::filesystem::remove_all(root_);
+  }
 
   std::filesystem::path root_;
   platform::FakeHost host_;

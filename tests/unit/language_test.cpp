@@ -153,6 +153,7 @@ TEST_F(LanguageTest, LoadLanguageFallsBackStepByStep) {
     }
     CloseLanguage();
   }
+  platform::InstallHost(&host_);
 }
 
 TEST_F(LanguageTest, LanguageRaIsSoughtInTheStartDirectoryThenTheRaDirectory) {
