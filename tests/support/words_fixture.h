@@ -13,6 +13,9 @@
 
 #include "door/door_state.h"
 #include "platform/fake/fake_host.h"
+#include "services/language.h"
+#include "services/language_layout.h"
+#include "services/prompt_file_format.h"
 
 namespace wordstest {
 
@@ -47,6 +50,27 @@ class HostTest : public ::testing::Test {
   ~HostTest() override {
     platform::InstallHost(nullptr);
     std::filesystem::remove_all(root_);
+  }
+
+  // Loads a language named name whose prompt file (test.ral in the current
+  // directory) is image, through a LANGUAGE.RA in the start directory.
+  void LoadLanguageWithPromptImage(const std::vector<uint8_t>& image, const std::string& name = "Test") {
+    WriteFileBytes(root_ / "test.ral", image);
+    services::LanguageRecord r;
+    r.Raw().fill(0xA5);  // bytes the door does not use: anything
+    r.Set(language::languageName, PString(name));
+    r.Set(language::promptFile, PString("test.ral"));
+    std::filesystem::path dir = door.startDirSlash.empty() ? root_ : std::filesystem::path(door.startDirSlash.str());
+    WriteFileBytes(dir / "LANGUAGE.RA", std::string(reinterpret_cast<const char*>(r.data()), r.kSize));
+    door.exitInfo.Set(exitinfo::language, 1);
+    LoadLanguage();
+    ASSERT_EQ(LanguageName().str(), name);
+  }
+  void LoadLanguageWithPrompts(const std::vector<promptfile::PromptEntry>& entries) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(promptfile::BuildPromptFile(entries, &image, &error)) << error;
+    LoadLanguageWithPromptImage(image);
   }
 
   std::filesystem::path root_;

@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "services/language.h"
-#include "services/language_layout.h"
-#include "services/prompt_file_format.h"
 #include "support/words_fixture.h"
 
 namespace {
@@ -110,17 +108,7 @@ TEST_F(ActivityLogTest, FailuresAreSilentAndAnEmptyNameWritesNothing) {
 }
 
 TEST_F(ActivityLogTest, MonthNamesComeFromTheLanguageInSixCharacters) {
-  std::vector<uint8_t> image;
-  std::string error;
-  ASSERT_TRUE(promptfile::BuildPromptFile({{386, 0, "March"}, {387, 0, "A"}}, &image, &error));
-  wordstest::WriteFileBytes(root_ / "long.ral", image);
-  services::LanguageRecord r;
-  r.Set(language::languageName, PString("Long"));
-  r.Set(language::promptFile, PString("long.ral"));
-  wordstest::WriteFileBytes(root_ / "Language.Ra", std::string(reinterpret_cast<const char*>(r.data()), r.kSize));
-  door.exitInfo.Set(exitinfo::language, 1);
-  LoadLanguage();
-  ASSERT_EQ(LanguageName().str(), "Long");
+  LoadLanguageWithPrompts({{386, 0, "March"}, {387, 0, "A"}});
 
   LogTo("C:\\RA\\RA.LOG");
   WriteLogLine(PString("long"));

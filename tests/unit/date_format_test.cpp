@@ -6,8 +6,6 @@
 #include <string>
 
 #include "services/language.h"
-#include "services/language_layout.h"
-#include "services/prompt_file_format.h"
 #include "support/words_fixture.h"
 
 namespace {
@@ -63,17 +61,7 @@ TEST_F(DateFormatTest, FormatZeroUsesTheCallersFormat) {
 }
 
 TEST_F(DateFormatTest, MonthNamesComeFromTheLanguage) {
-  std::vector<uint8_t> image;
-  std::string error;
-  ASSERT_TRUE(promptfile::BuildPromptFile({{386, 0, "March"}, {387, 0, "Ap"}}, &image, &error));
-  wordstest::WriteFileBytes(root_ / "long.ral", image);
-  services::LanguageRecord r;
-  r.Set(language::languageName, PString("Long"));
-  r.Set(language::promptFile, PString("long.ral"));
-  wordstest::WriteFileBytes(root_ / "Language.Ra", std::string(reinterpret_cast<const char*>(r.data()), r.kSize));
-  door.exitInfo.Set(exitinfo::language, 1);
-  LoadLanguage();
-  ASSERT_EQ(LanguageName().str(), "Long");
+  LoadLanguageWithPrompts({{386, 0, "March"}, {387, 0, "Ap"}});
   EXPECT_EQ(FormatDate(PString("03-05-96"), 4).str(), "05-March-96");
   EXPECT_EQ(FormatDate(PString("04-05-96"), 4).str(), "05-Ap-96");
   // A month the file leaves empty falls back to the English name.

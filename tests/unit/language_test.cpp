@@ -58,21 +58,6 @@ class LanguageTest : public wordstest::HostTest {
   void WritePrompts(const std::string& rel, const std::vector<PromptEntry>& entries) {
     WritePromptFile(root_ / rel, entries);
   }
-
-  // Opens a prompt file directly, as a loaded language would leave it.
-  void UsePromptImage(const std::vector<uint8_t>& image) {
-    wordstest::WriteFileBytes(root_ / "lang" / "test.ral", image);
-    WriteLanguages("node1", {{"Test", "lang/test.ral", ""}});
-    door.exitInfo.Set(exitinfo::language, 1);
-    LoadLanguage();
-    ASSERT_EQ(LanguageName().str(), "Test");
-  }
-  void UsePrompts(const std::vector<PromptEntry>& entries) {
-    std::vector<uint8_t> image;
-    std::string error;
-    ASSERT_TRUE(promptfile::BuildPromptFile(entries, &image, &error)) << error;
-    UsePromptImage(image);
-  }
 };
 
 const char kTryingOne[] = "Unable to use requested .RAL file. Trying language 1.";
@@ -221,7 +206,7 @@ TEST_F(LanguageTest, WithoutAPromptFileTheDefaultsAnswer) {
   };
   for (const Case& c : cases) EXPECT_EQ(GetPrompt(c.n).str(), std::string(c.text)) << c.n;
   // Before loading and after closing alike.
-  UsePrompts({{258, 0, "Weiter mit Enter:"}});
+  LoadLanguageWithPrompts({{258, 0, "Weiter mit Enter:"}});
   EXPECT_EQ(GetPrompt(258).str(), std::string("Weiter mit Enter:"));
   CloseLanguage();
   EXPECT_EQ(door.language.promptCount, 0);
@@ -230,7 +215,7 @@ TEST_F(LanguageTest, WithoutAPromptFileTheDefaultsAnswer) {
 
 TEST_F(LanguageTest, PromptTextsColoursAndFill) {
   const std::string keys68 = "YN= Continue? [Yes/no/=]";
-  UsePrompts({
+  LoadLanguageWithPrompts({
       {1, 0, "plain"},
       {2, 0, std::string("\0\xFF\0\xFF", 4)},  // only fill: counts as empty
       {3, 0, std::string("fill\0\0\xFF", 7)},
@@ -277,7 +262,7 @@ TEST_F(LanguageTest, StoredPositionsLoseTheirHighByte) {
   image[299] = 3;
   const std::string last = "last-text!";
   std::copy(last.begin(), last.end(), image.begin() + 300);
-  UsePromptImage(image);
+  LoadLanguageWithPromptImage(image);
   EXPECT_EQ(GetPrompt(1).str(), std::string(std::string(43, 'a')));
   EXPECT_EQ(GetPrompt(2).str(), std::string("`A3:" + last));
 }
@@ -306,7 +291,7 @@ TEST_F(LanguageTest, ALyingPromptFileGivesEmptyTextsAndNoReadPastItsEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UsePromptImage(c.image);
+    LoadLanguageWithPromptImage(c.image);
     EXPECT_EQ(GetPrompt(c.n).str(), std::string(c.text));
     CloseLanguage();
   }
