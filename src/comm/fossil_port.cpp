@@ -1,17 +1,92 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// The caller's serial line through the host's FOSSIL-style driver. Each
+// operation is one driver call with the tests around it; while no port is
+// selected (fossilPort 255) every operation does nothing and returns 0.
 #include "comm/fossil_port.h"
 
+#include "comm/door_console.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "platform/host.h"
 
-void SetPort(uint16_t) {}
-void OpenPort() {}
-void ClosePort() {}
-uint16_t PortStatus() { return 0; }
-void SendChar(uint8_t) {}
-void SendString(const PString&) {}
-void SendBytes(const uint8_t*, std::size_t) {}
-uint8_t ReceiveChar() { return 0; }
-bool CharWaiting() { return false; }
-bool CarrierPresent() { return false; }
-void WaitOutputSent() {}
-void PurgeOutput() {}
-void SetDtr(bool) {}
+namespace {
+
+bool NoPort() { return door.port.fossilPort == comm::kNoPort; }
+uint16_t Port() { return door.port.fossilPort; }
+
+// Between two status reads while waiting for the output to drain: the
+// driver moves the bytes on each read, and a plain millisecond's delay
+// keeps the wait from spinning (on the test host it moves the clock).
+constexpr unsigned kDrainStepMs = 1;
+// The length of the line break sent after a purge, and the pause after it.
+constexpr unsigned kBreakMs = 250;
+
+}  // namespace
+
+void SetPort(uint16_t n) { door.port.fossilPort = n; }
+
+void OpenPort() {
+  if (NoPort()) return;
+  if (platform::TheHost().FossilInit(Port()) == platform::kFossilSignature) return;
+  WriteLn(std::string_view("Unable to initialize fossil driver!!"));
+  Write(std::string_view("\a\a\a"));
+  EndDoor(0);
+}
+
+void ClosePort() {
+  if (NoPort()) return;
+  platform::TheHost().FossilDeinit(Port());
+}
+
+uint16_t PortStatus() {
+  if (NoPort()) return 0;
+  return platform::TheHost().FossilStatus(Port());
+}
+
+void SendChar(uint8_t ch) {
+  // Carrier is asked before every character, so output to a caller who has
+  // gone is dropped a character at a time; ending the door is the
+  // watchdog's business.
+  if (NoPort() || door.localOnly) return;
+  if ((PortStatus() & platform::kStatusCarrier) == 0) return;
+  platform::TheHost().FossilSend(Port(), ch);
+}
+
+void SendString(const PString& s) { SendBytes(s.data(), s.size()); }
+
+void SendBytes(const uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) SendChar(bytes[i]);
+}
+
+uint8_t ReceiveChar() {
+  if (NoPort()) return 0;
+  return platform::TheHost().FossilReceive(Port());
+}
+
+bool CharWaiting() {
+  if (NoPort()) return false;
+  return (PortStatus() & platform::kStatusDataReady) != 0;
+}
+
+bool CarrierPresent() { return (PortStatus() & platform::kStatusCarrier) != 0; }
+
+void WaitOutputSent() {
+  if (NoPort()) return;
+  constexpr uint16_t kMask = platform::kStatusTxEmpty | platform::kStatusCarrier;
+  while ((PortStatus() & kMask) == platform::kStatusCarrier) platform::TheHost().Delay(kDrainStepMs);
+}
+
+void PurgeOutput() {
+  if (NoPort()) return;
+  platform::Host& host = platform::TheHost();
+  host.FossilPurgeOutput(Port());
+  if (!door.modem.Get(modem::breakOnPurge)) return;
+  host.FossilBreak(Port(), true);
+  host.Delay(kBreakMs);
+  host.FossilBreak(Port(), false);
+  host.Delay(kBreakMs);
+}
+
+void SetDtr(bool raise) {
+  if (NoPort()) return;
+  platform::TheHost().FossilDtr(Port(), raise);
+}

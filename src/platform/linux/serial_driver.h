@@ -4,28 +4,71 @@
 // transmit and receive buffers: queuing a byte never costs a system call;
 // the buffers move with non-blocking reads and writes whenever the door
 // polls, reads the status, waits, or fills the transmit buffer.
+//
+// Carrier: on a device with modem lines it is DCD; otherwise (a socket, a
+// pseudo-terminal, a pipe) it is present until the line shows the caller
+// gone: end of file, a reset or broken pipe, a hang-up seen by poll, or the
+// door's own DTR drop.
+//
+// "Transmit buffer empty" means the driver's buffer is empty and the kernel
+// has passed everything on (a socket's send queue, a tty's output queue).
+//
+// Status never blocks while the door does anything else between status
+// reads. A door that only reads the status again and again (waiting for the
+// output to drain or for a key without giving up its time slice) is given a
+// short wait inside Status, up to a few milliseconds, ended early by input,
+// room to write or a hang-up: such a loop sleeps instead of spinning.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/linux/serial_codec.h"
 
 struct pollfd;
 
 namespace platform {
 
+inline constexpr uint16_t kSerialPorts = 8;  // COM1 .. COM8
+
+// A DOOR_COM<n> value taken apart.
+struct SerialMapping {
+  enum class Transport { kFd, kStdio, kDevice };
+  Transport transport = Transport::kFd;
+  int fd = -1;          // kFd
+  std::string path;     // kDevice: an absolute path
+  SerialOptions options;
+};
+// "fd:N", "stdio" or "/dev/...", then ",telnet" and/or ",utf8". False when malformed.
+bool ParseSerialMapping(const std::string& text, SerialMapping* out);
+
+// What the driver has done to the line, for benchmarks and tests.
+struct SerialCounters {
+  uint64_t writeCalls = 0;    // write/send system calls made
+  uint64_t bytesWritten = 0;  // bytes the kernel took
+  uint64_t readCalls = 0;     // read/recv system calls made
+};
+
 class SerialDriver {
  public:
+  // Transmit and receive buffer sizes of each port.
+  static constexpr std::size_t kTransmitBuffer = 4096;
+  static constexpr std::size_t kReceiveBuffer = 4096;
+
   // Mappings come from the environment (DOOR_COM1..DOOR_COM8) unless given.
   SerialDriver();
+  // mappings[n] is the mapping of port n (COM n+1); missing or empty: none.
+  explicit SerialDriver(std::vector<std::string> mappings);
   ~SerialDriver();
   SerialDriver(const SerialDriver&) = delete;
   SerialDriver& operator=(const SerialDriver&) = delete;
 
   uint16_t Init(uint16_t port);          // 0x1954 on success
   void Deinit(uint16_t port);
-  uint16_t Status(uint16_t port);        // never blocks
+  uint16_t Status(uint16_t port);        // never blocks (see above)
   void Send(uint16_t port, uint8_t b);   // waits for room while carrier
   uint8_t Receive(uint16_t port);        // waits for a byte while carrier
   void Purge(uint16_t port);
@@ -39,6 +82,11 @@ class SerialDriver {
   void Pump();
   // True when the open port's transport is standard input and output.
   bool UsesStdio() const;
+
+  // Asked while Send or Receive waits on the line: true (the door has been
+  // told to stop) ends the wait as a lost carrier would. None by default.
+  void SetStopCheck(std::function<bool()> check);
+  const SerialCounters& Counters() const;
 
   struct Impl;
 

@@ -1,0 +1,150 @@
+// The line options: telnet framing through libtelnet, and CP437 <-> UTF-8.
+#include "platform/linux/serial_codec.h"
+
+#include <libtelnet.h>
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// Options the door goes along with. The BBS negotiated the session before
+// the door was started; when the client asks again, ECHO and SGA (the door
+// echoes and runs character at a time) and BINARY (the door's text is
+// 8-bit) are agreed to, every other option is refused by libtelnet's
+// negotiation tracker, which also keeps a repeated request from looping.
+const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+// The UTF-8 forms of the CP437 glyphs 128..255, computed once.
+struct Utf8Glyphs {
+  std::array<std::array<uint8_t, 4>, 128> bytes{};
+  std::array<uint8_t, 128> length{};
+  Utf8Glyphs() {
+    for (int b = 128; b < 256; ++b) {
+      char tmp[4];
+      int n = EncodeUtf8(Cp437ToUnicode(static_cast<uint8_t>(b)), tmp);
+      for (int i = 0; i < n; ++i) bytes[b - 128][i] = static_cast<uint8_t>(tmp[i]);
+      length[b - 128] = static_cast<uint8_t>(n);
+    }
+  }
+};
+
+const Utf8Glyphs& Glyphs() {
+  static const Utf8Glyphs glyphs;
+  return glyphs;
+}
+
+constexpr uint8_t kUnknown = '?';
+
+}  // namespace
+
+LineCodec::LineCodec(SerialOptions options) : options_(options) {
+  if (options_.utf8) Glyphs();
+  if (options_.telnet) telnet_ = telnet_init(kTelnetOptions, &LineCodec::OnTelnetEvent, 0, this);
+}
+
+LineCodec::~LineCodec() {
+  if (telnet_) telnet_free(telnet_);
+}
+
+std::size_t LineCodec::Encode(uint8_t b, uint8_t* out) const {
+  if (b >= 128 && options_.utf8) {
+    const Utf8Glyphs& g = Glyphs();
+    std::size_t n = g.length[b - 128];
+    for (std::size_t i = 0; i < n; ++i) out[i] = g.bytes[b - 128][i];
+    return n;  // UTF-8 never contains 255, so nothing to double
+  }
+  out[0] = b;
+  if (b == 255 && options_.telnet) {
+    out[1] = 255;
+    return 2;
+  }
+  return 1;
+}
+
+std::size_t LineCodec::Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::string& replies) {
+  out_ = out;
+  produced_ = 0;
+  replies_ = &replies;
+  if (telnet_)
+    telnet_recv(telnet_, reinterpret_cast<const char*>(in), n);
+  else
+    AfterTelnet(in, n);
+  out_ = nullptr;
+  replies_ = nullptr;
+  return produced_;
+}
+
+void LineCodec::OnTelnetEvent(telnet_t*, telnet_event_t* ev, void* self) {
+  auto* codec = static_cast<LineCodec*>(self);
+  switch (ev->type) {
+    case TELNET_EV_DATA:
+      codec->AfterTelnet(reinterpret_cast<const uint8_t*>(ev->data.buffer), ev->data.size);
+      break;
+    case TELNET_EV_SEND:
+      // Only negotiation answers are sent from here (the door's own bytes
+      // are framed by Encode), each as one whole event.
+      if (codec->replies_) codec->replies_->append(ev->data.buffer, ev->data.size);
+      break;
+    default:
+      // Commands, subnegotiations, warnings: consumed, nothing for the door.
+      break;
+  }
+}
+
+void LineCodec::AfterTelnet(const uint8_t* in, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    uint8_t b = in[i];
+    if (options_.telnet) {
+      // A telnet client ends a line with CR NUL or CR LF; the door wants one CR.
+      bool drop = afterCr_ && (b == '\n' || b == 0);
+      afterCr_ = (b == '\r');
+      if (drop) continue;
+    }
+    Deliver(b);
+  }
+}
+
+void LineCodec::Deliver(uint8_t b) {
+  if (!options_.utf8) {
+    out_[produced_++] = b;
+    return;
+  }
+  // A sequence that breaks off counts as one unknown character; the byte
+  // that broke it is then taken on its own.
+  if (utfRemaining_ > 0 && (b & 0xC0) != 0x80) {
+    out_[produced_++] = kUnknown;
+    utfRemaining_ = 0;
+  }
+  if (b < 0x80) {
+    out_[produced_++] = b;
+  } else if ((b & 0xC0) == 0x80) {
+    if (utfRemaining_ == 0) {
+      out_[produced_++] = kUnknown;  // a stray continuation byte
+      return;
+    }
+    utfValue_ = (utfValue_ << 6) | (b & 0x3F);
+    if (--utfRemaining_ > 0) return;
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t u = utfValue_;
+    bool valid = u >= kMinimum[utfLength_] && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
+    int cp = valid ? UnicodeToCp437(u) : -1;
+    out_[produced_++] = cp < 0 ? kUnknown : static_cast<uint8_t>(cp);
+  } else if (b >= 0xC0 && b <= 0xF4) {
+    utfLength_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    utfRemaining_ = utfLength_ - 1;
+    utfValue_ = b & (0x7F >> utfLength_);
+  } else {
+    out_[produced_++] = kUnknown;  // 0xF5..0xFF never start a sequence
+  }
+}
+
+}  // namespace platform

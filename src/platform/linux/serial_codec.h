@@ -1,0 +1,77 @@
+// What the caller's line speaks besides plain bytes: the options of a
+// DOOR_COM mapping. The codec turns each byte the door sends into the bytes
+// the line carries, and the bytes that arrive into the bytes the door reads.
+//
+//   telnet  outgoing 255 is doubled; incoming commands and option
+//           negotiations are consumed (libtelnet), IAC IAC arrives as 255,
+//           and Enter arrives as one CR whether the client sent CR NUL,
+//           CR LF or a bare CR (the LF or NUL right after a CR is dropped).
+//           Negotiations are answered: ECHO, SGA and BINARY are accepted as
+//           the BBS's node set them up, everything else is refused.
+//   utf8    the caller's terminal is UTF-8: bytes 128..255 go out as the
+//           UTF-8 of their CP437 glyph, UTF-8 typed by the caller comes back
+//           as the CP437 byte ("?" when CP437 has no such glyph, and for
+//           every malformed sequence); bytes below 128 pass unchanged both
+//           ways. It is meant for ANSI and plain callers: AVATAR commands
+//           carry raw bytes (attributes, counts) that must not be re-coded.
+//
+// Decoding n line bytes never produces more than n + 1 door bytes (the one
+// extra is the "?" of a UTF-8 sequence left unfinished by the bytes before),
+// so a receive buffer with room for n + 1 bytes can always take them. Every
+// piece of decoder state is bounded: hostile input can only lose bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace platform {
+
+struct SerialOptions {
+  bool telnet = false;
+  bool utf8 = false;
+};
+
+class LineCodec {
+ public:
+  // Longest encoding of one door byte (a CP437 glyph in UTF-8 is 3 bytes).
+  static constexpr std::size_t kMaxEncoded = 4;
+
+  explicit LineCodec(SerialOptions options);
+  ~LineCodec();
+  LineCodec(const LineCodec&) = delete;
+  LineCodec& operator=(const LineCodec&) = delete;
+
+  bool Plain() const { return !options_.telnet && !options_.utf8; }
+
+  // Writes the line bytes for door byte b to out; returns how many (1..kMaxEncoded).
+  std::size_t Encode(uint8_t b, uint8_t* out) const;
+
+  // Decodes n line bytes into out (room for n + 1 bytes); returns how
+  // many door bytes were produced. Telnet replies the decoding gives rise to
+  // are appended to replies (each reply whole, for the line's transmit side).
+  std::size_t Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::string& replies);
+
+ private:
+  static void OnTelnetEvent(telnet_t*, ::telnet_event_t* ev, void* self);
+  void AfterTelnet(const uint8_t* in, std::size_t n);  // CR rules, then utf8
+  void Deliver(uint8_t b);                              // utf8 decoding, then out
+
+  SerialOptions options_;
+  telnet_t* telnet_ = nullptr;
+  // Decoding in progress (valid during Decode only).
+  uint8_t* out_ = nullptr;
+  std::size_t produced_ = 0;
+  std::string* replies_ = nullptr;
+  // Telnet: the last data byte was a CR, so a LF or NUL right after it is dropped.
+  bool afterCr_ = false;
+  // UTF-8: the code point being collected and how many continuation bytes remain.
+  char32_t utfValue_ = 0;
+  int utfRemaining_ = 0;
+  int utfLength_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,549 @@
+// The host serial driver over sockets, terminals and pipes.
+//
+// Each open port is a Line: one descriptor to read and one to write (the
+// same one except for stdio), fixed transmit and receive buffers, and the
+// codec of the line's options. Nothing here grows with what the caller
+// sends: when the receive buffer is full the driver stops reading and the
+// kernel holds the rest; telnet answers that find no room in the transmit
+// buffer are dropped whole.
+#include "platform/linux/serial_driver.h"
+
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+
+namespace platform {
+
+namespace {
+
+enum class Kind { kSocket, kTty, kOther };
+
+Kind KindOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) return Kind::kSocket;
+  if (isatty(fd)) return Kind::kTty;
+  return Kind::kOther;
+}
+
+// Milliseconds of the coarse monotonic clock: read without entering the
+// kernel and cheap enough to ask on every status read.
+uint64_t CoarseMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// How often the status is brought up to date from the line at most.
+constexpr uint64_t kRefreshMs = 2;
+// Status reads in a row, with nothing else asked of the driver, after which
+// the door is taken to be waiting on the status and each read waits a little.
+constexpr int kStatusStreakBeforeWait = 32;
+constexpr int kStatusWaitMs = 5;
+// One wait of Send or Receive (about a tick); they loop while carrier.
+constexpr int kLineWaitMs = 55;
+// How long deinitialising tries to hand the queued output on.
+constexpr int kDeinitDrainMs = 1000;
+
+bool AllDigits(const std::string& s) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseSerialMapping(const std::string& text, SerialMapping* out) {
+  SerialMapping m;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  const std::string& transport = parts[0];
+  if (transport == "stdio") {
+    m.transport = SerialMapping::Transport::kStdio;
+  } else if (transport.rfind("fd:", 0) == 0) {
+    std::string digits = transport.substr(3);
+    if (!AllDigits(digits)) return false;
+    m.transport = SerialMapping::Transport::kFd;
+    m.fd = std::atoi(digits.c_str());
+  } else if (!transport.empty() && transport[0] == '/') {
+    m.transport = SerialMapping::Transport::kDevice;
+    m.path = transport;
+  } else {
+    return false;
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i] == "telnet")
+      m.options.telnet = true;
+    else if (parts[i] == "utf8")
+      m.options.utf8 = true;
+    else
+      return false;
+  }
+  *out = m;
+  return true;
+}
+
+struct Line {
+  explicit Line(const SerialMapping& m) : mapping(m), codec(m.options) {}
+
+  SerialMapping mapping;
+  LineCodec codec;
+  int inFd = -1, outFd = -1;
+  Kind inKind = Kind::kOther, outKind = Kind::kOther;
+  bool ownsFd = false;      // a device the driver opened itself
+  bool open = false;        // initialised (between Init and Deinit)
+  bool lost = false;        // the caller is gone (or hung up by the door)
+  bool modemLines = false;  // a tty whose DCD can be read
+  bool dcd = true;
+  bool kernelPending = false;  // bytes handed to the kernel may not have left it
+  // Descriptor flags and terminal settings to give back at Deinit.
+  int inFlags = -1, outFlags = -1;
+  bool haveTermios = false;
+  termios savedTermios{};
+
+  std::array<uint8_t, SerialDriver::kTransmitBuffer> tx{};
+  std::size_t txHead = 0, txTail = 0;
+  std::array<uint8_t, SerialDriver::kReceiveBuffer> rx{};
+  std::size_t rxHead = 0, rxTail = 0;
+
+  uint64_t lastRefresh = 0;
+  int statusStreak = 0;
+
+  bool Carrier() const { return !lost && (!modemLines || dcd); }
+  std::size_t TxQueued() const { return txTail - txHead; }
+  std::size_t RxFree() const { return rx.size() - (rxTail - rxHead); }
+  bool SameFd() const { return inFd == outFd; }
+};
+
+struct SerialDriver::Impl {
+  std::vector<std::string> mappings;
+  std::array<std::unique_ptr<Line>, kSerialPorts> lines;
+  std::function<bool()> stopCheck;
+  SerialCounters counters;
+
+  Line* OpenLine(uint16_t port) {
+    if (port >= kSerialPorts) return nullptr;
+    Line* l = lines[port].get();
+    return l && l->open ? l : nullptr;
+  }
+  bool StopAsked() const { return stopCheck && stopCheck(); }
+
+  // ---- Moving bytes ----------------------------------------------------------
+
+  void MarkLost(Line& l) {
+    l.lost = true;
+    l.txHead = l.txTail = 0;  // nothing can reach the caller any more
+    l.kernelPending = false;
+  }
+
+  // Hands as much of the transmit buffer to the kernel as it takes now.
+  void Flush(Line& l) {
+    while (l.TxQueued() > 0 && !l.lost) {
+      const uint8_t* p = l.tx.data() + l.txHead;
+      std::size_t n = l.TxQueued();
+      ssize_t w;
+      ++counters.writeCalls;
+      if (l.outKind == Kind::kSocket)
+        w = send(l.outFd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+      else
+        w = write(l.outFd, p, n);
+      if (w > 0) {
+        counters.bytesWritten += static_cast<uint64_t>(w);
+        l.txHead += static_cast<std::size_t>(w);
+        l.kernelPending = true;
+        continue;
+      }
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      MarkLost(l);  // EPIPE, ECONNRESET, EIO after a hang-up, ...
+    }
+    if (l.txHead == l.txTail) l.txHead = l.txTail = 0;
+  }
+
+  // Reads what has arrived, as far as the receive buffer has room.
+  void ReadIn(Line& l) {
+    if (l.lost) return;
+    if (l.rxHead > 0) {
+      std::memmove(l.rx.data(), l.rx.data() + l.rxHead, l.rxTail - l.rxHead);
+      l.rxTail -= l.rxHead;
+      l.rxHead = 0;
+    }
+    std::size_t room = l.RxFree();
+    if (room < 2) {
+      // Full: leave the bytes in the kernel, but still notice a hang-up.
+      pollfd p{l.inFd, static_cast<short>(l.inKind == Kind::kSocket ? POLLRDHUP : 0), 0};
+      if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLRDHUP))) MarkLost(l);
+      return;
+    }
+    uint8_t buf[SerialDriver::kReceiveBuffer];
+    std::size_t want = room - 1;  // the codec may owe one byte from before
+    ssize_t r;
+    do {
+      ++counters.readCalls;
+      if (l.inKind == Kind::kSocket)
+        r = recv(l.inFd, buf, want, MSG_DONTWAIT);
+      else
+        r = read(l.inFd, buf, want);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) {
+      MarkLost(l);  // end of file: the caller closed the line
+      return;
+    }
+    if (r < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) MarkLost(l);  // reset, EIO of a hung-up tty
+      return;
+    }
+    if (l.codec.Plain()) {
+      std::memcpy(l.rx.data() + l.rxTail, buf, static_cast<std::size_t>(r));
+      l.rxTail += static_cast<std::size_t>(r);
+      return;
+    }
+    std::string replies;
+    l.rxTail += l.codec.Decode(buf, static_cast<std::size_t>(r), l.rx.data() + l.rxTail, replies);
+    QueueReplies(l, replies);
+  }
+
+  // Telnet answers go out whole or not at all, so the stream stays well formed.
+  void QueueReplies(Line& l, const std::string& replies) {
+    if (replies.empty() || l.lost) return;
+    Compact(l);
+    if (l.tx.size() - l.txTail < replies.size()) return;
+    std::memcpy(l.tx.data() + l.txTail, replies.data(), replies.size());
+    l.txTail += replies.size();
+  }
+
+  void Compact(Line& l) {
+    if (l.txHead == 0) return;
+    std::memmove(l.tx.data(), l.tx.data() + l.txHead, l.TxQueued());
+    l.txTail -= l.txHead;
+    l.txHead = 0;
+  }
+
+  // Whether the kernel still holds bytes for the caller.
+  void CheckKernelQueue(Line& l) {
+    if (!l.kernelPending || l.TxQueued() > 0 || l.lost) return;
+    int queued = 0;
+    int rc;
+    if (l.outKind == Kind::kSocket)
+      rc = ioctl(l.outFd, SIOCOUTQ, &queued);
+    else if (l.outKind == Kind::kTty)
+      rc = ioctl(l.outFd, TIOCOUTQ, &queued);
+    else
+      rc = ioctl(l.outFd, FIONREAD, &queued);  // a pipe: bytes its reader has not taken
+    l.kernelPending = rc == 0 && queued > 0;
+  }
+
+  void CheckModemLines(Line& l) {
+    if (!l.modemLines || l.lost) return;
+    int bits = 0;
+    if (ioctl(l.inFd, TIOCMGET, &bits) == 0) l.dcd = (bits & TIOCM_CAR) != 0;
+  }
+
+  // Brings the line up to date: out, in, kernel queue, modem lines.
+  void Refresh(Line& l) {
+    l.lastRefresh = CoarseMs();
+    Flush(l);
+    ReadIn(l);
+    CheckKernelQueue(l);
+    CheckModemLines(l);
+  }
+
+  // Waits up to ms for something that changes the line's state: input
+  // (while there is room for it), room to write (while bytes are queued), a
+  // hang-up. Then brings the line up to date.
+  void WaitLine(Line& l, int ms) {
+    if (l.lost) return;
+    pollfd fds[2];
+    nfds_t n = 0;
+    short in = l.RxFree() >= 2 ? POLLIN : (l.inKind == Kind::kSocket ? POLLRDHUP : 0);
+    short out = l.TxQueued() > 0 ? POLLOUT : 0;
+    if (l.SameFd()) {
+      fds[n++] = pollfd{l.inFd, static_cast<short>(in | out), 0};
+    } else {
+      fds[n++] = pollfd{l.inFd, in, 0};
+      if (out) fds[n++] = pollfd{l.outFd, out, 0};
+    }
+    int rc = poll(fds, n, ms);
+    if (rc > 0 && !(in & POLLIN) && (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP))) MarkLost(l);
+    Refresh(l);
+  }
+
+  // Makes room for n bytes in the transmit buffer; false when the carrier
+  // went (or the door was told to stop) while waiting.
+  bool MakeRoom(Line& l, std::size_t n) {
+    for (;;) {
+      Compact(l);
+      if (l.tx.size() - l.txTail >= n) return true;
+      Flush(l);
+      if (!l.Carrier()) return false;
+      Compact(l);
+      if (l.tx.size() - l.txTail >= n) return true;
+      if (StopAsked()) return false;
+      WaitLine(l, kLineWaitMs);
+      if (!l.Carrier()) return false;
+    }
+  }
+
+  // ---- Opening and closing ------------------------------------------------------
+
+  static void MakeRaw(Line& l) {
+    if (l.inKind != Kind::kTty) return;
+    termios t{};
+    if (tcgetattr(l.inFd, &t) != 0) return;
+    if (!l.haveTermios) {
+      l.savedTermios = t;
+      l.haveTermios = true;
+    }
+    // Raw 8N1; the speed and flow control stay as the BBS set them.
+    cfmakeraw(&t);
+    t.c_cflag &= ~(CSTOPB | PARENB);
+    t.c_cflag |= CS8 | CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(l.inFd, TCSANOW, &t);
+    int bits = 0;
+    l.modemLines = ioctl(l.inFd, TIOCMGET, &bits) == 0;
+    l.dcd = !l.modemLines || (bits & TIOCM_CAR) != 0;
+  }
+
+  // Sockets are used with per-call non-blocking flags; other descriptors
+  // are switched to non-blocking while the door has the line.
+  static void SetNonBlocking(int fd, Kind kind, int* saved) {
+    if (kind == Kind::kSocket) return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    if (*saved < 0) *saved = flags;
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  static void RestoreFlags(int fd, int* saved) {
+    if (*saved >= 0) fcntl(fd, F_SETFL, *saved);
+    *saved = -1;
+  }
+
+  bool Attach(Line& l) {
+    const SerialMapping& m = l.mapping;
+    switch (m.transport) {
+      case SerialMapping::Transport::kFd:
+        if (fcntl(m.fd, F_GETFD) < 0) return false;
+        l.inFd = l.outFd = m.fd;
+        break;
+      case SerialMapping::Transport::kStdio:
+        if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) return false;
+        l.inFd = 0;
+        l.outFd = 1;
+        break;
+      case SerialMapping::Transport::kDevice:
+        if (l.inFd < 0) {
+          int fd = ::open(m.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+          if (fd < 0) return false;
+          l.inFd = l.outFd = fd;
+          l.ownsFd = true;
+        }
+        break;
+    }
+    l.inKind = KindOf(l.inFd);
+    l.outKind = KindOf(l.outFd);
+    SetNonBlocking(l.inFd, l.inKind, &l.inFlags);
+    if (!l.SameFd()) SetNonBlocking(l.outFd, l.outKind, &l.outFlags);
+    MakeRaw(l);
+    return true;
+  }
+
+  void Detach(Line& l) {
+    if (l.haveTermios) {
+      tcsetattr(l.inFd, TCSADRAIN, &l.savedTermios);
+      l.haveTermios = false;
+    }
+    RestoreFlags(l.inFd, &l.inFlags);
+    if (!l.SameFd()) RestoreFlags(l.outFd, &l.outFlags);
+  }
+};
+
+SerialDriver::SerialDriver() : impl_(std::make_unique<Impl>()) {
+  for (uint16_t n = 0; n < kSerialPorts; ++n) {
+    std::string name = "DOOR_COM" + std::to_string(n + 1);
+    const char* v = std::getenv(name.c_str());
+    impl_->mappings.push_back(v ? v : "");
+  }
+}
+
+SerialDriver::SerialDriver(std::vector<std::string> mappings) : impl_(std::make_unique<Impl>()) {
+  mappings.resize(kSerialPorts);
+  impl_->mappings = std::move(mappings);
+}
+
+SerialDriver::~SerialDriver() {
+  for (auto& l : impl_->lines) {
+    if (!l) continue;
+    if (l->open) Deinit(static_cast<uint16_t>(&l - impl_->lines.data()));
+    if (l->ownsFd) close(l->inFd);
+  }
+}
+
+uint16_t SerialDriver::Init(uint16_t port) {
+  if (port >= kSerialPorts) return 0;
+  auto& slot = impl_->lines[port];
+  if (slot && slot->open) return kFossilSignature;
+  SerialMapping m;
+  if (!ParseSerialMapping(impl_->mappings[port], &m)) return 0;
+  // The line object outlives Deinit (a device stays open, so a child
+  // program in between never hangs the caller up); a changed mapping
+  // starts afresh.
+  if (!slot || slot->mapping.transport != m.transport || slot->mapping.fd != m.fd ||
+      slot->mapping.path != m.path || slot->mapping.options.telnet != m.options.telnet ||
+      slot->mapping.options.utf8 != m.options.utf8) {
+    if (slot && slot->ownsFd) close(slot->inFd);
+    slot = std::make_unique<Line>(m);
+  }
+  if (!impl_->Attach(*slot)) return 0;
+  slot->open = true;
+  slot->statusStreak = 0;
+  impl_->Refresh(*slot);
+  return kFossilSignature;
+}
+
+void SerialDriver::Deinit(uint16_t port) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return;
+  // Hand on what is still queued, for a while, as long as the caller is there.
+  for (int waited = 0; l->TxQueued() > 0 && l->Carrier() && waited < kDeinitDrainMs;
+       waited += kLineWaitMs) {
+    impl_->Flush(*l);
+    if (l->TxQueued() == 0) break;
+    impl_->WaitLine(*l, kLineWaitMs);
+  }
+  impl_->Detach(*l);
+  l->open = false;
+}
+
+uint16_t SerialDriver::Status(uint16_t port) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return 0;
+  if (++l->statusStreak > kStatusStreakBeforeWait)
+    impl_->WaitLine(*l, kStatusWaitMs);
+  else if (CoarseMs() - l->lastRefresh >= kRefreshMs)
+    impl_->Refresh(*l);
+  uint16_t s = 0;
+  if (l->Carrier()) s |= kStatusCarrier;
+  if (l->rxTail > l->rxHead) s |= kStatusDataReady;
+  if (l->TxQueued() == 0 && !l->kernelPending) s |= kStatusTxEmpty;
+  return s;
+}
+
+void SerialDriver::Send(uint16_t port, uint8_t b) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return;
+  l->statusStreak = 0;
+  if (!l->Carrier()) return;
+  if (l->codec.Plain()) {
+    if (l->txTail == l->tx.size() && !impl_->MakeRoom(*l, 1)) return;
+    l->tx[l->txTail++] = b;
+    return;
+  }
+  uint8_t enc[LineCodec::kMaxEncoded];
+  std::size_t n = l->codec.Encode(b, enc);
+  if (l->tx.size() - l->txTail < n && !impl_->MakeRoom(*l, n)) return;
+  std::memcpy(l->tx.data() + l->txTail, enc, n);
+  l->txTail += n;
+}
+
+uint8_t SerialDriver::Receive(uint16_t port) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return 0;
+  l->statusStreak = 0;
+  for (;;) {
+    if (l->rxTail > l->rxHead) return l->rx[l->rxHead++];
+    impl_->Refresh(*l);
+    if (l->rxTail > l->rxHead) continue;
+    if (!l->Carrier() || impl_->StopAsked()) return 0;
+    impl_->WaitLine(*l, kLineWaitMs);
+  }
+}
+
+void SerialDriver::Purge(uint16_t port) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return;
+  l->statusStreak = 0;
+  l->txHead = l->txTail = 0;
+  if (l->outKind == Kind::kTty && tcflush(l->outFd, TCOFLUSH) == 0) l->kernelPending = false;
+}
+
+void SerialDriver::Break(uint16_t port, bool on) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return;
+  l->statusStreak = 0;
+  if (l->outKind == Kind::kTty) ioctl(l->outFd, on ? TIOCSBRK : TIOCCBRK);
+}
+
+void SerialDriver::Dtr(uint16_t port, bool raise) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return;
+  l->statusStreak = 0;
+  if (l->modemLines) {
+    // A modem hangs up when DTR drops; DCD then tells the door it did.
+    int bits = TIOCM_DTR;
+    ioctl(l->inFd, raise ? TIOCMBIS : TIOCMBIC, &bits);
+    return;
+  }
+  if (raise || l->lost) return;
+  // No modem lines: hang up by shutting the connection down, so the
+  // caller's side sees the end at once. A pseudo-terminal or a pipe cannot
+  // be shut down from here; the door stops using it and the caller sees the
+  // end when the door's descriptors close.
+  if (l->inKind == Kind::kSocket) shutdown(l->inFd, SHUT_RDWR);
+  if (!l->SameFd() && l->outKind == Kind::kSocket) shutdown(l->outFd, SHUT_RDWR);
+  impl_->MarkLost(*l);
+}
+
+void SerialDriver::AddPollFds(std::vector<pollfd>& fds) const {
+  for (const auto& l : impl_->lines) {
+    if (!l || !l->open || l->lost) continue;  // a gone line would wake the poll for ever
+    short in = l->RxFree() >= 2 ? POLLIN : (l->inKind == Kind::kSocket ? POLLRDHUP : 0);
+    short out = l->TxQueued() > 0 ? POLLOUT : 0;
+    if (l->SameFd()) {
+      fds.push_back(pollfd{l->inFd, static_cast<short>(in | out), 0});
+    } else {
+      fds.push_back(pollfd{l->inFd, in, 0});
+      if (out) fds.push_back(pollfd{l->outFd, out, 0});
+    }
+  }
+}
+
+void SerialDriver::Pump() {
+  for (auto& l : impl_->lines) {
+    if (!l || !l->open) continue;
+    l->statusStreak = 0;
+    impl_->Refresh(*l);
+  }
+}
+
+bool SerialDriver::UsesStdio() const {
+  for (const auto& l : impl_->lines)
+    if (l && l->open && l->mapping.transport == SerialMapping::Transport::kStdio) return true;
+  return false;
+}
+
+void SerialDriver::SetStopCheck(std::function<bool()> check) { impl_->stopCheck = std::move(check); }
+
+const SerialCounters& SerialDriver::Counters() const { return impl_->counters; }
+
+}  // namespace platform
