@@ -74,7 +74,10 @@ std::size_t DecodeEscape(const std::string& p, std::size_t start, bool alt, std:
   if (intro == 'O') {  // SS3: application cursor keys and F1..F4
     std::size_t i = start + 2;
     int mod = 0;
-    while (i < n && byte(i) >= '0' && byte(i) <= '9') mod = mod * 10 + (byte(i++) - '0');
+    while (i < n && byte(i) >= '0' && byte(i) <= '9') {
+      if (mod < 10000) mod = mod * 10 + (byte(i) - '0');
+      ++i;
+    }
     if (i >= n) return 0;
     uint8_t f = byte(i);
     if (mod == 0) mod = altMod;
@@ -108,7 +111,7 @@ std::size_t DecodeEscape(const std::string& p, std::size_t start, bool alt, std:
   while (i < n && byte(i) >= 0x30 && byte(i) <= 0x3F) {
     uint8_t c = byte(i++);
     if (c >= '0' && c <= '9') {
-      if (count < 4) params[count] = params[count] * 10 + (c - '0');
+      if (count < 4 && params[count] < 10000) params[count] = params[count] * 10 + (c - '0');
       any = true;
     } else if (c == ';') {
       ++count;

@@ -83,8 +83,8 @@ struct SysopTerminal::Impl {
         if (!full && cell == shadow[r][c]) continue;
         shadow[r][c] = cell;
         wchar_t wch[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
-        attr_t attrs;
-        short pair;
+        attr_t attrs = A_NORMAL;
+        short pair = 0;
         Look(cell.attr, &attrs, &pair);
         cchar_t cc;
         setcchar(&cc, wch, attrs, pair, nullptr);
