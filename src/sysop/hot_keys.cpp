@@ -1,6 +1,244 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// The sysop's hot keys: extended keys of the local keyboard that act on the
+// call instead of reaching the door. The key poll looks a local extended key
+// up in door.keys.hotKeyTable and runs its handler (with the hot keys and the
+// abort keys off meanwhile); keys from the caller never reach the table.
 #include "sysop/hot_keys.h"
 
+#include <utility>
 
-void InstallSysopHotKeys() {}
-void RunSysopCommand(int) {}
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/screen_services.h"
+#include "comm/terminal.h"
+#include "door/child_programs.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "door/ra_config.h"
+#include "platform/host.h"
+#include "services/activity_log.h"
+#include "services/display_file.h"
+#include "services/language.h"
+#include "services/node_files.h"
+#include "sysop/status_line.h"
+#include "sysop/watchdogs.h"
+#include "util/text_utils.h"
+
+namespace {
+
+// Extended key codes of the installed handlers.
+constexpr uint8_t kAltQ = 16, kAltO = 24, kAltS = 31, kAltG = 34, kAltH = 35, kAltJ = 36, kAltL = 38,
+                  kAltN = 49, kUp = 72, kDown = 80, kAltF1 = 104;
+
+constexpr uint8_t kEsc = 27, kBackspace = 8, kEnter = 13;
+constexpr uint16_t kPromptLockedOut = 37;
+constexpr uint16_t kPromptRunningCommand = 473;
+constexpr int kNoiseLength = 51;
+
+void RedrawStatusPage() { ShowStatusPage(static_cast<uint8_t>(StatusPage() + 10)); }
+
+// A key straight from the local keyboard, without the poll: the watchdogs
+// do not run and the caller's keys wait meanwhile. An extended key is read
+// whole and given as 0, so its scan code (Up is 72, "H") never passes for a
+// letter or digit the prompt is waiting for.
+uint8_t ReadLocalKeyDirect() {
+  auto& host = platform::TheHost();
+  uint8_t k = host.LocalReadKey();
+  if (k == 0) host.LocalReadKey();
+  return k;
+}
+
+// Alt-Q: back to the BBS; the exit handler writes the caller's record back.
+void QuitToBbs() { EndDoor(0); }
+
+// Alt-H: a local call simply ends; a remote caller is hung up by dropping
+// DTR, and the carrier watchdog ends the door at the next poll.
+void HangUp() {
+  if (door.localOnly) EndDoor(0);
+  SetDtr(false);
+}
+
+// Alt-J: the command interpreter, the caller told that the sysop has gone.
+void DosShell() {
+  Write(door.shellLeaveText);
+  auto saved = SaveScreen(1, 1, 80, 25);
+  ShowStatusPage(10);
+  platform::TheHost().Screen().ClrScr(door.term.localAttr);
+  RunCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
+  // The whole screen comes back, and with it the status page it showed.
+  RestoreScreen(std::move(saved));
+  Write(door.shellReturnText);
+}
+
+// Alt-L: no more access for this caller. Security 0 and no minutes left go
+// back to the BBS in the caller's record.
+void LockOut() {
+  door.exitInfo.Set(exitinfo::security, 0);
+  if (!door.localOnly) PurgeOutput();
+  SetAbortKeys(PString());
+  // Colour 255 then 7 forces the full attribute out to an ANSI or AVATAR caller.
+  Write(std::string_view("`A255:`A7:"));
+  DoorClrScr();
+  if (DisplayFile("LockOut", PString(), false) != 0) WriteLn(GetPrompt(kPromptLockedOut));
+  WriteLogLine("User disconnected after lockout message.");
+  WaitOutputSent();
+  // Every minute left is taken. Above 32767 minutes the step count wraps,
+  // but so do the 16-bit minutes: the limit still ends at 0.
+  AdjustTime(static_cast<int16_t>(-static_cast<int32_t>(door.exitInfo.Get(exitinfo::timeLimit))));
+  SetDtr(false);
+  EndDoor(0);
+}
+
+// Alt-N: the caller is (no longer) marked to be the sysop's next.
+void ToggleSysopNext() {
+  door.exitInfo.Set(exitinfo::sysopNext, !door.exitInfo.Get(exitinfo::sysopNext));
+  ShowStatusPage(11);
+}
+
+// Alt-O: paging by the paging hours, off, or on.
+void PagingOptions() {
+  auto& host = platform::TheHost();
+  host.SpeakerOff();
+  uint8_t saved = door.term.localAttr;
+  door.term.localAttr = StatusColour();
+  WriteScreenAt(0, 23, PadRight("Paging options: Paging Hours/Off/oN. (H/O/N)", 80));
+  WriteScreenAt(0, 24, Replicate(' ', 80));
+  door.term.localAttr = saved;
+
+  static constexpr uint8_t kModes[] = {'H', 'O', 'N'};
+  for (;;) {
+    uint8_t k = UpCaseChar(ReadLocalKeyDirect());
+    if (k == kEsc) break;
+    bool chosen = false;
+    for (uint8_t mode = 0; mode < 3; ++mode) {
+      if (k == kModes[mode]) {
+        WritePageStatus(static_cast<uint8_t>(mode + 1));
+        chosen = true;
+      }
+    }
+    if (chosen) break;
+  }
+  RedrawStatusPage();
+}
+
+// Alt-S: a new security level typed on the status line. The first digit
+// starts a new number; Backspace removes the last digit; Enter applies the
+// level with its limits, ESC leaves everything as it was.
+void NewSecurity() {
+  uint8_t saved = door.term.localAttr;
+  door.term.localAttr = StatusColour();
+  uint32_t value = door.exitInfo.Get(exitinfo::security);
+  bool first = true;
+  WriteScreenAt(0, 24, Replicate(' ', 80));
+  uint8_t k = 0;
+  do {
+    WriteScreenAt(0, 23, PadRight("Enter new security: " + IntToStr(static_cast<int32_t>(value)) + "_", 80));
+    do {
+      k = ReadLocalKeyDirect();
+    } while (k != kBackspace && k != kEnter && k != kEsc && !(k >= '0' && k <= '9'));
+    if (first && k != kBackspace && k != kEnter) value = 0;
+    if (k == kBackspace) {
+      value /= 10;
+    } else if (k >= '0' && k <= '9') {
+      uint32_t next = value * 10 + (k - '0');
+      if (next <= 65535) value = next;  // a level above 65535 cannot be typed
+    }
+    first = false;
+  } while (k != kEnter && k != kEsc);
+  if (k == kEnter) ApplySecurityLimits(static_cast<uint16_t>(value));
+  RedrawStatusPage();
+  door.term.localAttr = saved;
+}
+
+// Up: one minute more.
+void MinuteMore() {
+  AdjustTime(1);
+  ShowStatusPage(1);
+}
+
+// Down: one minute less, charged as a minute of the clock would be, with
+// the caller's warnings and the end of the door at 0.
+void MinuteLess() {
+  door.watchdog.minuteTicks = platform::kTicksPerMinute;
+  ShowStatusPage(1);
+  RunWatchdogs();
+}
+
+bool ExcludedFromNoise(uint32_t ch) {
+  // Codes the door itself acts on (^A, ^F, ^K, ^L, ^W, ^X, ^Z, the
+  // backquote), XON and XOFF, and the starts of AVATAR commands (^V, ^Y).
+  switch (ch) {
+    case 1: case 6: case 11: case 12: case 17: case 19: case 22: case 23: case 24: case 25: case 26: case 96:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint8_t NoiseChar() {
+  auto& host = platform::TheHost();
+  uint32_t r;
+  do {
+    // Up to three draws: most characters come out as controls or spaces.
+    r = host.Random(255);
+    if (r > 32) r = host.Random(255);
+    if (r > 32) r = host.Random(255);
+  } while (ExcludedFromNoise(r));
+  return static_cast<uint8_t>(r);
+}
+
+// Alt-G: line noise on both screens and at the caller.
+void LineNoise() {
+  PString noise;
+  for (int i = 0; i < kNoiseLength; ++i) noise.push_back(NoiseChar());
+  Write(noise);
+}
+
+template <int K>
+void SysopCommandKey() {
+  RunSysopCommand(K);
+}
+
+template <int... K>
+void InstallCommandKeys(std::integer_sequence<int, K...>) {
+  ((door.keys.hotKeyTable[kAltF1 + K] = &SysopCommandKey<K + 1>), ...);
+}
+
+void SeedLineNoise() {
+  if (door.watchdog.randomSeeded) return;
+  auto& host = platform::TheHost();
+  platform::DosTime t = host.Time();
+  host.SeedRandom(((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths);
+  door.watchdog.randomSeeded = true;
+}
+
+}  // namespace
+
+void InstallSysopHotKeys() {
+  auto& table = door.keys.hotKeyTable;
+  table.fill(nullptr);
+  table[kAltQ] = &QuitToBbs;
+  table[kAltO] = &PagingOptions;
+  table[kAltS] = &NewSecurity;
+  table[kAltG] = &LineNoise;
+  table[kAltH] = &HangUp;
+  table[kAltJ] = &DosShell;
+  table[kAltL] = &LockOut;
+  table[kAltN] = &ToggleSysopNext;
+  table[kUp] = &MinuteMore;
+  table[kDown] = &MinuteLess;
+  InstallCommandKeys(std::make_integer_sequence<int, 10>{});
+  SeedLineNoise();
+}
+
+void RunSysopCommand(int k) {
+  if (k < 1 || k > 10) return;
+  PString command = Trim(door.config.Get(config::SysopMacro(k)));
+  if (command.empty() || command.front() == '?') return;
+  if (command.front() == '#') {
+    DisplayFile(command.substr(1), "sS", true);
+    return;
+  }
+  DoorClrScr();
+  WriteLn(GetPrompt(kPromptRunningCommand));
+  RunCommand(command);
+}

@@ -42,10 +42,6 @@ bool Field(records::Bool f) { return door.exitInfo.Get(f); }
 // The chat request is a byte: any value but 0 asks for a chat.
 uint8_t ChatWish() { return door.exitInfo.Raw()[exitinfo::wantsChat.offset]; }
 
-uint8_t StatusColour() {
-  return static_cast<uint8_t>(door.config.Get(config::statusForeground) +
-                              16 * door.config.Get(config::statusBackground));
-}
 uint8_t ChatColour() {
   return static_cast<uint8_t>(door.config.Get(config::chatForeground) +
                               16 * door.config.Get(config::chatBackground) + 128);
@@ -204,6 +200,11 @@ void DrawClock() {
 }  // namespace
 
 uint8_t StatusPage() { return door.exitInfo.Get(exitinfo::statusLine); }
+
+uint8_t StatusColour() {
+  return static_cast<uint8_t>(door.config.Get(config::statusForeground) +
+                              16 * door.config.Get(config::statusBackground));
+}
 
 void ShowStatusPage(uint8_t n) {
   uint8_t current = StatusPage();

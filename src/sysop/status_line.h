@@ -11,3 +11,5 @@ void RefreshStatusFields();
 int CallerAge();
 // The page shown: exitInfo.statusLine (10 = none).
 uint8_t StatusPage();
+// The status line's colour from CONFIG.RA: foreground + 16 x background.
+uint8_t StatusColour();

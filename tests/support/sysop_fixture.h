@@ -93,6 +93,12 @@ class SysopTest : public ::testing::Test {
     for (int row = 1; row <= 25; ++row) all += Row(row) + "\n";
     return all;
   }
+  // The door's text rows, without the status line.
+  std::string DoorRows() const {
+    std::string all;
+    for (int row = 1; row <= 23; ++row) all += Row(row) + "\n";
+    return all;
+  }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

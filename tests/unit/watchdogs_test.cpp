@@ -31,12 +31,6 @@ class WatchdogsTest : public sysoptest::SysopTest {
 
   uint16_t MinutesLeft() const { return door.exitInfo.Get(exitinfo::timeLimit); }
   int16_t Elapsed() const { return door.exitInfo.Get(exitinfo::elapsed); }
-  // The door's text rows, without the status line.
-  std::string DoorRows() const {
-    std::string all;
-    for (int row = 1; row <= 23; ++row) all += Row(row) + "\n";
-    return all;
-  }
 };
 
 // ---- Counting ticks -------------------------------------------------------------
