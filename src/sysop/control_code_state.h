@@ -1,9 +1,18 @@
 // Collecting state of the backquote and control-code interpreter.
 #pragma once
 
+#include <cstdint>
+
 #include "util/pstring.h"
 
 namespace sysop {
+// Longest backquote code kept, backquote included; further characters of an
+// open code are dropped.
+inline constexpr std::size_t kCodeBufferLimit = 10;
+// Longest file name (^K !) and command line (^X) collected; further
+// characters up to the bar are dropped.
+inline constexpr std::size_t kTextCollectorLimit = 80;
+
 struct Collector {
   bool armed = false;
   PString text;
@@ -16,5 +25,11 @@ struct ControlCodeState {
   Collector promptCollector;            // ^K ]  : three decimal digits
   Collector fileNameCollector;          // ^K !  : file name up to the bar (80)
   Collector commandCollector;           // ^X    : command up to the bar (80)
+
+  // Measuring (the console's centring pass): while set, the filter only
+  // tells what ^F and ^K codes stand for. It keeps its own pending code in
+  // measurePending (0, ^F or ^K) and leaves every field above alone.
+  bool measuring = false;
+  uint8_t measurePending = 0;
 };
 }  // namespace sysop

@@ -1,5 +1,254 @@
-// Not built yet: the seams of this module do nothing until it lands.
+// The control-code filter: every character the door writes passes through
+// here on its way to the caller and the local screen.
+//
+// Two paths. A backquote opens a backquote code (a letter, an optional
+// argument, ":") that sets colours, moves the cursor, clears or repeats a
+// character; a code broken off by a character that cannot continue it is
+// shown as typed. Otherwise the Remote Access control characters: ^F and ^K
+// insert data, ^K [ ] ! set a colour, insert a prompt, show a file, ^X runs
+// a command, ^A waits for Enter, ^W pauses, ^G rings the caller's bell.
+//
+// Choices of our own:
+// - Code D or G without a comma has no second number: it does nothing.
+// - Ratios ^F ? and ^F @ with a stored count of -1 divide by 1 (see
+//   caller_codes.cpp).
+// - The console measures ^F and ^K codes of a centred line through
+//   MeasureControlCode (or with door.codes.measuring set): that measuring
+//   has no effects and leaves this filter's state alone, so a centred line
+//   holding ^K X, [, ], ! or the backslash acts once, when it is shown.
+// - The file-name and command collectors are disarmed before the file is
+//   shown or the command runs: what those write passes through this filter
+//   again and must not be collected.
 #include "sysop/control_codes.h"
 
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "comm/screen_services.h"
+#include "comm/terminal.h"
+#include "door/child_programs.h"
+#include "door/door_state.h"
+#include "platform/host.h"
+#include "services/display_file.h"
+#include "services/language.h"
+#include "sysop/code_texts.h"
+#include "util/text_utils.h"
 
-PString ControlCodeFilter(uint8_t ch) { return PString::Char(ch); }
+namespace {
+
+constexpr uint8_t kBackquote = '`';
+constexpr uint8_t kBar = '|';
+constexpr uint8_t kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlW = 23, kCtrlX = 24, kCtrlZ = 26;
+
+bool IsCommandLetter(uint8_t u) {
+  return (u >= 'A' && u <= 'H') || u == 'L' || u == 'S' || u == 'X' || u == 'Y';
+}
+// Characters of a code's argument.
+bool IsNumberChar(uint8_t c) { return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9'); }
+bool ContinuesCode(uint8_t u) { return IsNumberChar(u) || u == ':' || u == kBackquote || IsCommandLetter(u); }
+
+bool IsRelative(const PString& number) { return number[0] == '+' || number[0] == '-'; }
+
+// A coordinate of codes X, Y and G: absolute, or relative to the current
+// one; below 1 it becomes 1. Used as its low 8 bits.
+uint8_t Coordinate(const PString& number, uint8_t current) {
+  int32_t v = StrToInt(number);
+  if (IsRelative(number)) v += current;
+  if (v < 1) v = 1;
+  return static_cast<uint8_t>(v);
+}
+
+uint8_t LowByte(const PString& number) { return static_cast<uint8_t>(StrToInt(number)); }
+
+// Carries out a completed backquote code: command letter u, argument arg.
+void CarryOutCode(uint8_t u, const PString& arg) {
+  switch (u) {
+    case 'A':
+      // A plain-text caller keeps the colour it has, on both screens.
+      if (CurrentEmulation() != Emulation::kPlain) door.term.localAttr = LowByte(arg);
+      SyncAttr();
+      break;
+    case 'B': SetBackground(LowByte(arg)); break;
+    case 'F': SetForeground(LowByte(arg)); break;
+    case 'H': HighIntensity(); break;
+    case 'L': LowIntensity(); break;
+    case 'S': DoorClrScr(); break;
+    case 'E': DoorClrEol(); break;
+    case 'X': DoorGotoXY(Coordinate(arg, WhereX()), WhereY()); break;
+    case 'Y': DoorGotoXY(WhereX(), Coordinate(arg, WhereY())); break;
+    case 'G':
+    case 'D': {
+      std::size_t comma = arg.find(',');
+      if (comma == PString::npos) break;  // no second number: nothing to do
+      PString first = arg.substr(0, comma);
+      PString second = arg.substr(comma + 1);
+      if (u == 'G') {
+        uint8_t x = Coordinate(first, WhereX());
+        uint8_t y = Coordinate(second, WhereY());
+        DoorGotoXY(x, y);
+      } else {
+        RepeatChar(LowByte(first), LowByte(second));
+      }
+      break;
+    }
+    default: break;  // C: the console centres; nothing here
+  }
+}
+
+// Steps of the backquote path for ch while a code is open (or ch opens one).
+PString BackquotePath(uint8_t ch) {
+  PString& code = door.codes.codeBuffer;
+  const uint8_t u = UpCaseChar(ch);
+  if (!ContinuesCode(u)) {
+    PString shown = code + ch;
+    code.clear();
+    return shown;
+  }
+  if (code.size() < sysop::kCodeBufferLimit) code.push_back(ch);
+  if (code.size() == 2 && !IsCommandLetter(u)) {
+    // A doubled backquote shows one; a backquote and a digit, sign, comma
+    // or ":" show as typed.
+    if (code[1] == kBackquote) code.resize(1);
+    PString shown = code;
+    code.clear();
+    return shown;
+  }
+  if (code.size() > 2 && !IsNumberChar(code.back()) && code.back() != ':') {
+    PString shown = code;
+    code.clear();
+    return shown;
+  }
+  if (ch != ':') return {};
+  PString body = code.substr(1, code.size() - 2);
+  code.clear();
+  if (!body.empty()) CarryOutCode(UpCaseChar(body[0]), body.substr(1));
+  return {};
+}
+
+// ^K !  name |: the file is shown; inside a display it keeps the outer
+// display's settings.
+void ShowNamedFile(const PString& name) {
+  if (door.display.displayInProgress) {
+    DisplayFile(name, PString(), door.display.displayPaged);
+  } else {
+    DisplayFile(name, PString("sS"), true);
+  }
+}
+
+// ^X command |: the command runs with the local screen saved, cleared and
+// restored; the caller's screen is left as it is.
+void RunCommandCode(const PString& command) {
+  auto saved = SaveScreen(1, 1, 80, 25);
+  platform::TheHost().Screen().ClrScr(door.term.localAttr);
+  RunCommand(command);
+  RestoreScreen(std::move(saved));
+}
+
+// A file-name or command collector takes ch: true when ch is the bar that
+// ends its text (the collector is then disarmed). What passes 80 is dropped.
+bool CollectUntilBar(sysop::Collector& c, uint8_t ch) {
+  if (ch == kBar) {
+    c.armed = false;
+    return true;
+  }
+  if (c.text.size() < sysop::kTextCollectorLimit) c.text.push_back(ch);
+  return false;
+}
+
+void Arm(sysop::Collector& c) {
+  c.armed = true;
+  c.text.clear();
+}
+
+PString SystemCode(uint8_t u) {
+  auto& s = door.codes;
+  switch (u) {
+    case 'X':
+      if (!door.localOnly) SetDtr(false);  // the carrier watchdog then ends the door
+      return {};
+    case '[': Arm(s.colourCollector); return {};
+    case ']': Arm(s.promptCollector); return {};
+    case '!': Arm(s.fileNameCollector); return {};
+    case '\\': DoorClrEol(); return {};
+    default: return sysop::SystemCodeText(u);
+  }
+}
+
+// Steps of the control path, in order; one applies per character.
+PString ControlPath(uint8_t ch) {
+  auto& s = door.codes;
+  if (s.fileNameCollector.armed) {
+    if (CollectUntilBar(s.fileNameCollector, ch)) ShowNamedFile(s.fileNameCollector.text);
+    return {};
+  }
+  if (s.commandCollector.armed) {
+    if (CollectUntilBar(s.commandCollector, ch)) RunCommandCode(s.commandCollector.text);
+    return {};
+  }
+  if (s.colourCollector.armed) {
+    s.colourCollector.text.push_back(UpCaseChar(ch));
+    if (s.colourCollector.text.size() == 2) {
+      s.colourCollector.armed = false;
+      door.term.localAttr = HexToByte(s.colourCollector.text);  // every emulation, unlike code A
+      SyncAttr();
+    }
+    return {};
+  }
+  if (s.promptCollector.armed) {
+    s.promptCollector.text.push_back(UpCaseChar(ch));
+    if (s.promptCollector.text.size() < 3) return {};
+    s.promptCollector.armed = false;
+    return GetPrompt(static_cast<uint16_t>(StrToInt(s.promptCollector.text)));
+  }
+  if (s.systemCodePending) {
+    s.systemCodePending = false;
+    return SystemCode(UpCaseChar(ch));
+  }
+  if (s.callerCodePending) {
+    s.callerCodePending = false;
+    return sysop::CallerCodeText(UpCaseChar(ch));
+  }
+  switch (ch) {
+    case kCtrlA: WaitForKey(PString("\r")); return {};
+    case kCtrlF: s.callerCodePending = true; return {};
+    case kCtrlG: SendChar(7); return {};
+    case kCtrlK: s.systemCodePending = true; return {};
+    case kCtrlW: DelayPolling(1000); return {};
+    case kCtrlX:
+      // Not allowed: the ^X goes and the command text shows as ordinary text.
+      if (door.config.Get(config::commandCodesAllowed)) Arm(s.commandCollector);
+      return {};
+    case kCtrlZ: return {};
+    default: return PString::Char(ch);
+  }
+}
+
+// The filter while measuring: a ^F or ^K waits for its selector in a pending
+// byte of its own; nothing else is looked at.
+PString Measure(uint8_t ch) {
+  auto& s = door.codes;
+  if (s.measurePending != 0) {
+    uint8_t code = s.measurePending;
+    s.measurePending = 0;
+    return MeasureControlCode(code, ch);
+  }
+  if (ch == kCtrlF || ch == kCtrlK) {
+    s.measurePending = ch;
+    return {};
+  }
+  return PString::Char(ch);
+}
+
+}  // namespace
+
+PString ControlCodeFilter(uint8_t ch) {
+  if (door.codes.measuring) return Measure(ch);
+  if (ch == kBackquote || !door.codes.codeBuffer.empty()) return BackquotePath(ch);
+  return ControlPath(ch);
+}
+
+PString MeasureControlCode(uint8_t code, uint8_t selector) {
+  const uint8_t u = UpCaseChar(selector);
+  if (code == kCtrlF) return sysop::CallerCodeText(u);
+  if (code == kCtrlK) return sysop::SystemCodeText(u);
+  return PString::Char(code) + selector;
+}

@@ -6,4 +6,13 @@
 #include "util/pstring.h"
 
 // Given one character, acts on completed codes and returns the text to show in its place.
+// While door.codes.measuring is set it acts on nothing (see MeasureControlCode).
 PString ControlCodeFilter(uint8_t ch);
+
+// The text the ^F or ^K code (code 6 or 11) with the given selector stands
+// for, without any of its effects and without touching the filter's state:
+// codes that act (^K X, [, ], ! and the backslash) stand for nothing. The
+// console's centring pass measures ^F and ^K codes with it, so a centred
+// line can neither hang the caller up twice nor leave a collector armed.
+// Any other code gives the two characters themselves.
+PString MeasureControlCode(uint8_t code, uint8_t selector);
