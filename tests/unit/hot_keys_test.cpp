@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 constexpr uint8_t kAltC = 46, kAltE = 18, kAltF1 = 104, kAltG = 34, kAltH = 35, kAltJ = 36, kAltL = 38,
                   kAltN = 49, kAltO = 24, kAltQ = 16, kAltS = 31, kUp = 72, kDown = 80, kF8 = 66, kF9 = 67;
 
-// The caller's port layer (comm/fossil_port.cpp) is still the stub that
-// reports no carrier; a remote call ends at its first poll until it lands.
-constexpr const char* kNeedsPortLayer = "needs the caller's port layer: CarrierPresent is still a stub";
-constexpr const char* kNeedsDisplayFile = "needs the text file display: DisplayFile is still a stub";
 
 class HotKeysTest : public sysoptest::SysopTest {
  protected:
@@ -92,7 +88,6 @@ TEST_F(HotKeysTest, AltHOnALocalCallEndsTheDoorAtOnce) {
 }
 
 TEST_F(HotKeysTest, AltHHangsUpARemoteCallerAndTheCarrierWatchdogEndsTheDoor) {
-  GTEST_SKIP() << kNeedsPortLayer;
   StartCall(/*local=*/false);
   EXPECT_EQ(ExitCodeOf([&] { PressExtended(kAltH); }), -1);
   EXPECT_EQ(host_.DtrLowered(), 1);
@@ -263,14 +258,13 @@ TEST_F(HotKeysTest, AltLShowsTheLockOutFile) {
   StartCall(/*local=*/true, /*minutes=*/25);
   door.exitInfo.Set(exitinfo::security, 100);
   EXPECT_EQ(ExitCodeOf([&] { PressExtended(kAltL); }), 0);
-  if (DoorRows().find("Go away.") == std::string::npos) GTEST_SKIP() << kNeedsDisplayFile;
+  EXPECT_NE(DoorRows().find("Go away."), std::string::npos) << DoorRows();
   EXPECT_EQ(DoorRows().find("suspended by the sysop"), std::string::npos);
   EXPECT_EQ(Security(), 0);
   EXPECT_EQ(MinutesLeft(), 0);
 }
 
 TEST_F(HotKeysTest, AltLOnARemoteCallDropsPendingOutputAndTheLine) {
-  GTEST_SKIP() << kNeedsPortLayer;
   door.exitInfo.Set(exitinfo::attribute, exitinfo::kAttrAnsi);
   StartCall(/*local=*/false, /*minutes=*/25);
   door.ansi = true;
@@ -375,7 +369,7 @@ TEST_F(HotKeysTest, AltFWithHashShowsATextFile) {
   StartCall(/*local=*/true);
   PressExtended(kAltF1 + 2);
   EXPECT_TRUE(host_.Children().empty());
-  if (DoorRows().find("Fresh news today.") == std::string::npos) GTEST_SKIP() << kNeedsDisplayFile;
+  EXPECT_NE(DoorRows().find("Fresh news today."), std::string::npos) << DoorRows();
 }
 
 TEST_F(HotKeysTest, AltJRunsTheShellAndPutsTheScreenBack) {

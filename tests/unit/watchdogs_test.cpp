@@ -18,9 +18,6 @@ constexpr uint64_t kMinuteMs = 60100;  // a little over 1092 ticks
 // 1092 ticks of 65536 / 1193180 seconds: a minute of the door's clock.
 constexpr uint64_t kTickMinuteMs = 1092ull * 65536000 / 1193180;
 
-// The caller's port layer (comm/fossil_port.cpp) is still the stub that
-// reports no carrier; a remote call ends at its first poll until it lands.
-constexpr const char* kNeedsPortLayer = "needs the caller's port layer: CarrierPresent is still a stub";
 
 std::vector<uint16_t> g_hookCalls;
 void RecordTimeLeft(uint16_t minutes) { g_hookCalls.push_back(minutes); }
@@ -307,7 +304,6 @@ TEST_F(WatchdogsTest, StopRequestEndsTheDoorAsALostCarrier) {
 }
 
 TEST_F(WatchdogsTest, RemoteCallerDroppingTheLineEndsTheDoor) {
-  GTEST_SKIP() << kNeedsPortLayer;
   StartCall(/*local=*/false);
   host_.DropCarrierAt(host_.ElapsedMs() + 90000);
   EXPECT_EQ(ExitCodeOf([] {
@@ -320,7 +316,6 @@ TEST_F(WatchdogsTest, RemoteCallerDroppingTheLineEndsTheDoor) {
 }
 
 TEST_F(WatchdogsTest, RemoteCallerHearsTheWarningsAndTheBell) {
-  GTEST_SKIP() << kNeedsPortLayer;
   StartCall(/*local=*/false, /*minutes=*/2);
   host_.ClearSent();
   EXPECT_EQ(ExitCodeOf([] {
@@ -333,7 +328,6 @@ TEST_F(WatchdogsTest, RemoteCallerHearsTheWarningsAndTheBell) {
 }
 
 TEST_F(WatchdogsTest, IdleRemoteCallerIsHungUp) {
-  GTEST_SKIP() << kNeedsPortLayer;
   StartCall(/*local=*/false);
   EXPECT_EQ(ExitCodeOf([] {
               for (;;) ReadKey();
