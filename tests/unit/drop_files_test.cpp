@@ -218,6 +218,20 @@ TEST_F(DropFilesTest, LongLinesAreCutAndTheirRestSkipped) {
   EXPECT_EQ(door.comPort, 6);
 }
 
+TEST_F(DropFilesTest, RandomDorInfoNeverReadsPastTheFile) {
+  std::mt19937 rng(13);
+  for (std::size_t len : {1u, 3u, 10u, 100u, 2000u}) {
+    for (int round = 0; round < 5; ++round) {
+      std::string bytes(len, '\0');
+      for (char& b : bytes) b = static_cast<char>(rng() % 4 == 0 ? '\n' : rng());
+      bbstest::WriteFile(tree_.dorInfoFile, bytes);
+      door.dorInfoRead = false;
+      ReadDorInfo();
+      EXPECT_TRUE(door.dorInfoRead);
+    }
+  }
+}
+
 TEST_F(DropFilesTest, SingleNodeReadsTheRaDirectoryAndMissingLeavesPortZero) {
   door.config.Set(config::multiNode, false);
   bbstest::WriteFile(tree_.raDir + "DORINFO1.DEF", "A\r\nB\r\nC\r\nCOM5\r\n");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "door/door_exit.h"
 #include "support/bbs_fixture.h"
 
@@ -187,6 +189,40 @@ TEST_F(NodeFilesTest, PagingAllowedBySwitchAndHours) {
     host_.SetClock(static_cast<uint8_t>(c.h), static_cast<uint8_t>(c.m));
     EXPECT_EQ(PagingAllowed(), c.allowed) << (c.stat ? c.stat : "-") << " " << c.start << "-" << c.end
                                           << " at " << c.h << ":" << c.m;
+  }
+}
+
+// Random and truncated USERON.BBS and PAGESTAT.RA: the node is a line of a
+// whole record with the caller's name or stays 1, the switch is some byte,
+// and a rewrite touches only the caller's record.
+TEST_F(NodeFilesTest, RandomAndTruncatedFiles) {
+  std::mt19937 rng(5);
+  for (std::size_t len : {0u, 1u, 213u, 214u, 215u, 1000u, 5000u}) {
+    std::string bytes(len, '\0');
+    for (char& b : bytes) b = static_cast<char>(rng());
+    // Plant the caller's record at index 1 when there is room for it.
+    if (len >= 2 * useron::kSize) bytes.replace(useron::kSize, useron::kSize, bbstest::Bytes(Rec("Joe Caller", 6)));
+    bbstest::WriteFile(tree_.userOnFile, bytes);
+    door.nodeNumber = 1;
+    door.userOnFound = false;
+    FindUserOnRecord();
+    if (len >= 2 * useron::kSize) {
+      ASSERT_TRUE(door.userOnFound) << len;
+      EXPECT_LT(door.userOnIndex, len / useron::kSize) << len;
+      WriteUserOnRecord();
+      std::string after = bbstest::ReadFile(tree_.userOnFile);
+      ASSERT_EQ(after.size(), len);
+      const std::size_t at = door.userOnIndex * useron::kSize;
+      EXPECT_EQ(after.substr(0, at), bytes.substr(0, at)) << len;
+      EXPECT_EQ(after.substr(at + useron::kSize), bytes.substr(at + useron::kSize)) << len;
+    } else {
+      EXPECT_FALSE(door.userOnFound) << len;
+      EXPECT_EQ(door.nodeNumber, 1) << len;
+    }
+
+    bbstest::WriteFile(tree_.pageStatFile, bytes);
+    ReadPageStatus();  // any value; it must only not read past the file
+    PagingAllowed();
   }
 }
 

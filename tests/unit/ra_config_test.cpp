@@ -226,4 +226,27 @@ TEST_F(LimitsTest, PartialLastRecordIsAFatalReadError) {
   host_.CloseFile(h);
 }
 
+TEST_F(LimitsTest, RandomRecordsFollowTheRule) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes(80 * (round % 6), '\0');
+    for (char& b : bytes) b = static_cast<char>(rng());
+    bbstest::WriteFile(tree_.limitsFile, bytes);
+    const uint16_t level = static_cast<uint16_t>(rng());
+    // The expected record, found the plain way.
+    LimitsImage best;
+    for (std::size_t at = 0; at < bytes.size(); at += 80) {
+      LimitsImage r;
+      std::copy(bytes.begin() + at, bytes.begin() + at + 80, r.Raw().begin());
+      if (r.Get(limits::security) > best.Get(limits::security) && r.Get(limits::security) <= level) best = r;
+    }
+    door.exitInfo.Set(exitinfo::elapsed, 10);
+    door.exitInfo.Set(exitinfo::baud, 0);
+    ApplySecurityLimits(level);
+    uint16_t daily = best.Get(limits::dailyMinutes);
+    EXPECT_EQ(door.exitInfo.Get(exitinfo::timeLimit), daily > 10 ? daily - 10 : 1) << round;
+    EXPECT_EQ(door.exitInfo.Get(exitinfo::downloadLimit), best.Get(limits::limitLocal)) << round;
+  }
+}
+
 }  // namespace
