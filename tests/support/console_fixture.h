@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "comm/door_console.h"
@@ -15,6 +17,11 @@
 #include "support/sysop_fixture.h"  // FreshDir
 
 namespace consoletest {
+
+inline std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ConsoleTest : public ::testing::Test {
  protected:

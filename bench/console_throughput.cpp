@@ -1,0 +1,103 @@
+// Bytes per second of a 1 MB ANSI text through the whole console path
+// (Write -> 128-byte pieces -> AVATAR filter -> control-code filter -> the
+// caller's port and the local renderer into screen memory, with one poll per
+// piece), against the same bytes handed straight to the caller's port
+// (SendString, the raw transport). Both run on the test host, whose serial
+// driver only records the bytes, so the ratio is the cost of the door's own
+// per-byte work. Prints both rates and their ratio; the aim is a ratio of at
+// least 0.25.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "door/door_state.h"
+#include "platform/fake/fake_host.h"
+
+namespace {
+
+constexpr std::size_t kTextSize = 1 << 20;
+constexpr int kRounds = 5;
+
+// An ANSI screen file's worth of text: colours, cursor moves, line clears,
+// CP437 box and shade characters, a clear now and then.
+std::string AnsiText() {
+  std::string s;
+  for (int i = 0; s.size() < kTextSize; ++i) {
+    if (i % 200 == 0) s += "\x1b[2J\x1b[H";
+    s += "\x1b[1;3" + std::to_string(1 + i % 7) + ";4" + std::to_string(i % 8) + "m";
+    s += "Rumour " + std::to_string(i) + ":\x1b[0m the quick brown fox \xb0\xb1\xb2\xdb jumps";
+    if (i % 3 == 0) s += "\x1b[" + std::to_string(1 + i % 23) + ";" + std::to_string(1 + i % 60) + "H";
+    s += " over the lazy dog \xc9\xcd\xcd\xbb\x1b[K\r\n";
+  }
+  s.resize(kTextSize);
+  return s;
+}
+
+void StartDoorForAnsiCaller(platform::FakeHost& host) {
+  door = DoorState{};
+  door.doorStarted = true;
+  door.localOnly = false;
+  door.ansi = true;
+  door.port.fossilPort = 0;
+  door.exitInfo.Set(exitinfo::statusLine, 10);
+  door.exitInfo.Set(exitinfo::timeLimit, 600);
+  door.keys.hotKeysEnabled = true;
+  host.ConnectCaller(0);
+  InstallDoorConsole();
+}
+
+// Seconds of the best of kRounds runs of f.
+template <typename F>
+double BestSeconds(platform::FakeHost& host, F f) {
+  double best = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    host.ClearSent();
+    auto start = std::chrono::steady_clock::now();
+    f();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  auto root = std::filesystem::temp_directory_path() / ("console-bench-" + std::to_string(std::random_device{}()));
+  std::string text = AnsiText();
+  double consoleSeconds, rawSeconds;
+  std::size_t sentByConsole;
+  {
+    platform::FakeHost host(root.string());
+    platform::InstallHost(&host);
+    host.SetTimeLimitMs(24ull * 3600 * 1000);
+    StartDoorForAnsiCaller(host);
+
+    // The door writes texts of up to a line or two at a time; 255 bytes
+    // is the longest text it has.
+    consoleSeconds = BestSeconds(host, [&] {
+      for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
+        Write(std::string_view(text).substr(at, PString::kCapacity));
+    });
+    sentByConsole = host.Sent().size();
+
+    rawSeconds = BestSeconds(host, [&] {
+      for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
+        SendString(PString(std::string_view(text).substr(at, PString::kCapacity)));
+    });
+    platform::InstallHost(nullptr);
+  }
+  std::filesystem::remove_all(root);
+
+  double mb = static_cast<double>(text.size()) / (1 << 20);
+  std::printf("console path:   %8.2f MB/s (%zu bytes reached the caller)\n", mb / consoleSeconds, sentByConsole);
+  std::printf("raw transport:  %8.2f MB/s\n", mb / rawSeconds);
+  std::printf("ratio:          %8.3f (aim: at least 0.25)\n", rawSeconds / consoleSeconds);
+  return 0;
+}
