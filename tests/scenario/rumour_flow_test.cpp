@@ -169,12 +169,20 @@ TEST_F(RumourFlow, SelectorAfterRightArrow) {
   ExpectText(42, 19, " ABORT ", 0x47);
 }
 
+TEST_F(RumourFlow, EmptyEntryShowsTheAbortBoxAndWaits) {
+  Type({"\r"});
+  RunUntilWaiting(5000);
+  ExpectText(15, 18, "   Abort    ", 10);
+  const std::string message = "No Rumour was Entered";
+  EXPECT_EQ(Text(41 - static_cast<int>(message.size()) / 2, 19, static_cast<int>(message.size())), message);
+  EXPECT_EQ(Attr(41 - static_cast<int>(message.size()) / 2, 19), 9);
+}
+
 TEST_F(RumourFlow, AbortShowsSavedAborted) {
   Type({"abc\r", kRight, "\r"});
   RunUntilWaiting(6000);
-  const std::string row = host_.RowText(19);
-  EXPECT_NE(row.find("Saved Aborted"), std::string::npos) << row;
   ExpectText(15, 18, "   Abort    ", 10);
+  ExpectText(41 - 13 / 2, 19, "Saved Aborted", 9);  // centred on the row
 }
 
 TEST_F(RumourFlow, CreditsAndTheCursorBackAtTheEnd) {
