@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
             pid_t pid = StartDoor(o, tree, node, sock);
             if (pid > 0) {
               calls[pid] = Call{node, ip};
-              std::cout << "node " << node << ": " << o.name << " from " << ip << " connected\n";
+              std::cout << "node " << node << ": " << o.name << " from " << ip << " connected" << std::endl;
             }
           } catch (const std::exception& e) {
             std::cerr << "door-node: " << e.what() << "\n";
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
       if (it == calls.end()) continue;
       int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       std::cout << "node " << it->second.node << ": " << o.name << " from " << it->second.peer
-                << " ended, exit code " << code << "\n";
+                << " ended, exit code " << code << std::endl;
       calls.erase(it);
     }
     ShowNewLogLines(tree.logFile, &logSeen);
