@@ -1,0 +1,271 @@
+// Showing text files: which file is found for which caller, the "more"
+// pauses and their answers, stop keys and nesting through the file code.
+#include "services/display_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "services/language.h"
+#include "services/language_layout.h"
+#include "support/door_screen_fixture.h"
+
+namespace {
+
+using screentest::DoorScreenTest;
+
+class DisplayFileTest : public DoorScreenTest {
+ protected:
+  DisplayFileTest() {
+    StartCaller(Emulation::kAnsi);
+    door.localOnly = true;
+    door.language.record.Set(language::textPath, PString((root_ / "lang").string()));
+    door.doorDir = PString((root_ / "door").string() + "/");
+    door.config.Set(config::textFilesPath, PString((root_ / "text").string()));
+    door.exitInfo.Set(exitinfo::screenLength, 24);
+  }
+  void Caller(bool ansi, bool avatar, bool rip = false) {
+    door.ansi = ansi;
+    door.avatar = avatar;
+    door.exitInfo.Set(exitinfo::ripMode, rip);
+  }
+  void Put(const std::filesystem::path& rel, const std::string& bytes) {
+    auto p = root_ / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  // The whole screen as one text.
+  std::string Screen() {
+    std::string all;
+    for (int r = 1; r <= 25; ++r) all += RowTrimmed(r) + "\n";
+    return all;
+  }
+  bool Shows(const std::string& text) { return Screen().find(text) != std::string::npos; }
+  // Lines "<tag>1" .. "<tag>n", each ended by CR LF.
+  static std::string Lines(const std::string& tag, int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += tag + std::to_string(i) + "\r\n";
+    return s;
+  }
+};
+
+TEST_F(DisplayFileTest, SearchOrder) {
+  // Each case: the files that exist (each holds its own name), the caller,
+  // the name asked for, and the file shown ("" = none, result 1).
+  const struct {
+    std::vector<std::string> files;
+    bool ansi, avatar, rip;
+    std::string name, shown;
+  } cases[] = {
+      {{"lang/W.ANS"}, true, false, false, "W", "lang/W.ANS"},
+      {{"lang/W.ANS", "lang/W.QOV"}, true, false, false, "W", "lang/W.QOV"},
+      {{"lang/W.AVT", "lang/W.ANS"}, true, true, false, "W", "lang/W.AVT"},
+      // A plain caller tries .ASC after a .QOV was found...
+      {{"lang/W.QOV", "lang/W.ASC"}, false, false, false, "W", "lang/W.ASC"},
+      // ... and without one the search goes on in the door's directory.
+      {{"lang/W.QOV", "door/W.ASC"}, false, false, false, "W", "door/W.ASC"},
+      {{"lang/W.QOV", "lang/W.RIP"}, true, false, true, "W", "lang/W.RIP"},
+      {{"lang/W.QOV", "lang/W.ANS"}, true, false, true, "W", "lang/W.ANS"},  // no .RIP
+      {{"door/W.QOV", "door/W.ANS"}, true, false, false, "W", "door/W.QOV"},
+      {{"door/W.ASC", "W.ANS"}, true, false, false, "W", "door/W.ASC"},
+      {{"W.ANS", "text/W.QOV"}, true, false, false, "W", "W.ANS"},
+      {{"text/W.ASC"}, true, false, false, "W", "text/W.ASC"},
+      {{"door/W.RIP", "text/W.ANS"}, true, false, true, "W", "text/W.ANS"},  // .RIP only in lang
+      {{"W"}, true, false, false, "W", "W"},  // the bare name comes last
+      // A name with a dot or a directory is opened only as passed.
+      {{"WELCOME.TXT"}, true, false, false, "WELCOME.TXT", "WELCOME.TXT"},
+      {{"lang/W.ANS"}, true, false, false, "W.TXT", ""},
+      {{"lang/W.QOV"}, true, false, false, (root_ / "lang" / "W").string(), ""},
+      {{"lang/W.QOV"}, true, false, false, "lang/W.QOV", "lang/W.QOV"},
+      {{}, true, false, false, "LockOut", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(root_ / "lang");
+    std::filesystem::remove_all(root_ / "door");
+    std::filesystem::remove_all(root_ / "text");
+    for (const auto& f : std::filesystem::directory_iterator(root_))
+      if (f.is_regular_file()) std::filesystem::remove(f);
+    for (const auto& f : c.files) Put(f, "<" + f + ">");
+    Caller(c.ansi, c.avatar, c.rip);
+    DoorClrScr();
+    door.console.abortKeys = PString("q");
+    uint8_t r = DisplayFile(PString(c.name), PString(), false);
+    SCOPED_TRACE("case " + std::to_string(n++) + " " + c.name);
+    EXPECT_EQ(r, c.shown.empty() ? 1 : 0);
+    if (c.shown.empty()) {
+      EXPECT_EQ(RowTrimmed(1), "");
+      EXPECT_EQ(door.console.abortKeys, PString("q"));  // untouched
+    } else {
+      EXPECT_EQ(RowTrimmed(1), "<" + c.shown + ">");
+    }
+    EXPECT_FALSE(door.display.displayInProgress);
+  }
+}
+
+TEST_F(DisplayFileTest, PausesAfterAScreenLessOneLines) {
+  Put("P.ASC", Lines("L", 60));
+  Caller(false, false);
+  host_.TypeLocal("n");  // stop at the first pause
+  EXPECT_EQ(DisplayFile(PString("P"), PString(), true), 2);
+  EXPECT_TRUE(Shows("L23\n"));
+  EXPECT_FALSE(Shows("L24"));
+  EXPECT_FALSE(door.display.displayInProgress);
+
+  DoorClrScr();
+  host_.TypeLocal("\rN");  // Enter continues; the next pause comes 23 lines later
+  EXPECT_EQ(DisplayFile(PString("P"), PString(), true), 2);
+  EXPECT_TRUE(Shows("L46\n"));
+  EXPECT_FALSE(Shows("L47"));
+}
+
+TEST_F(DisplayFileTest, MorePromptIgnoresOtherKeysAndIsErased) {
+  Put("P.ASC", "`F14:" + Lines("L", 60));
+  StartCaller(Emulation::kAnsi);
+  if (!CarrierPresent()) GTEST_SKIP() << "needs the serial port layer (carrier)";
+  host_.TypeLocal(std::string("x\0\x3byn", 5));  // other keys and an extended key are ignored
+  EXPECT_EQ(DisplayFile(PString("P"), PString(), true), 2);
+  // Two pauses: 23 lines, then 23 more.
+  EXPECT_TRUE(Shows("L46\n"));
+  EXPECT_FALSE(Shows("L47"));
+  // The caller saw the prompt twice, each time erased where it stood.
+  const std::string prompt = GetPrompt(68).substr(4).str();
+  std::string erase;
+  for (std::size_t i = 0; i < prompt.size(); ++i) erase += "\b \b";
+  const std::string& sent = host_.Sent();
+  std::size_t at = 0;
+  for (int pause = 1; pause <= 2; ++pause) {
+    at = sent.find(prompt, at);
+    ASSERT_NE(at, std::string::npos) << pause;
+    at = sent.find(erase, at + prompt.size());
+    ASSERT_NE(at, std::string::npos) << pause;
+  }
+  EXPECT_EQ(sent.find(prompt, at), std::string::npos);
+  EXPECT_FALSE(Shows(prompt));
+  EXPECT_EQ(door.term.localAttr, 0x0E);  // the colour before the prompt is back
+}
+
+TEST_F(DisplayFileTest, WrapCounting) {
+  // Screen length 3: the pause comes after two lines. A line of 78
+  // characters is one line; one of 79 or 80 is two.
+  door.exitInfo.Set(exitinfo::screenLength, 3);
+  const struct { int width; bool secondShown; } cases[] = {{78, true}, {79, false}, {80, false}};
+  for (const auto& c : cases) {
+    std::string file;
+    for (char tag : {'#', '@', '%'}) file += std::string(1, tag) + std::string(c.width - 1, 'a') + "\r\n";
+    Put("Wd.ASC", file);
+    DoorClrScr();
+    host_.TypeLocal("n");
+    EXPECT_EQ(DisplayFile(PString("Wd"), PString(), true), 2) << c.width;
+    EXPECT_TRUE(Shows("#aaa")) << c.width;
+    EXPECT_EQ(Shows("@aaa"), c.secondShown) << c.width;
+    EXPECT_FALSE(Shows("%aaa")) << c.width;
+  }
+}
+
+TEST_F(DisplayFileTest, FormFeedStartsTheCountAgain) {
+  // After the form feed both counters are 0: the pause comes after 24 more line feeds.
+  Put("F.ASC", Lines("X", 10) + "\x0c" + Lines("M", 40));
+  Caller(false, false);
+  host_.TypeLocal("n");
+  EXPECT_EQ(DisplayFile(PString("F"), PString(), true), 2);
+  EXPECT_TRUE(Shows("M24\n"));
+  EXPECT_FALSE(Shows("M25"));
+}
+
+TEST_F(DisplayFileTest, NonStopAndShortScreens) {
+  Put("N.ASC", Lines("L", 100));
+  host_.TypeLocal("=");
+  EXPECT_EQ(DisplayFile(PString("N"), PString(), true), 0);
+  EXPECT_TRUE(Shows("L100\n"));
+  // Screen lengths below 2 show everything without pauses (no keys waiting:
+  // a pause would wait for ever).
+  for (uint16_t len : {0, 1}) {
+    door.exitInfo.Set(exitinfo::screenLength, len);
+    DoorClrScr();
+    EXPECT_EQ(DisplayFile(PString("N"), PString(), true), 0) << len;
+    EXPECT_TRUE(Shows("L100\n")) << len;
+  }
+  // Paging off: no pause at any length.
+  door.exitInfo.Set(exitinfo::screenLength, 5);
+  DoorClrScr();
+  EXPECT_EQ(DisplayFile(PString("N"), PString(), false), 0);
+  EXPECT_TRUE(Shows("L100\n"));
+}
+
+TEST_F(DisplayFileTest, StopKeyEndsTheDisplayWithTheKey) {
+  Put("S.ASC", Lines("L", 20) + std::string(2000, 'z'));
+  door.exitInfo.Set(exitinfo::screenLength, 200);
+  host_.TypeLocal("s");
+  EXPECT_EQ(DisplayFile(PString("S"), PString("sS"), true), 's');
+  EXPECT_FALSE(Shows("L2\n"));  // the output stopped within a byte of the key
+  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_TRUE(door.console.abortKeys.empty());
+  // Keys that are not stop keys are lost; the rest is flushed at the end.
+  DoorClrScr();
+  host_.TypeLocal("xq");
+  EXPECT_EQ(DisplayFile(PString("S"), PString("sS"), true), 0);
+  EXPECT_TRUE(Shows("zzz"));
+  EXPECT_FALSE(KeyAvailable());
+}
+
+TEST_F(DisplayFileTest, StopKeyDuringAFileCode) {
+  Put("S.ASC", std::string(3000, 'z') + "END");
+  host_.TypeLocal("s");
+  Write(PString("\x0b!S|after"));
+  EXPECT_FALSE(Shows("END"));
+  EXPECT_TRUE(Shows("after"));  // the text after the code is shown again
+  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_FALSE(KeyAvailable());
+}
+
+TEST_F(DisplayFileTest, NestedDisplayKeepsTheOuterSettings) {
+  Put("OUT.ASC", "out1[\x0b!IN|]out2");
+  Put("IN.ASC", "in");
+  door.console.abortKeys.clear();
+  EXPECT_EQ(DisplayFile(PString("OUT"), PString("sS"), true), 0);
+  EXPECT_EQ(RowTrimmed(1), "out1[in]out2");
+  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_EQ(door.display.depth, 0);
+
+  // The inner display pages as the outer one does, with a line count of its
+  // own; its stop answer ends only the inner display.
+  Put("OUT.ASC", Lines("A", 10) + "\x0b!IN|" + Lines("C", 10));
+  Put("IN.ASC", Lines("B", 30));
+  DoorClrScr();
+  host_.TypeLocal("n");
+  EXPECT_EQ(DisplayFile(PString("OUT"), PString(), true), 0);
+  EXPECT_TRUE(Shows("B23\n"));
+  EXPECT_FALSE(Shows("B24"));
+  EXPECT_TRUE(Shows("C10\n"));
+  EXPECT_FALSE(door.display.displayInProgress);
+  // Without paging outside, none inside either.
+  DoorClrScr();
+  EXPECT_EQ(DisplayFile(PString("OUT"), PString(), false), 0);
+  EXPECT_TRUE(Shows("B30\n"));
+}
+
+TEST_F(DisplayFileTest, FileThatShowsItselfEnds) {
+  Put("SELF.ASC", "x\x0b!SELF|");
+  EXPECT_EQ(DisplayFile(PString("SELF"), PString(), false), 0);
+  EXPECT_EQ(RowTrimmed(1), std::string(services::kMaxDisplayDepth, 'x'));
+  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_TRUE(door.codes.codeBuffer.empty());
+}
+
+TEST_F(DisplayFileTest, WaitsForTheCallersOutput) {
+  Put("R.ASC", std::string(500, 'r'));
+  StartCaller(Emulation::kAnsi);
+  if (!CarrierPresent()) GTEST_SKIP() << "needs the serial port layer (carrier)";
+  host_.SetTransmitBuffer(1024, 16);
+  EXPECT_EQ(DisplayFile(PString("R"), PString(), false), 0);
+  EXPECT_EQ(host_.TransmitQueued(), 0u);
+  EXPECT_EQ(host_.Sent(), std::string(500, 'r'));
+}
+
+}  // namespace
