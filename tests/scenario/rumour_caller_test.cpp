@@ -1,0 +1,85 @@
+// The rumour door for a remote caller: the caller's keys drive it, and what
+// the caller's terminal shows (judged by libvterm from the bytes received)
+// is what the sysop's screen shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/rumour_door.h"
+#include "door/exit_handler.h"
+#include "support/bbs_fixture.h"
+#include "support/vterm_screen.h"
+
+namespace {
+
+class RumourCaller : public bbstest::BbsTest {
+ protected:
+  void Start(uint8_t statusPage) {
+    bbstree::TreeOptions o;
+    o.baud = 38400;
+    o.graphics = bbstree::Graphics::kAnsi;
+    o.statusPage = statusPage;
+    MakeTree(o);
+    host_.ConnectCaller(0);  // COM1
+  }
+  std::string DatPath() const { return (root_ / "doors" / "rumour" / "RUMOUR.DAT").string(); }
+
+  // The caller's terminal and the local screen agree cell by cell on the
+  // rectangle from (left, top) to (right, bottom).
+  void ExpectScreensAgree(int left, int top, int right, int bottom) {
+    vtjudge::TerminalScreen caller;
+    caller.Feed(host_.Sent());
+    for (int row = top; row <= bottom; ++row) {
+      for (int col = left; col <= right; ++col) {
+        const platform::Cell local = host_.Screen().At(col, row);
+        ASSERT_EQ(caller.Char(col, row), local.ch) << col << "," << row << ": " << host_.RowText(row);
+        if (local.ch == ' ') continue;  // a blank's foreground does not show
+        ASSERT_EQ(caller.Attr(col, row), local.attr) << col << "," << row;
+      }
+    }
+  }
+  void ExpectCursorsAgree() {
+    vtjudge::TerminalScreen caller;
+    caller.Feed(host_.Sent());
+    EXPECT_EQ(caller.CursorCol(), host_.Screen().CursorCol());
+    EXPECT_EQ(caller.CursorRow(), host_.Screen().CursorRow());
+  }
+};
+
+TEST_F(RumourCaller, AnsiCallerSavesWithTheCursorKeys) {
+  Start(10);
+  host_.CallerBytesAt(2000, "Heard it from the caller\r");
+  host_.CallerBytesAt(3000, "\x1b[C");  // Right: ABORT
+  host_.CallerBytesAt(4000, "\x1b[D");  // Left: SAVE again
+  host_.CallerBytesAt(5000, "\r");
+  EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
+  EXPECT_EQ(bbstest::ReadFile(DatPath()), std::string(18, ' ') + "Heard it from the caller\r\n");
+  ExpectScreensAgree(1, 1, 80, 25);
+  ExpectCursorsAgree();
+}
+
+TEST_F(RumourCaller, TitleScreenLooksTheSameOnBothSides) {
+  Start(10);
+  host_.SetTimeLimitMs(5000);
+  EXPECT_THROW(RunDoorProgram(RunRumourDoor), platform::FakeHostTimeout);
+  ExpectScreensAgree(1, 1, 80, 25);
+  ExpectCursorsAgree();
+}
+
+TEST_F(RumourCaller, SelectorLooksTheSameOnBothSides) {
+  Start(1);  // with the status line: the door has rows 1 to 23
+  host_.CallerBytesAt(2000, "abc\r");
+  host_.CallerBytesAt(3000, "\x1b[C");
+  host_.SetTimeLimitMs(5000);
+  EXPECT_THROW(RunDoorProgram(RunRumourDoor), platform::FakeHostTimeout);
+  // The last cell of the pattern, column 80 of row 23, is the last cell of
+  // the local window, and writing it scrolls the local window by a row; the
+  // caller's 25-row terminal does not scroll there. The banner and the box
+  // are drawn after that and look the same on both sides.
+  ExpectScreensAgree(16, 4, 64, 11);
+  ExpectScreensAgree(10, 18, 71, 20);
+  ExpectCursorsAgree();
+}
+
+}  // namespace
