@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/door_screen_fixture.h"
+#include "sysop/status_line.h"
 
 namespace {
 
@@ -103,6 +104,44 @@ TEST_F(ScreenServices, RectanglePastTheScreenEdgeStaysInside) {
   screen.ClrScr(0x07);
   RestoreScreen(std::move(saved));
   EXPECT_EQ(screen.At(80, 25), (platform::Cell{'z', 0x0F}));
+}
+
+}  // namespace
+
+namespace {
+
+class ScreenServicesStarted : public screentest::DoorScreenTest {
+ protected:
+  ScreenServicesStarted() {
+    StartLocal();
+    door.exitInfo.Set(exitinfo::timeLimit, 60);
+  }
+};
+
+TEST_F(ScreenServicesStarted, KeysPressedDuringADelayAreBufferedAndHotKeysRun) {
+  host_.LocalKeysAt(host_.ElapsedMs() + 300, {'x', 0, 60});  // x, then F2: status page 2
+  DelayPolling(1000);
+  EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 2);
+  EXPECT_EQ(door.keys.localKeys, PString("x"));
+}
+
+TEST_F(ScreenServicesStarted, WholeScreenRestoreDrawsTheSavedStatusPage) {
+  ShowStatusPage(3);
+  auto saved = SaveScreen(1, 1, 80, 25);
+  ShowStatusPage(10);
+  ASSERT_EQ(door.exitInfo.Get(exitinfo::statusLine), 10);
+  RestoreScreen(std::move(saved));
+  EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
+  EXPECT_EQ(host_.Screen().GetWindow().bottom, 23);
+}
+
+TEST_F(ScreenServicesStarted, RestoringARectangleLeavesTheStatusLineAlone) {
+  ShowStatusPage(3);
+  auto saved = SaveScreen(1, 1, 80, 24);
+  ShowStatusPage(10);
+  RestoreScreen(std::move(saved));
+  EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 10);
+  EXPECT_EQ(host_.Screen().GetWindow().bottom, 25);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/door_screen_fixture.h"
@@ -244,6 +246,56 @@ TEST_F(Terminal, RepeatCharUsesTheAvatarRunFromThreeOn) {
     RepeatChar('-', c.n);
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << int(c.n);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class NodeMessages : public screentest::DoorScreenTest {
+ protected:
+  NodeMessages() {
+    StartCaller(Emulation::kAnsi);
+    door.config.Set(config::multiNode, true);
+    door.raPath = PString(root_.string() + "/");
+    door.nodeNumber = 2;
+  }
+  static std::string Clear() { return ":\b \b\e[0;36m\e[2J\e[H"; }
+  void WriteText(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+};
+
+TEST_F(NodeMessages, ShownAfterTheClearThenDeletedAndTheScreenClearedAgain) {
+  const auto file = root_ / "NODE2.RA";
+  WriteText(file, "Hello\x01 there\r\nsecond\n\x1a" "after the end");
+  host_.LocalKeysAt(host_.ElapsedMs() + 3000, {'x', '\r'});  // ^A waits for Enter only
+  const uint64_t start = host_.ElapsedMs();
+  DoorClrScr();
+  EXPECT_EQ(Esc(host_.Sent()), Esc(Clear() + "Hello there\r\nsecond\r\n" + Clear()));
+  EXPECT_GE(host_.ElapsedMs() - start, 3000u);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(host_.RowText(1), std::string(80, ' '));
+}
+
+TEST_F(NodeMessages, TheNodeFilesPathComesFirst) {
+  const auto file = root_ / "nodes" / "NODE2.RA";
+  WriteText(file, "from the node path\r\n");
+  WriteText(root_ / "NODE2.RA", "from the RA directory\r\n");
+  door.config.Set(config::nodeFilesPath, PString(root_.string() + "/nodes"));
+  DoorClrScr();
+  EXPECT_EQ(Esc(host_.Sent()), Esc(Clear() + "from the node path\r\n" + Clear()));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "NODE2.RA"));
+}
+
+TEST_F(NodeMessages, NotShownOnASingleNodeBbs) {
+  WriteText(root_ / "NODE2.RA", "not for us\r\n");
+  door.config.Set(config::multiNode, false);
+  DoorClrScr();
+  EXPECT_EQ(Esc(host_.Sent()), Esc(Clear()));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "NODE2.RA"));
 }
 
 }  // namespace
