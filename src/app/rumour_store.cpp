@@ -22,10 +22,14 @@ void CreateEmpty(const std::string& path) {
   CheckIo(host.CloseFile(handle));
 }
 
-// Opens path in the given mode; a missing file is created empty first.
+// Opens path in the given mode; a missing file is created empty first. Only
+// a missing file: creating truncates, so a file that is there but cannot be
+// opened is a fatal error, never emptied.
 void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Access access) {
   const PString name(path);
-  if (file.Open(name, access, platform::Share::kDenyNone) == platform::dos_error::kOk) return;
+  const int error = file.Open(name, access, platform::Share::kDenyNone);
+  if (error == platform::dos_error::kOk) return;
+  if (error != platform::dos_error::kFileNotFound) RunError(static_cast<uint16_t>(error));
   CreateEmpty(path);
   CheckIo(file.Open(name, access, platform::Share::kDenyNone));
 }
