@@ -15,10 +15,10 @@ namespace {
 
 class RumourCaller : public bbstest::BbsTest {
  protected:
-  void Start(uint8_t statusPage) {
+  void Start(uint8_t statusPage, bbstree::Graphics graphics = bbstree::Graphics::kAnsi) {
     bbstree::TreeOptions o;
     o.baud = 38400;
-    o.graphics = bbstree::Graphics::kAnsi;
+    o.graphics = graphics;
     o.statusPage = statusPage;
     MakeTree(o);
     host_.ConnectCaller(0);  // COM1
@@ -80,6 +80,26 @@ TEST_F(RumourCaller, SelectorLooksTheSameOnBothSides) {
   ExpectScreensAgree(16, 4, 64, 11);
   ExpectScreensAgree(10, 18, 71, 20);
   ExpectCursorsAgree();
+}
+
+// AVATAR and plain callers get no ANSI sequence at all; the door still runs
+// its whole way (a plain terminal cannot move up, so every move that would
+// is left out).
+TEST_F(RumourCaller, AvatarAndPlainCallersSaveWithoutAnsi) {
+  for (auto graphics : {bbstree::Graphics::kAvatar, bbstree::Graphics::kPlain}) {
+    SCOPED_TRACE(graphics == bbstree::Graphics::kAvatar ? "avatar" : "plain");
+    door = DoorState{};
+    host_.ClearSent();
+    std::filesystem::remove(DatPath());
+    Start(10, graphics);
+    host_.SetTimeLimitMs(host_.ElapsedMs() + 60000);
+    host_.CallerBytesAt(host_.ElapsedMs() + 2000, "abc\r");
+    host_.CallerBytesAt(host_.ElapsedMs() + 3000, "\r");
+    EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
+    EXPECT_EQ(bbstest::ReadFile(DatPath()), std::string(28, ' ') + "abc\r\n");
+    EXPECT_EQ(host_.Sent().find('\x1b'), std::string::npos);
+    EXPECT_NE(host_.Sent().find("Another Qel Production"), std::string::npos);
+  }
 }
 
 }  // namespace
