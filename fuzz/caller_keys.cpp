@@ -1,0 +1,112 @@
+// The caller's byte stream, two ways:
+//  1. through the door's key input (KeyAvailable / ReadKey) with the door
+//     started for a caller on COM1 of the fake host: remote control keys,
+//     a 0 and its code, ESC sequences, all read until both key buffers are
+//     empty and no byte is pending;
+//  2. through the Linux serial driver's line decoding over a socket pair,
+//     with the telnet and utf8 options the first byte picks: the bytes are
+//     written to the far end, which then shuts its side, and the door's end
+//     receives until the carrier is gone.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "door/door_exit.h"
+#include "door/door_state.h"
+#include "fuzz_support.h"
+#include "platform/host.h"
+#include "platform/linux/serial_driver.h"
+
+namespace {
+
+using fuzzsupport::Fail;
+
+void ThroughKeyInput(const std::string& bytes) {
+  fuzzsupport::ConfinedHost host(fuzzsupport::FreshInputDir("keys"));
+  fuzzsupport::ResetDoor(host);
+  door.doorStarted = true;
+  door.localOnly = false;
+  door.port.fossilPort = 0;
+  host.ConnectCaller(0);
+  host.CallerTypes(bytes);
+  host.DropCarrierAt(fuzzsupport::kCarrierDropMs);
+  InstallDoorConsole();
+  // Every byte is taken in one poll, and each key read takes one: a loop
+  // longer than this is a key input that does not drain.
+  const std::size_t bound = 4 * bytes.size() + 64;
+  std::size_t polls = 0;
+  try {
+    for (;; ++polls) {
+      if (polls > bound) Fail("key input did not drain the caller's bytes");
+      if (KeyAvailable()) {
+        ReadKey();
+        continue;
+      }
+      if (door.keys.remoteKeys.empty() && door.keys.localKeys.empty() && !CharWaiting()) break;
+    }
+  } catch (const DoorExit&) {
+    // The carrier drop: a wait for a byte that never came (ESC "[" at the end).
+  } catch (const RuntimeError&) {
+  } catch (const platform::FakeHostTimeout&) {
+    Fail("key input waited past the carrier drop");
+  }
+  if (door.keys.remoteKeys.size() > comm::kKeyBufferLimit + 3) Fail("remote key buffer overran");
+  RestoreLocalConsole();
+  platform::InstallHost(nullptr);
+}
+
+void ThroughSerialDriver(const std::string& bytes) {
+  if (bytes.empty()) return;
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) Fail("socketpair");
+  const uint8_t pick = static_cast<uint8_t>(bytes[0]);
+  std::string mapping = "fd:" + std::to_string(sv[0]);
+  const bool telnet = pick & 1, utf8 = pick & 2;
+  if (telnet) mapping += ",telnet";
+  if (utf8) mapping += ",utf8";
+  // The line's bytes fit the socket's buffer whole (inputs are small).
+  std::size_t off = 0;
+  while (off < bytes.size()) {
+    ssize_t w = ::send(sv[1], bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+    if (w <= 0) Fail("send to the door's line");
+    off += static_cast<std::size_t>(w);
+  }
+  ::shutdown(sv[1], SHUT_WR);
+  std::string received;
+  {
+    platform::SerialDriver driver({mapping});
+    if (driver.Init(0) != platform::kFossilSignature) Fail("driver refused a socket mapping");
+    int rounds = 0;
+    for (;;) {
+      if (++rounds > 100000) Fail("the line never showed the caller gone");
+      uint16_t s = driver.Status(0);
+      if (s & platform::kStatusDataReady) {
+        received.push_back(static_cast<char>(driver.Receive(0)));
+        continue;
+      }
+      if (!(s & platform::kStatusCarrier)) break;
+      driver.Pump();
+    }
+    driver.Deinit(0);
+  }
+  ::close(sv[0]);
+  ::close(sv[1]);
+  // Plain bytes arrive as they were sent; decoding never makes more bytes
+  // than came in plus the "?" of an unfinished UTF-8 sequence.
+  if (!telnet && !utf8 && received != bytes) Fail("a plain line changed the caller's bytes");
+  if (received.size() > bytes.size() + 1) Fail("the line's decoding made bytes up");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  ThroughKeyInput(bytes);
+  ThroughSerialDriver(bytes);
+  return 0;
+}

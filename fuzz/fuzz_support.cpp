@@ -1,0 +1,127 @@
+#include "fuzz_support.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "door/door_state.h"
+#include "platform/host.h"
+
+namespace fuzzsupport {
+namespace {
+
+namespace fs = std::filesystem;
+
+void RemoveRoot() {
+  std::error_code ec;
+  fs::remove_all(ProcessRoot(), ec);
+}
+
+}  // namespace
+
+const std::string& ProcessRoot() {
+  // Never destroyed: the exit-time removal runs after static destructors.
+  static const std::string* root = [] {
+    auto* r = new std::string("/tmp/door-fuzz-" + std::to_string(static_cast<long>(::getpid())));
+    fs::create_directories(*r);
+    std::atexit(RemoveRoot);
+    return r;
+  }();
+  return *root;
+}
+
+std::string FreshInputDir(const char* tag) {
+  fs::path dir = fs::path(ProcessRoot()) / tag;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+ConfinedHost::~ConfinedHost() = default;
+
+bool ConfinedHost::Inside(const std::string& path) {
+  if (path.empty()) return true;  // the host's own "file not found"
+  std::string host = fs::path(HostPath(path)).lexically_normal().string();
+  return host.compare(0, prefix_.size(), prefix_) == 0 || host + "/" == prefix_;
+}
+
+int ConfinedHost::OpenFile(const std::string& path, platform::Access access, platform::Share share,
+                           int* handle) {
+  if (!Inside(path)) {
+    *handle = -1;
+    return platform::dos_error::kPathNotFound;
+  }
+  return FakeHost::OpenFile(path, access, share, handle);
+}
+
+int ConfinedHost::CreateFile(const std::string& path, int* handle) {
+  if (!Inside(path)) {
+    *handle = -1;
+    return platform::dos_error::kPathNotFound;
+  }
+  return FakeHost::CreateFile(path, handle);
+}
+
+int ConfinedHost::AppendToFile(const std::string& path, const void* bytes, std::size_t n) {
+  if (!Inside(path)) return platform::dos_error::kPathNotFound;
+  return FakeHost::AppendToFile(path, bytes, n);
+}
+
+int ConfinedHost::DeleteFile(const std::string& path) {
+  if (!Inside(path)) return platform::dos_error::kPathNotFound;
+  return FakeHost::DeleteFile(path);
+}
+
+int ConfinedHost::RenameFile(const std::string& from, const std::string& to) {
+  if (!Inside(from) || !Inside(to)) return platform::dos_error::kPathNotFound;
+  return FakeHost::RenameFile(from, to);
+}
+
+bool ConfinedHost::FileExists(const std::string& path) { return Inside(path) && FakeHost::FileExists(path); }
+
+int ConfinedHost::ChangeDir(const std::string& path) {
+  if (!Inside(path)) return platform::dos_error::kPathNotFound;
+  return FakeHost::ChangeDir(path);
+}
+
+ConfinedHost::ConfinedHost(std::string root) : FakeHost(root) {
+  prefix_ = Root();
+  if (prefix_.back() != '/') prefix_ += '/';
+  SetTimeLimitMs(2ull * 3600 * 1000);
+}
+
+void ResetDoor(ConfinedHost& host) {
+  platform::InstallHost(&host);
+  door = DoorState{};
+  door.exitInfo.Set(exitinfo::statusLine, 10);
+  door.exitInfo.Set(exitinfo::timeLimit, 240);
+}
+
+void ScheduleCall(platform::FakeHost& host) {
+  host.ConnectCaller(0);
+  for (uint64_t s = 1; s <= 120; ++s) {
+    host.CallerBytesAt(s * 1000, "\r");
+    host.LocalKeysAt(s * 1000 + 500, {13});
+  }
+  host.DropCarrierAt(kCarrierDropMs);
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz finding: %s\n", what);
+  std::abort();
+}
+
+}  // namespace fuzzsupport
+
+// Every target: the process's directory made first, and (as in the door) a
+// caller who hangs up never ends the process through SIGPIPE.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::signal(SIGPIPE, SIG_IGN);
+  fuzzsupport::ProcessRoot();
+  return 0;
+}

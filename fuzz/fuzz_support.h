@@ -1,0 +1,66 @@
+// What every fuzz program shares: one working directory per process, a fake
+// host that keeps the door's files inside it, and the door reset per input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/fake/fake_host.h"
+
+namespace fuzzsupport {
+
+// /tmp/door-fuzz-<pid>, made on first use and removed when the process
+// exits normally.
+const std::string& ProcessRoot();
+
+// A fresh, empty directory below the process root for one input (whatever
+// the previous input left there is gone).
+std::string FreshInputDir(const char* tag);
+
+// The fake host with every file operation kept below its root. The BBS's
+// files an input supplies can name any path (a log file, a node file
+// directory, a display file), and a fuzz run must never read a device or
+// write outside its own directory: such a path behaves as a missing
+// directory. Its virtual clock ends an input (FakeHostTimeout) after two
+// hours.
+class ConfinedHost : public platform::FakeHost {
+ public:
+  explicit ConfinedHost(std::string root);
+  ~ConfinedHost() override;
+
+  int OpenFile(const std::string& path, platform::Access access, platform::Share share,
+               int* handle) override;
+  int CreateFile(const std::string& path, int* handle) override;
+  int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
+  int DeleteFile(const std::string& path) override;
+  int RenameFile(const std::string& from, const std::string& to) override;
+  bool FileExists(const std::string& path) override;
+  int ChangeDir(const std::string& path) override;
+
+  // True when path (a door path) lands inside the root.
+  bool Inside(const std::string& path);
+
+ private:
+  std::string prefix_;  // root + "/"
+};
+
+// Installs host, resets the door, and gives the caller plenty of time: no
+// status line, 240 minutes left. The door's hooks stay empty (nothing warns
+// or hangs up on its own).
+void ResetDoor(ConfinedHost& host);
+
+// When the caller's line drops: long after any input's own work, so that
+// only a wait that never ends on its own reaches it (the fake host's time
+// limit, two hours, is past it).
+inline constexpr uint64_t kCarrierDropMs = 30ull * 60 * 1000;
+
+// A call on COM1: the caller connected, Enter pressed on both sides every
+// second for two minutes (so that a text waiting for Enter, ^A or a "more"
+// prompt, goes on), and the line dropped at kCarrierDropMs.
+void ScheduleCall(platform::FakeHost& host);
+
+// Aborts the fuzz run with a message (a finding that is no sanitizer report).
+[[noreturn]] void Fail(const char* what);
+
+}  // namespace fuzzsupport

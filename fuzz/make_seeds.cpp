@@ -1,0 +1,98 @@
+// Writes the seed corpora of the fuzz targets: fuzz_make_seeds <corpus dir>
+// makes <dir>/caller_keys, <dir>/console_output and <dir>/bbs_files. The
+// BBS files come from bbstree (the same content each bbs_files input's
+// tree starts from); the rest are short samples of what callers send and
+// what the door writes.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bbs_file_kinds.h"
+#include "ra-files/bbstree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Seed {
+  const char* name;
+  std::string bytes;
+};
+
+// A literal with its NULs: every byte but the terminating one.
+template <std::size_t N>
+std::string B(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+// First byte for the serial half: bit 0 telnet, bit 1 utf8.
+const std::vector<Seed>& CallerSeeds() {
+  static const std::vector<Seed> seeds = {
+      {"plain_text", B("\x00hello there\r")},
+      {"cursor_keys", B("\x00\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[K\x1b[Z\x1bx\x1b")},
+      {"control_keys", B("\x00\x01\x03\x06\x07\x12\x16\x7f\x00H\x00P\x00")},
+      {"telnet", B("\x01\xff\xfb\x01\xff\xfd\x03\xff\xfa\x18\x00xterm\xff\xf0hi\r\n\xff\xff\r\x00x\xff\xf4")},
+      {"utf8", "\x02" "caf\xc3\xa9 \xe2\x96\x91\xe2\x94\x80 \xf0\x9f\x98\x80 \xc3 \x80 ok\r"},
+      {"telnet_utf8", B("\x03\xff\xfb\x00\xc3\xa9\xff\xff\xe2\x96\x88\r\n\x1b[C")},
+  };
+  return seeds;
+}
+
+// First byte: bit 0 AVATAR, bit 1 status line, bits 2..7 the write size.
+const std::vector<Seed>& ConsoleSeeds() {
+  static const std::vector<Seed> seeds = {
+      {"ansi_text", "\xfc" "Hello, caller.\r\nSecond line\r\n"},
+      {"centred", "\xfc`C:Centred in the window\r\n"},
+      {"backquote_codes", "\xfc`F14:`B1:colour`X10:`Y5:at`R3:xyz`D:`E:`L:`A1F:`G5,5:`Z:done"},
+      {"control_codes", "\xfe\x06" "A \x06" "B \x0b" "C \x0b" "O \x0b[1E\x0b]001\x0b" "Qpage\x07\r\n"},
+      {"wait_codes", "\xfc" "press\x01 enter\x17 then\x18" "echo hi|after\r\n"},
+      {"avatar", B("\xfd\x16\x01\x1f\x16\x08\x05\x0a\x19x\x05\x16\x07\x0c\x16\x02\x16\x03\x16\x04\x16\x05\x16\x06"
+                   "text\x16\x19\x03" "ab\x04")},
+      {"ansi_sequences", "\xfc\x1b[2J\x1b[10;10Hmid\x1b[1;33;44mcolour\x1b[K\x1b[s\x1b[u\x1b[5A\x1b[3C\x1b[0m"},
+      {"long_lines", "\x04" + std::string(200, 'x') + "\r\n" + std::string(90, 'y') + "\x08\x08\r\n\n\n\n"},
+  };
+  return seeds;
+}
+
+bool WriteSeed(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  fs::create_directories(dir);
+  try {
+    bbstree::WriteText((dir / name).string(), bytes);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds <corpus dir>\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  bool ok = true;
+  for (const Seed& s : CallerSeeds()) ok &= WriteSeed(out / "caller_keys", s.name, s.bytes);
+  for (const Seed& s : ConsoleSeeds()) ok &= WriteSeed(out / "console_output", s.name, s.bytes);
+  // One seed per file for an ANSI caller, and the drop files also for an
+  // AVATAR caller and a local call.
+  using fuzzfiles::BbsFile;
+  using fuzzfiles::Call;
+  for (int k = 0; k < fuzzfiles::kBbsFileKinds; ++k) {
+    const auto kind = static_cast<BbsFile>(k);
+    std::vector<std::pair<std::string, Call>> calls = {{"", Call{}}};
+    if (kind == BbsFile::kExitInfo || kind == BbsFile::kDorInfo || kind == BbsFile::kDisplay) {
+      calls.push_back({"_avatar", Call{true, false}});
+      calls.push_back({"_local", Call{false, true}});
+    }
+    for (const auto& [suffix, call] : calls) {
+      const std::string bytes =
+          std::string(1, static_cast<char>(fuzzfiles::Pick(kind, call))) + fuzzfiles::SampleContent(kind, call);
+      ok &= WriteSeed(out / "bbs_files", std::string(fuzzfiles::KindName(kind)) + suffix, bytes);
+    }
+  }
+  return ok ? 0 : 1;
+}
