@@ -1,0 +1,480 @@
+#include "support/e2e_door.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::send(fd, bytes, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == ENOTSOCK) w = ::write(fd, bytes, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    bytes += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+}  // namespace
+
+std::string BinDir() { return DOOR_BIN_DIR; }
+
+std::string FreshDir(const std::string& tag) {
+  std::random_device rd;
+  auto p = std::filesystem::temp_directory_path() /
+           ("door-e2e-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- ByteReader ----------------------------------------------------------
+
+ByteReader::~ByteReader() { Close(); }
+
+void ByteReader::Reset(int fd) {
+  Close();
+  fd_ = fd;
+  received_.clear();
+  closed_ = false;
+}
+
+void ByteReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool ByteReader::Pump(int ms) {
+  if (closed_ || fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int ready = ::poll(&p, 1, ms);
+  if (ready <= 0) return true;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      received_.append(buf, static_cast<std::size_t>(n));
+      pollfd again{fd_, POLLIN, 0};
+      if (::poll(&again, 1, 0) <= 0) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    closed_ = true;  // EOF, or the line reset
+    return false;
+  }
+}
+
+bool ByteReader::WaitFor(const std::string& text, int ms, std::size_t from) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (received_.find(text, from) == std::string::npos) {
+    if (closed_ || MsLeft(deadline) == 0) return false;
+    Pump(MsLeft(deadline));
+  }
+  return true;
+}
+
+bool ByteReader::WaitClosed(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!closed_ && MsLeft(deadline) > 0) Pump(MsLeft(deadline));
+  return closed_;
+}
+
+void ByteReader::WaitQuiet(int quietMs, int maxMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
+  while (!closed_ && MsLeft(deadline) > 0) {
+    std::size_t before = received_.size();
+    Pump(std::min(quietMs, MsLeft(deadline)));
+    if (received_.size() == before) return;
+  }
+}
+
+void ByteReader::Send(const std::string& bytes) { WriteAll(fd_, bytes.data(), bytes.size()); }
+
+// ---- Lines ---------------------------------------------------------------
+
+SocketLine MakeSocketPair() {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair");
+  return {sv[0], sv[1]};
+}
+
+SocketLine MakeTcpLine() {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("listen");
+  int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  int door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  if (door < 0) throw std::runtime_error("accept");
+  return {door, caller};
+}
+
+// ---- DoorProcess ---------------------------------------------------------
+
+DoorProcess::DoorProcess(const DoorOptions& o) {
+  std::string program = o.program.empty() ? BinDir() + "/rumour" : o.program;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), o.args.begin(), o.args.end());
+  if (o.sysopTerminal) {
+    sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(25, 80);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = ::forkpty(&pty_, nullptr, nullptr, &ws);
+  } else {
+    pid_ = ::fork();
+  }
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    if (o.callerFd >= 0) {
+      if (o.callerFd == 3) {
+        ::fcntl(3, F_SETFD, 0);
+      } else {
+        ::dup2(o.callerFd, 3);
+      }
+    }
+    if (!o.sysopTerminal) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      int err = o.stderrFile.empty() ? null : ::open(o.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(err, 2);
+    }
+    if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) _exit(126);
+    ::setenv("TERM", "xterm", 1);
+    for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+DoorProcess::~DoorProcess() {
+  if (!ended_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
+  }
+  if (pty_ >= 0) ::close(pty_);
+}
+
+int DoorProcess::Wait(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!ended_) {
+    pid_t r = ::waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_) {
+      ended_ = true;
+      break;
+    }
+    if (MsLeft(deadline) == 0) return -1;
+    if (pty_ >= 0) {
+      PumpSysop(20);
+    } else {
+      ::usleep(10000);
+    }
+  }
+  if (pty_ >= 0) PumpSysop(0);
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+bool DoorProcess::Running() {
+  if (ended_) return false;
+  if (::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  return !ended_;
+}
+
+void DoorProcess::Signal(int sig) {
+  if (!ended_) ::kill(pid_, sig);
+}
+
+void DoorProcess::SysopTypes(const std::string& bytes) { WriteAll(pty_, bytes.data(), bytes.size()); }
+
+void DoorProcess::PumpSysop(int ms) {
+  if (pty_ < 0) return;
+  pollfd p{pty_, POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0) return;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(pty_, buf, sizeof buf);
+    if (n <= 0) return;
+    sysop_screen_->FeedUtf8(std::string_view(buf, static_cast<std::size_t>(n)));
+    pollfd again{pty_, POLLIN, 0};
+    if (::poll(&again, 1, 0) <= 0) return;
+  }
+}
+
+bool DoorProcess::WaitSysopText(const std::string& text, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    for (int row = 1; row <= 25; ++row)
+      if (SysopRow(row).find(text) != std::string::npos) return true;
+    if (MsLeft(deadline) == 0) return false;
+    PumpSysop(std::min(50, MsLeft(deadline)));
+  }
+}
+
+bool DoorProcess::WaitSysopRow(int row, const std::string& text, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (SysopRow(row).find(text) != std::string::npos) return true;
+    if (MsLeft(deadline) == 0) return false;
+    PumpSysop(std::min(50, MsLeft(deadline)));
+  }
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ---- TelnetCaller --------------------------------------------------------
+
+namespace {
+
+const telnet_telopt_t kCallerOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0}};
+
+void TelnetEvent(telnet_t*, telnet_event_t* ev, void* user) {
+  auto* caller = static_cast<TelnetCaller*>(user);
+  switch (ev->type) {
+    case TELNET_EV_DATA: caller->OnData(ev->data.buffer, ev->data.size); break;
+    case TELNET_EV_SEND: caller->OnSend(ev->data.buffer, ev->data.size); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+TelnetCaller::TelnetCaller(int port, int connectMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(connectMs);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  while (fd_ < 0) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      fd_ = fd;
+      break;
+    }
+    ::close(fd);
+    if (MsLeft(deadline) == 0) return;
+    ::usleep(20000);
+  }
+  telnet_ = telnet_init(kCallerOptions, TelnetEvent, 0, this);
+}
+
+TelnetCaller::~TelnetCaller() {
+  Close();
+  if (telnet_) telnet_free(telnet_);
+}
+
+void TelnetCaller::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TelnetCaller::OnSend(const char* bytes, std::size_t n) {
+  if (fd_ >= 0) WriteAll(fd_, bytes, n);
+}
+
+void TelnetCaller::Types(const std::string& bytes) {
+  if (telnet_) telnet_send(telnet_, bytes.data(), bytes.size());
+}
+
+bool TelnetCaller::Pump(int ms) {
+  if (closed_ || fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0) return true;
+  char buf[65536];
+  ssize_t n = ::read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    closed_ = true;
+    return false;
+  }
+  telnet_recv(telnet_, buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool TelnetCaller::WaitFor(const std::string& text, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (data_.find(text) == std::string::npos) {
+    if (closed_ || MsLeft(deadline) == 0) return false;
+    Pump(MsLeft(deadline));
+  }
+  return true;
+}
+
+bool TelnetCaller::WaitClosed(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!closed_ && MsLeft(deadline) > 0) Pump(MsLeft(deadline));
+  return closed_;
+}
+
+void TelnetCaller::WaitQuiet(int quietMs, int maxMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
+  while (!closed_ && MsLeft(deadline) > 0) {
+    std::size_t before = data_.size();
+    Pump(std::min(quietMs, MsLeft(deadline)));
+    if (data_.size() == before) return;
+  }
+}
+
+// ---- AvatarToAnsi --------------------------------------------------------
+
+namespace {
+
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Sgr(uint8_t attr) {
+  std::string s = "\x1b[0";
+  if (attr & 0x08) s += ";1";
+  if (attr & 0x80) s += ";5";
+  s += ";3" + std::to_string(kAnsiColour[attr & 7]);
+  s += ";4" + std::to_string(kAnsiColour[(attr >> 4) & 7]);
+  return s + "m";
+}
+
+// Length of the AVATAR command in p (complete or not), 0 when it is not one.
+std::size_t CommandLength(const std::string& p) {
+  if (p.empty()) return 0;
+  uint8_t c = static_cast<uint8_t>(p[0]);
+  if (c == 12) return 1;
+  if (c == 25) return 3;
+  if (c != 22) return 0;
+  if (p.size() < 2) return 2;
+  switch (static_cast<uint8_t>(p[1])) {
+    case 1: return 3;
+    case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 14: return 2;
+    case 8: return 4;
+    case 10: case 11: return 7;
+    case 12: return 5;
+    case 13: return 6;
+    case 25: return p.size() < 3 ? 3 : static_cast<uint8_t>(p[2]) + 4u;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::string AvatarToAnsi::Translate(const std::string& bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    if (pending_.empty() && ch != 12 && ch != 22 && ch != 25) {
+      out += ch;
+      continue;
+    }
+    pending_ += ch;
+    std::size_t need = CommandLength(pending_);
+    if (need == 0) {  // not a command after all: both bytes as text
+      out += pending_;
+      pending_.clear();
+      continue;
+    }
+    if (pending_.size() < need) continue;
+    const std::string p = pending_;
+    pending_.clear();
+    auto b = [&](std::size_t i) { return static_cast<uint8_t>(p[i]); };
+    std::string cmd;
+    if (b(0) == 12) {
+      cmd = "\x1b[2J\x1b[H";
+    } else if (b(0) == 25) {
+      cmd.assign(b(2), p[1]);
+    } else {
+      switch (b(1)) {
+        case 1: cmd = Sgr(b(2) & 0x7F); break;
+        case 2: cmd = "\x1b[5m"; break;
+        case 3: cmd = "\x1b[A"; break;
+        case 4: cmd = "\x1b[B"; break;
+        case 5: cmd = "\x1b[D"; break;
+        case 6: cmd = "\x1b[C"; break;
+        case 7: cmd = "\x1b[K"; break;
+        case 8: cmd = "\x1b[" + std::to_string(b(2)) + ";" + std::to_string(b(3)) + "H"; break;
+        case 9: cmd = "\x1b[4h"; insert_ = true; break;
+        case 12: case 13: {
+          uint8_t attr = b(2) & 0x7F;
+          char fill = b(1) == 12 ? ' ' : p[3];
+          int rows = b(1) == 12 ? b(3) : b(4), cols = b(1) == 12 ? b(4) : b(5);
+          cmd = "\x1b" "7" + Sgr(attr);
+          for (int r = 0; r < rows; ++r) {
+            cmd.append(static_cast<std::size_t>(cols), fill);
+            if (cols) cmd += "\x1b[" + std::to_string(cols) + "D";
+            if (r + 1 < rows) cmd += "\x1b[B";
+          }
+          cmd += "\x1b" "8" + Sgr(attr);
+          break;
+        }
+        case 14: cmd = "\x1b[P"; break;
+        case 25: {
+          std::string pattern = p.substr(3, b(2));
+          for (int i = 0; i < b(3 + b(2)); ++i) cmd += pattern;
+          break;
+        }
+        default: break;  // scrolling areas: not used by the door's own screens
+      }
+      if (b(1) != 9 && b(1) != 25 && insert_) {
+        cmd = "\x1b[4l" + cmd;
+        insert_ = false;
+      }
+    }
+    out += cmd;
+  }
+  return out;
+}
+
+}  // namespace e2e

@@ -1,0 +1,153 @@
+// End-to-end helpers: the built programs started as a BBS starts them, the
+// caller's end of the line (a socket, or telnet over TCP), the sysop's
+// terminal as a pseudo-terminal read by libvterm, and waits that give up
+// after a deadline instead of hanging a test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/vterm_screen.h"
+
+struct telnet_t;
+
+namespace e2e {
+
+// build/bin of the build these tests belong to.
+std::string BinDir();
+// A fresh directory below the system's temporary directory.
+std::string FreshDir(const std::string& tag);
+std::string ReadFile(const std::string& path);
+
+// Bytes arriving on a descriptor, read as they come.
+class ByteReader {
+ public:
+  explicit ByteReader(int fd = -1) : fd_(fd) {}
+  ~ByteReader();
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+  void Reset(int fd);
+  int Fd() const { return fd_; }
+  // Reads what is there, waiting up to ms for the first byte; false when the
+  // other end has closed (everything before it is kept).
+  bool Pump(int ms);
+  // Reads until text has arrived since `from` (an offset into Received()).
+  bool WaitFor(const std::string& text, int ms = 15000, std::size_t from = 0);
+  // Reads until the other end closes.
+  bool WaitClosed(int ms = 15000);
+  // Reads until nothing more has arrived for quietMs.
+  void WaitQuiet(int quietMs = 300, int maxMs = 5000);
+  void Send(const std::string& bytes);
+  const std::string& Received() const { return received_; }
+  bool Closed() const { return closed_; }
+  void Close();
+
+ private:
+  int fd_;
+  std::string received_;
+  bool closed_ = false;
+};
+
+// A connected socket pair: one end for the door (inherited as fd 3), one for the test.
+struct SocketLine {
+  int door = -1;
+  int caller = -1;
+};
+SocketLine MakeSocketPair();
+// A TCP connection on 127.0.0.1 (listener, accept, connect).
+SocketLine MakeTcpLine();
+
+// The door (or another program) started as the BBS starts it.
+struct DoorOptions {
+  std::string program;                                   // default: BinDir() + "/rumour"
+  std::vector<std::string> args;
+  std::string cwd;                                       // the node directory
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child
+  int callerFd = -1;                                     // becomes the child's fd 3
+  bool sysopTerminal = false;                            // stdin/stdout/stderr on a pseudo-terminal
+  std::string stderrFile;                                // headless: stderr here (default /dev/null)
+};
+
+class DoorProcess {
+ public:
+  explicit DoorProcess(const DoorOptions& options);
+  ~DoorProcess();  // a door still running is killed
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // The exit code (128 + signal when killed), or -1 when it has not ended within ms.
+  int Wait(int ms = 20000);
+  bool Running();
+  void Signal(int sig);
+
+  // The sysop's terminal (sysopTerminal only): keys typed at it, and its
+  // screen as libvterm shows what the door drew there (UTF-8).
+  void SysopTypes(const std::string& bytes);
+  void PumpSysop(int ms = 50);
+  bool WaitSysopText(const std::string& text, int ms = 15000);
+  // Waits until a row shows text somewhere.
+  bool WaitSysopRow(int row, const std::string& text, int ms = 15000);
+  vtjudge::TerminalScreen& SysopScreen() { return *sysop_screen_; }
+  std::string SysopRow(int row) const { return sysop_screen_->RowText(row); }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool ended_ = false;
+  int pty_ = -1;
+  std::unique_ptr<vtjudge::TerminalScreen> sysop_screen_;
+};
+
+// Runs a program to its end and returns its exit code (-1 on failure).
+int RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
+
+// The caller's side of a telnet connection: connects to 127.0.0.1:port,
+// answers the server's option negotiation (accepting ECHO, SGA, BINARY,
+// refusing the rest) and collects what the door sends as plain data.
+class TelnetCaller {
+ public:
+  explicit TelnetCaller(int port, int connectMs = 5000);
+  ~TelnetCaller();
+  TelnetCaller(const TelnetCaller&) = delete;
+  TelnetCaller& operator=(const TelnetCaller&) = delete;
+  bool Connected() const { return fd_ >= 0; }
+  // Sends text as the caller's terminal types it (IAC doubled).
+  void Types(const std::string& bytes);
+  bool Pump(int ms);
+  bool WaitFor(const std::string& text, int ms = 15000);
+  bool WaitClosed(int ms = 15000);
+  void WaitQuiet(int quietMs = 300, int maxMs = 5000);
+  const std::string& Data() const { return data_; }
+  bool Closed() const { return closed_; }
+  void Close();
+
+  // libtelnet's event handler (public for the C callback).
+  void OnData(const char* bytes, std::size_t n) { data_.append(bytes, n); }
+  void OnSend(const char* bytes, std::size_t n);
+
+ private:
+  int fd_ = -1;
+  telnet_t* telnet_ = nullptr;
+  std::string data_;
+  bool closed_ = false;
+};
+
+// Turns AVATAR commands into the ANSI a terminal emulator understands, so an
+// AVATAR caller's bytes can be judged by libvterm too. Written from the door's
+// AVATAR command table; keeps its state between calls.
+class AvatarToAnsi {
+ public:
+  std::string Translate(const std::string& bytes);
+
+ private:
+  std::string pending_;
+  bool insert_ = false;
+};
+
+}  // namespace e2e
