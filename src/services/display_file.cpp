@@ -10,6 +10,8 @@
 // - Displays nest through the file code at most kMaxDisplayDepth deep; a
 //   deeper one is treated as a file not found (result 1, nothing shown),
 //   so a file that names itself cannot exhaust the stack.
+// - The non-stop answer also clears displayPaged, so a file shown by a file
+//   code later in the same display does not pause either.
 // - The "more" prompt's answer keys are the first three characters of the
 //   prompt; a prompt shorter than that has fewer keys (Enter always
 //   continues).
@@ -219,7 +221,11 @@ uint8_t DisplayFile(const PString& name, const PString& abortKeys, bool paged) {
     if (line != screenLength) continue;
     Answer a = MorePrompt(prompt);
     if (a == Answer::kContinue) line = 1;
-    if (a == Answer::kNonStop) paged = false;
+    if (a == Answer::kNonStop) {
+      // Files shown from inside this one by the file code do not pause either.
+      paged = false;
+      ds.displayPaged = false;
+    }
     if (a == Answer::kStop) {
       file.Close();
       EndOfDisplay(nested);

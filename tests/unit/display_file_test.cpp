@@ -244,6 +244,12 @@ TEST_F(DisplayFileTest, NestedDisplayKeepsTheOuterSettings) {
   EXPECT_FALSE(Shows("B24"));
   EXPECT_TRUE(Shows("C10\n"));
   EXPECT_FALSE(door.display.displayInProgress);
+  // After the non-stop answer a file code later in the same display does not pause.
+  Put("OUT.ASC", Lines("A", 30) + "\x0b!IN|");
+  DoorClrScr();
+  host_.TypeLocal("=");
+  EXPECT_EQ(DisplayFile(PString("OUT"), PString(), true), 0);
+  EXPECT_TRUE(Shows("B30\n"));
   // Without paging outside, none inside either.
   DoorClrScr();
   EXPECT_EQ(DisplayFile(PString("OUT"), PString(), false), 0);
