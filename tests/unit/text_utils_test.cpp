@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 
 #include "door/door_exit.h"
-#include "door/door_state.h"
-#include "platform/fake/fake_host.h"
+#include "support/door_screen_fixture.h"
 
 namespace {
 
@@ -109,41 +107,25 @@ TEST(Hex, ByteToDigitsAndDigitsToByte) {
   for (const auto& c : cases) EXPECT_EQ(HexToByte(c.in), c.want) << c.in;
 }
 
-class ClockAndScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("text_utils_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    host_ = std::make_unique<platform::FakeHost>(root_.string());
-    platform::InstallHost(host_.get());
-    door = DoorState{};
-  }
-  void TearDown() override {
-    platform::InstallHost(nullptr);
-    host_.reset();
-    std::filesystem::remove_all(root_);
-  }
-  std::filesystem::path root_;
-  std::unique_ptr<platform::FakeHost> host_;
-};
+// The clock texts and the direct screen write, on the fake host.
+class ClockAndScreen : public screentest::DoorScreenTest {};
 
 TEST_F(ClockAndScreen, DateAndTimeTexts) {
-  host_->SetDate(1996, 3, 5, 2);
-  host_->SetClock(9, 5, 7, 30);
+  host_.SetDate(1996, 3, 5, 2);
+  host_.SetClock(9, 5, 7, 30);
   EXPECT_EQ(DateString(), PString("03-05-96"));
   const struct { bool sec, hund; const char* want; } cases[] = {
       {false, false, "09:05"}, {true, false, "09:05:07"}, {false, true, "09:05.30"},
       {true, true, "09:05:07.30"},
   };
   for (const auto& c : cases) EXPECT_EQ(TimeString(c.sec, c.hund), PString(c.want));
-  host_->SetDate(2000, 12, 31, 0);
+  host_.SetDate(2000, 12, 31, 0);
   EXPECT_EQ(DateString(), PString("12-31-00"));
 }
 
 TEST_F(ClockAndScreen, WriteScreenAtClipsAndUsesTheLocalAttribute) {
   door.term.localAttr = 0x1E;
-  auto& screen = host_->Screen();
+  auto& screen = host_.Screen();
   screen.SetCursorAbsolute(5, 5);
   const uint64_t before = screen.Version();
   struct Case { uint8_t col, row; std::string text; int shown; };
@@ -163,11 +145,12 @@ TEST_F(ClockAndScreen, WriteScreenAtClipsAndUsesTheLocalAttribute) {
   }
   // Nothing wrapped onto the row below the clipped text, and the cursor stayed.
   EXPECT_EQ(screen.At(1, 12).ch, ' ');
+  EXPECT_EQ(screen.At(1, 25).ch, ' ');
   EXPECT_EQ(screen.At(1, 1).ch, ' ');
   EXPECT_EQ(screen.CursorCol(), 5);
   EXPECT_EQ(screen.CursorRow(), 5);
   EXPECT_NE(screen.Version(), before);
-  EXPECT_TRUE(host_->Sent().empty());
+  EXPECT_TRUE(host_.Sent().empty());
 }
 
 TEST_F(ClockAndScreen, WriteScreenAtBelowRow24IsRunError255) {
