@@ -1,60 +1,443 @@
-// Not built yet: a headless host that does nothing, until the Linux host lands.
+// The real host: POSIX files and clock, ncurses on the sysop's terminal (or
+// headless with the local screen echoed to standard error), the serial
+// driver over the transports DOOR_COM<n> names, and child programs run
+// with fork and exec.
 #include "platform/linux/linux_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/linux/key_decoder.h"
+#include "platform/linux/posix_files.h"
+#include "platform/linux/screen_text.h"
+#include "platform/linux/serial_driver.h"
+#include "platform/linux/sysop_terminal.h"
 
 namespace platform {
 namespace {
-class StubHost : public Host {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSliceMs = 55;              // about one tick of the PC clock
+constexpr auto kEscWait = std::chrono::milliseconds(50);  // a lone ESC is the ESC key after this
+constexpr auto kKeyCheckInterval = std::chrono::milliseconds(10);
+
+// Signals only set flags; the door acts on them at its next poll.
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_break_check = 1;
+volatile sig_atomic_t g_child_running = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+// Ctrl-Break on the local console: ends the door (through its exit handler)
+// while the break check is on, ignored while it is off or a child runs.
+void OnInterrupt(int) {
+  if (g_break_check && !g_child_running) g_stop = 1;
+}
+
+void Handle(int sig, void (*fn)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a signal wakes the wait in poll()
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallSignals() {
+  Handle(SIGHUP, OnStopSignal);
+  Handle(SIGTERM, OnStopSignal);
+  Handle(SIGINT, OnInterrupt);
+  Handle(SIGPIPE, SIG_IGN);
+}
+
+std::optional<std::string> Env(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+// True when a COM port's transport is standard input and output: then they
+// are the caller's, and the sysop has no terminal of his own.
+bool CallerOnStdio() {
+  for (int n = 1; n <= 8; ++n) {
+    std::optional<std::string> v = Env("DOOR_COM" + std::to_string(n));
+    if (v && v->substr(0, v->find(',')) == "stdio") return true;
+  }
+  return false;
+}
+
+void WriteAll(int fd, const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t r = ::write(fd, s.data() + done, s.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+class LinuxHost : public Host {
  public:
+  LinuxHost() : files_(Env) {
+    InstallSignals();
+    std::optional<std::string> local = Env("DOOR_LOCAL");
+    bool terminal = ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
+    if (terminal) term_ = SysopTerminal::Open();
+    rng_.seed(static_cast<uint32_t>(::time(nullptr)));
+  }
+
+  ~LinuxHost() override {
+    if (term_) {
+      term_->Close(screen_);
+    } else {
+      WriteAll(2, echo_.Finish());
+    }
+  }
+
+  // ---- Local screen ---------------------------------------------------------
   LocalScreen& Screen() override { return screen_; }
-  void Present(bool) override {}
-  void EchoLocal(const uint8_t*, std::size_t) override {}
-  bool HasSysopTerminal() const override { return false; }
-  bool LocalKeyPressed() override { return false; }
-  uint8_t LocalReadKey() override { return 13; }
-  void SetBreakCheck(bool) override {}
-  uint32_t Ticks() override { return 0; }
-  DosDate Date() override { return {}; }
-  DosTime Time() override { return {}; }
-  void Delay(unsigned) override {}
-  void ReleaseTimeSlice() override {}
-  bool StopRequested() override { return false; }
-  uint16_t FossilInit(uint16_t) override { return 0; }
-  void FossilDeinit(uint16_t) override {}
-  uint16_t FossilStatus(uint16_t) override { return 0; }
-  void FossilSend(uint16_t, uint8_t) override {}
-  uint8_t FossilReceive(uint16_t) override { return 0; }
-  void FossilPurgeOutput(uint16_t) override {}
-  void FossilBreak(uint16_t, bool) override {}
-  void FossilDtr(uint16_t, bool) override {}
-  int OpenFile(const std::string&, Access, Share, int*) override { return dos_error::kFileNotFound; }
-  int CreateFile(const std::string&, int*) override { return dos_error::kAccessDenied; }
-  int ReadFile(int, void*, std::size_t, std::size_t* got) override { *got = 0; return 0; }
-  int WriteFile(int, const void*, std::size_t) override { return dos_error::kDiskWriteError; }
-  int SeekFile(int, int64_t) override { return 0; }
-  int SeekFileEnd(int) override { return 0; }
-  int FileSize(int, int64_t* size) override { *size = 0; return 0; }
-  int SyncFile(int) override { return 0; }
-  int LockFileExclusive(int) override { return 0; }
-  int CloseFile(int) override { return 0; }
-  int AppendToFile(const std::string&, const void*, std::size_t) override { return dos_error::kAccessDenied; }
-  int DeleteFile(const std::string&) override { return dos_error::kFileNotFound; }
-  int RenameFile(const std::string&, const std::string&) override { return dos_error::kFileNotFound; }
-  bool FileExists(const std::string&) override { return false; }
-  std::string HostPath(const std::string& p) override { return p; }
-  std::string CurrentDir() override { return "/"; }
-  int ChangeDir(const std::string&) override { return 0; }
-  std::string ProgramPath() override { return "/rumour"; }
-  std::optional<std::string> GetEnv(const std::string&) override { return std::nullopt; }
-  bool RunChild(const ChildCommand&) override { return false; }
+  void Present(bool force) override {
+    if (term_) term_->Present(screen_, force);
+  }
+  void EchoLocal(const uint8_t* bytes, std::size_t n) override {
+    if (term_) return;  // the sysop sees the screen itself
+    std::string lines = echo_.Feed(bytes, n);
+    if (!lines.empty()) WriteAll(2, lines);
+  }
+  bool HasSysopTerminal() const override { return term_ != nullptr; }
+
+  // ---- Local keyboard -------------------------------------------------------
+  bool LocalKeyPressed() override {
+    if (!term_) return false;
+    if (keys_.empty()) {
+      auto now = Clock::now();
+      // Between waits the door asks often; the terminal is looked at only
+      // every few milliseconds (the waits look at it themselves).
+      if (now - last_key_check_ >= kKeyCheckInterval) {
+        last_key_check_ = now;
+        PollKeyboard(0);
+      }
+      FlushLoneEsc();
+    }
+    return !keys_.empty();
+  }
+
+  uint8_t LocalReadKey() override {
+    while (keys_.empty()) {
+      if (g_stop) return 27;  // the door is ending: give it a key that leads nowhere
+      Present(true);
+      if (!term_ || keyboard_gone_) {
+        ::poll(nullptr, 0, kSliceMs);
+        continue;
+      }
+      PollKeyboard(WaitMs());
+      FlushLoneEsc();
+    }
+    uint8_t k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+
+  void SetBreakCheck(bool on) override { g_break_check = on ? 1 : 0; }
+
+  // ---- Clock and waiting ----------------------------------------------------
+  uint32_t Ticks() override {
+    Local now = NowLocal();
+    uint64_t ms = ((now.tm.tm_hour * 60ull + now.tm.tm_min) * 60ull + Second(now.tm)) * 1000ull + now.ms;
+    uint64_t ticks = ms * 1193180ull / 65536000ull;
+    return static_cast<uint32_t>(ticks < kTicksPerDay ? ticks : kTicksPerDay - 1);
+  }
+  DosDate Date() override {
+    Local now = NowLocal();
+    DosDate d;
+    d.year = static_cast<uint16_t>(now.tm.tm_year + 1900);
+    d.month = static_cast<uint8_t>(now.tm.tm_mon + 1);
+    d.day = static_cast<uint8_t>(now.tm.tm_mday);
+    d.weekday = static_cast<uint8_t>(now.tm.tm_wday);
+    return d;
+  }
+  DosTime Time() override {
+    Local now = NowLocal();
+    DosTime t;
+    t.hour = static_cast<uint8_t>(now.tm.tm_hour);
+    t.minute = static_cast<uint8_t>(now.tm.tm_min);
+    t.second = static_cast<uint8_t>(Second(now.tm));
+    t.hundredths = static_cast<uint8_t>(now.ms / 10);
+    return t;
+  }
+
+  void Delay(unsigned ms) override {
+    Present(true);
+    struct timespec until;
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+      until.tv_nsec -= 1000000000L;
+      ++until.tv_sec;
+    }
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+  }
+
+  void ReleaseTimeSlice() override {
+    Present(true);
+    std::vector<pollfd> fds;
+    bool keyboard = term_ && !keyboard_gone_;
+    if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
+    serial_.AddPollFds(fds);
+    int timeout = keys_.empty() ? WaitMs() : 0;
+    int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), timeout);
+    serial_.Pump();
+    if (r > 0 && keyboard && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
+    FlushLoneEsc();
+  }
+
+  bool StopRequested() override { return g_stop != 0; }
+
+  // ---- Serial driver --------------------------------------------------------
+  uint16_t FossilInit(uint16_t port) override { return serial_.Init(port); }
+  void FossilDeinit(uint16_t port) override { serial_.Deinit(port); }
+  uint16_t FossilStatus(uint16_t port) override { return serial_.Status(port); }
+  void FossilSend(uint16_t port, uint8_t byte) override { serial_.Send(port, byte); }
+  uint8_t FossilReceive(uint16_t port) override { return serial_.Receive(port); }
+  void FossilPurgeOutput(uint16_t port) override { serial_.Purge(port); }
+  void FossilBreak(uint16_t port, bool on) override { serial_.Break(port, on); }
+  void FossilDtr(uint16_t port, bool raise) override { serial_.Dtr(port, raise); }
+
+  // ---- Files ----------------------------------------------------------------
+  int OpenFile(const std::string& path, Access access, Share share, int* handle) override {
+    return files_.Open(path, access, share, handle);
+  }
+  int CreateFile(const std::string& path, int* handle) override { return files_.Create(path, handle); }
+  int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
+    return files_.Read(handle, buf, n, got);
+  }
+  int WriteFile(int handle, const void* buf, std::size_t n) override { return files_.Write(handle, buf, n); }
+  int SeekFile(int handle, int64_t pos) override { return files_.Seek(handle, pos); }
+  int SeekFileEnd(int handle) override { return files_.SeekEnd(handle); }
+  int FileSize(int handle, int64_t* size) override { return files_.Size(handle, size); }
+  int SyncFile(int handle) override { return files_.Sync(handle); }
+  int LockFileExclusive(int handle) override { return files_.LockExclusive(handle); }
+  int CloseFile(int handle) override { return files_.Close(handle); }
+  int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override {
+    return files_.Append(path, bytes, n);
+  }
+  int DeleteFile(const std::string& path) override { return files_.Delete(path); }
+  int RenameFile(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
+  bool FileExists(const std::string& path) override { return files_.Exists(path); }
+  std::string HostPath(const std::string& path) override { return files_.HostPath(path); }
+  std::string CurrentDir() override { return files_.CurrentDir(); }
+  int ChangeDir(const std::string& path) override { return files_.ChangeDir(path); }
+
+  // ---- Process --------------------------------------------------------------
+  std::string ProgramPath() override {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return std::string(buf, static_cast<std::size_t>(n));
+  }
+  std::optional<std::string> GetEnv(const std::string& name) override { return Env(name); }
+  bool RunChild(const ChildCommand& command) override;
+
+  // ---- Small things ---------------------------------------------------------
   void SpeakerOff() override {}
-  void Beep() override {}
-  void SeedRandom(uint32_t) override {}
-  uint32_t Random(uint32_t) override { return 0; }
+  void Beep() override {
+    if (term_) term_->Beep();
+  }
+  void SeedRandom(uint32_t seed) override { rng_.seed(seed); }
+  uint32_t Random(uint32_t below) override {
+    if (below == 0) return 0;
+    return static_cast<uint32_t>((static_cast<uint64_t>(rng_()) * below) >> 32);
+  }
 
  private:
+  struct Local {
+    struct tm tm;
+    unsigned ms;
+  };
+  static Local NowLocal() {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    Local l;
+    ::localtime_r(&ts.tv_sec, &l.tm);
+    l.ms = static_cast<unsigned>(ts.tv_nsec / 1000000);
+    return l;
+  }
+  static int Second(const struct tm& tm) { return tm.tm_sec > 59 ? 59 : tm.tm_sec; }  // a leap second
+
+  // How long a wait may sleep: a tick, or less while a lone ESC waits to be told from a sequence.
+  int WaitMs() const {
+    if (!decoder_.Pending()) return kSliceMs;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_key_byte_ + kEscWait - Clock::now());
+    if (left.count() <= 0) return 0;
+    return left.count() < kSliceMs ? static_cast<int>(left.count()) + 1 : kSliceMs;
+  }
+
+  void PollKeyboard(int timeoutMs) {
+    if (keyboard_gone_) return;
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) > 0) ReadKeyboard();
+  }
+
+  void ReadKeyboard() {
+    uint8_t buf[256];
+    ssize_t n = ::read(0, buf, sizeof buf);
+    if (n > 0) {
+      std::vector<uint8_t> out;
+      decoder_.Feed(buf, static_cast<std::size_t>(n), out);
+      keys_.insert(keys_.end(), out.begin(), out.end());
+      last_key_byte_ = Clock::now();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      keyboard_gone_ = true;  // the terminal went away: stop watching it
+    }
+  }
+
+  void FlushLoneEsc() {
+    if (decoder_.Pending() && Clock::now() - last_key_byte_ >= kEscWait) {
+      std::vector<uint8_t> out;
+      decoder_.Flush(out);
+      keys_.insert(keys_.end(), out.begin(), out.end());
+    }
+  }
+
+  std::string ResolveProgram(const std::string& name);
+
   LocalScreen screen_;
+  std::unique_ptr<SysopTerminal> term_;
+  EchoLines echo_;
+  KeyDecoder decoder_;
+  std::deque<uint8_t> keys_;
+  Clock::time_point last_key_byte_{};
+  Clock::time_point last_key_check_{};
+  bool keyboard_gone_ = false;
+  SerialDriver serial_;
+  PosixFiles files_;
+  std::mt19937 rng_;
 };
+
+// A name with a directory (DOS-style or host) is translated like any door
+// path; a bare name is looked for in PATH, each entry's file found whatever
+// its case. The current directory is not searched for a bare name.
+std::string LinuxHost::ResolveProgram(const std::string& name) {
+  if (name.empty()) return "";
+  bool hasDir = name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+                (name.size() >= 2 && name[1] == ':');
+  std::string host;
+  if (hasDir) {
+    if (files_.Translate(name, &host) != dos_error::kOk || !IsExecutableFile(host)) return "";
+    return host;
+  }
+  std::string path = Env("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir[0] != '/') continue;
+    if (files_.Translate(dir + "/" + name, &host) == dos_error::kOk && IsExecutableFile(host)) return host;
+  }
+  return "";
+}
+
+bool LinuxHost::RunChild(const ChildCommand& command) {
+  std::string path = ResolveProgram(command.program);
+  if (path.empty()) {
+    WriteAll(2, "rumour: cannot run " + command.program + ": no such program (or not executable)\n");
+    return false;
+  }
+  // Everything the child needs is made before fork: after it, the child
+  // only calls what is safe there.
+  std::vector<std::string> args;
+  args.push_back(path);
+  if (!command.interactiveShell) args.insert(args.end(), command.args.begin(), command.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    WriteAll(2, "rumour: cannot run " + command.program + ": " + std::strerror(errno) + "\n");
+    return false;
+  }
+  if (term_) term_->Suspend();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  g_child_running = 1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!term_) {
+      int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (null > 2) ::close(null);
+      }
+    }
+    // The caller's line (fd:N) stays open: only the door's own files close on exec.
+    ::execv(path.c_str(), argv.data());
+    int err = errno;
+    ssize_t ignored = ::write(report[1], &err, sizeof err);
+    (void)ignored;
+    ::_exit(127);
+  }
+  int startErr = 0;
+  if (pid < 0) {
+    startErr = errno;
+  } else {
+    ::close(report[1]);
+    report[1] = -1;
+    ssize_t n;
+    do {
+      n = ::read(report[0], &startErr, sizeof startErr);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(report[0]);
+  if (report[1] >= 0) ::close(report[1]);
+  g_child_running = 0;
+  if (term_) term_->Resume(screen_);
+  if (startErr != 0) {
+    WriteAll(2, "rumour: cannot run " + path + ": " + std::strerror(startErr) + "\n");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::unique_ptr<Host> MakeLinuxHost() { return std::make_unique<StubHost>(); }
+std::unique_ptr<Host> MakeLinuxHost() { return std::make_unique<LinuxHost>(); }
+
 }  // namespace platform

@@ -1,0 +1,49 @@
+// How much processor the door uses while it waits for a key: runs the
+// door's wait loop (key check, then the time-slice release) on the Linux
+// host for N seconds (default 10) and reports CPU seconds per minute of
+// waiting. Headless unless DOOR_LOCAL is set otherwise.
+//
+//   bench_idle_cpu [seconds]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/linux/linux_host.h"
+
+namespace {
+double CpuSeconds() {
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  if (seconds <= 0) seconds = 10.0;
+  setenv("DOOR_LOCAL", "none", 0);
+  auto host = platform::MakeLinuxHost();
+
+  using Clock = std::chrono::steady_clock;
+  double cpuBefore = CpuSeconds();
+  auto start = Clock::now();
+  long releases = 0, keys = 0;
+  while (std::chrono::duration<double>(Clock::now() - start).count() < seconds && !host->StopRequested()) {
+    if (host->LocalKeyPressed()) {
+      host->LocalReadKey();
+      ++keys;
+      continue;
+    }
+    host->Ticks();  // the watchdog reads the clock on every poll
+    host->ReleaseTimeSlice();
+    ++releases;
+  }
+  double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  double cpu = CpuSeconds() - cpuBefore;
+  std::printf("waited %.1f s (%s): %ld time-slice releases, %ld keys, %.4f CPU s used\n", wall,
+              host->HasSysopTerminal() ? "sysop terminal" : "headless", releases, keys, cpu);
+  std::printf("CPU seconds per minute of waiting: %.4f\n", cpu * 60.0 / wall);
+  return 0;
+}
