@@ -42,6 +42,7 @@ void RedrawStatusPage() { ShowStatusPage(static_cast<uint8_t>(StatusPage() + 10)
 // letter or digit the prompt is waiting for.
 uint8_t ReadLocalKeyDirect() {
   auto& host = platform::TheHost();
+  host.Present(true);  // the sysop sees the prompt just written to the status rows
   uint8_t k = host.LocalReadKey();
   if (k == 0) host.LocalReadKey();
   return k;
