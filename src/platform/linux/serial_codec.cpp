@@ -74,13 +74,52 @@ std::size_t LineCodec::Decode(const uint8_t* in, std::size_t n, uint8_t* out, st
   out_ = out;
   produced_ = 0;
   replies_ = &replies;
-  if (telnet_)
-    telnet_recv(telnet_, reinterpret_cast<const char*>(in), n);
-  else
+  if (telnet_) {
+    std::string patched = WithoutCompression(in, n);
+    if (!patched.empty())
+      telnet_recv(telnet_, patched.data(), patched.size());
+    else
+      telnet_recv(telnet_, reinterpret_cast<const char*>(in), n);
+  } else
     AfterTelnet(in, n);
   out_ = nullptr;
   replies_ = nullptr;
   return produced_;
+}
+
+// libtelnet starts inflating everything that follows a subnegotiation of
+// option 86 (compression), asked for or not: one such sequence from a
+// caller would turn every later key into garbage. The door never offers
+// compression, so such a subnegotiation is renamed, before libtelnet sees
+// it, to option 85, which libtelnet passes on as an ordinary
+// subnegotiation and the door ignores. Returns the renamed copy, or an
+// empty string when the bytes can go as they are.
+std::string LineCodec::WithoutCompression(const uint8_t* in, std::size_t n) {
+  constexpr uint8_t kIac = 255, kSb = 250, kWill = 251, kDont = 254;
+  constexpr uint8_t kCompress2 = 86, kHarmless = 85;
+  std::string copy;
+  for (std::size_t i = 0; i < n; ++i) {
+    uint8_t b = in[i];
+    switch (scan_) {
+      case Scan::kData:
+        if (b == kIac) scan_ = Scan::kIac;
+        break;
+      case Scan::kIac:  // IAC IAC is a data byte; WILL..DONT take an option byte
+        scan_ = b == kSb ? Scan::kSubnegotiation : (b >= kWill && b <= kDont) ? Scan::kOption : Scan::kData;
+        break;
+      case Scan::kOption:
+        scan_ = Scan::kData;
+        break;
+      case Scan::kSubnegotiation:
+        if (b == kCompress2) {
+          if (copy.empty()) copy.assign(reinterpret_cast<const char*>(in), n);
+          copy[i] = static_cast<char>(kHarmless);
+        }
+        scan_ = b == kIac ? Scan::kIac : Scan::kData;
+        break;
+    }
+  }
+  return copy;
 }
 
 void LineCodec::OnTelnetEvent(telnet_t*, telnet_event_t* ev, void* self) {

@@ -59,6 +59,11 @@ class LineCodec {
   static void OnTelnetEvent(telnet_t*, ::telnet_event_t* ev, void* self);
   void AfterTelnet(const uint8_t* in, std::size_t n);  // CR rules, then utf8
   void Deliver(uint8_t b);                              // utf8 decoding, then out
+  std::string WithoutCompression(const uint8_t* in, std::size_t n);
+
+  // Where the incoming telnet stream stands, as far as WithoutCompression needs to know.
+  enum class Scan : uint8_t { kData, kIac, kOption, kSubnegotiation };
+  Scan scan_ = Scan::kData;
 
   SerialOptions options_;
   telnet_t* telnet_ = nullptr;

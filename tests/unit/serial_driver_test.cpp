@@ -1,0 +1,680 @@
+// The host serial driver on real transports: a socket pair, a TCP
+// connection on 127.0.0.1, a pseudo-terminal, standard input and output of
+// a child process. The test plays the caller on the other end.
+#include "platform/linux/serial_driver.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/host.h"
+
+using platform::SerialDriver;
+
+namespace {
+
+constexpr uint16_t kCarrier = platform::kStatusCarrier;
+constexpr uint16_t kDataReady = platform::kStatusDataReady;
+constexpr uint16_t kTxEmpty = platform::kStatusTxEmpty;
+constexpr uint16_t kSignature = platform::kFossilSignature;
+
+// Real time a test waits for the other end at most before it gives up.
+constexpr auto kPatience = std::chrono::seconds(10);
+
+std::string Fd(int fd, const std::string& options = "") { return "fd:" + std::to_string(fd) + options; }
+
+// Writes all of s to the caller's end.
+void PeerWrite(int fd, const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t w = write(fd, s.data() + done, s.size() - done);
+    ASSERT_GT(w, 0) << "peer write failed";
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+// Reads from the caller's end until n bytes came, the end of the file, or patience ran out.
+std::string PeerRead(int fd, std::size_t n) {
+  std::string got;
+  auto until = std::chrono::steady_clock::now() + kPatience;
+  while (got.size() < n && std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[65536];
+    ssize_t r = read(fd, buf, std::min(sizeof buf, n - got.size()));
+    if (r <= 0) break;
+    got.append(buf, static_cast<std::size_t>(r));
+  }
+  return got;
+}
+
+// True when the caller's end reads the end of the file (within patience).
+bool PeerSeesEnd(int fd) {
+  auto until = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[256];
+    ssize_t r = read(fd, buf, sizeof buf);
+    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return true;
+  }
+  return false;
+}
+
+// Reads the status until all of the bits in want are set or the carrier is gone.
+uint16_t StatusUntil(SerialDriver& d, uint16_t want) {
+  auto until = std::chrono::steady_clock::now() + kPatience;
+  uint16_t s = d.Status(0);
+  while ((s & want) != want && (s & kCarrier) && std::chrono::steady_clock::now() < until) s = d.Status(0);
+  return s;
+}
+
+// Reads the status until the carrier is gone (or patience ran out).
+bool CarrierGoes(SerialDriver& d) {
+  auto until = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < until)
+    if ((d.Status(0) & kCarrier) == 0) return true;
+  return false;
+}
+
+void SendAll(SerialDriver& d, const std::string& s) {
+  for (unsigned char c : s) d.Send(0, c);
+}
+
+// What the door reads: n bytes, each waited for.
+std::string ReceiveN(SerialDriver& d, std::size_t n) {
+  std::string got;
+  while (got.size() < n) {
+    if (!(d.Status(0) & kCarrier) && !(d.Status(0) & kDataReady)) break;
+    got += static_cast<char>(d.Receive(0));
+  }
+  return got;
+}
+
+// A connected pair of stream sockets: door's end and caller's end.
+struct SocketPair {
+  int door = -1, peer = -1;
+  SocketPair() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) == 0) {
+      door = sv[0];
+      peer = sv[1];
+    }
+  }
+  ~SocketPair() {
+    if (door >= 0) close(door);
+    if (peer >= 0) close(peer);
+  }
+  void ClosePeer() {
+    close(peer);
+    peer = -1;
+  }
+};
+
+// A TCP connection over the loopback interface.
+struct TcpPair {
+  int door = -1, peer = -1;
+  TcpPair() {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      close(listener);
+      return;
+    }
+    peer = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(peer, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) door = accept(listener, nullptr, nullptr);
+    close(listener);
+  }
+  ~TcpPair() {
+    if (door >= 0) close(door);
+    if (peer >= 0) close(peer);
+  }
+};
+
+// A pseudo-terminal: the caller on the master side, the door on the slave.
+struct Pty {
+  int master = -1, slave = -1;
+  std::string slaveName;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slaveName = ptsname(master);
+    slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+};
+
+std::string AllBytes() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+  return s;
+}
+
+// ---- Mappings ----------------------------------------------------------------------
+
+TEST(SerialMapping, ParsesTransportsAndOptions) {
+  platform::SerialMapping m;
+  ASSERT_TRUE(platform::ParseSerialMapping("fd:7,telnet,utf8", &m));
+  EXPECT_EQ(m.transport, platform::SerialMapping::Transport::kFd);
+  EXPECT_EQ(m.fd, 7);
+  EXPECT_TRUE(m.options.telnet);
+  EXPECT_TRUE(m.options.utf8);
+  ASSERT_TRUE(platform::ParseSerialMapping("stdio,utf8", &m));
+  EXPECT_EQ(m.transport, platform::SerialMapping::Transport::kStdio);
+  EXPECT_FALSE(m.options.telnet);
+  EXPECT_TRUE(m.options.utf8);
+  ASSERT_TRUE(platform::ParseSerialMapping("/dev/ttyS0", &m));
+  EXPECT_EQ(m.transport, platform::SerialMapping::Transport::kDevice);
+  EXPECT_EQ(m.path, "/dev/ttyS0");
+  EXPECT_FALSE(m.options.telnet || m.options.utf8);
+}
+
+TEST(SerialDriver, RefusesPortsWithoutAUsableMapping) {
+  // A descriptor number surely not open in this process.
+  int closedFd = dup(0);
+  ASSERT_GE(closedFd, 0);
+  close(closedFd);
+  const std::string cases[] = {"",      "fd:",       "fd:x",        "fd:-1",          "fd:3x",
+                               "bogus", "tty0",      "stdio,bogus", "stdio,",         "fd:0,,utf8",
+                               Fd(closedFd), "/nonexistent/tty", "/nonexistent/tty,telnet"};
+  for (const std::string& mapping : cases) {
+    SerialDriver d({mapping});
+    EXPECT_NE(d.Init(0), kSignature) << "mapping \"" << mapping << "\"";
+    EXPECT_EQ(d.Status(0), 0) << "mapping \"" << mapping << "\"";
+  }
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  EXPECT_NE(d.Init(1), kSignature);  // COM2 has no mapping
+  EXPECT_NE(d.Init(8), kSignature);  // there is no COM9
+  EXPECT_EQ(d.Receive(1), 0);        // a port never opened answers nothing and never waits
+  d.Send(1, 'x');
+  EXPECT_EQ(d.Init(0), kSignature);
+}
+
+TEST(SerialDriver, TakesItsMappingsFromTheEnvironment) {
+  SocketPair sp;
+  setenv("DOOR_COM3", Fd(sp.door).c_str(), 1);
+  unsetenv("DOOR_COM1");
+  SerialDriver d;
+  unsetenv("DOOR_COM3");
+  EXPECT_NE(d.Init(0), kSignature);
+  ASSERT_EQ(d.Init(2), kSignature);
+  for (char c : std::string("com3")) d.Send(2, static_cast<uint8_t>(c));
+  d.Pump();  // hands the bytes to the kernel
+  EXPECT_EQ(PeerRead(sp.peer, 4), "com3");
+}
+
+// ---- Bytes both ways, carrier ------------------------------------------------------------
+
+TEST(SerialDriver, MovesEveryByteBothWaysOverASocketPair) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  uint16_t s = d.Status(0);
+  EXPECT_TRUE(s & kCarrier);
+  EXPECT_TRUE(s & kTxEmpty);
+  EXPECT_FALSE(s & kDataReady);
+
+  const std::string all = AllBytes();
+  SendAll(d, all);
+  d.Pump();
+  EXPECT_EQ(PeerRead(sp.peer, all.size()), all);
+  EXPECT_TRUE(StatusUntil(d, kTxEmpty) & kTxEmpty);
+
+  PeerWrite(sp.peer, all);
+  EXPECT_TRUE(StatusUntil(d, kDataReady) & kDataReady);
+  EXPECT_EQ(ReceiveN(d, all.size()), all);
+  EXPECT_FALSE(d.Status(0) & kDataReady);
+}
+
+TEST(SerialDriver, TransmitEmptyWaitsForTheCallerToTakeTheBytes) {
+  // On a local socket the kernel keeps the bytes counted against the door
+  // until the caller has read them: that is what "empty" waits for.
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, "queued");
+  d.Pump();
+  for (int i = 0; i < 50; ++i) EXPECT_FALSE(d.Status(0) & kTxEmpty);
+  EXPECT_EQ(PeerRead(sp.peer, 6), "queued");
+  EXPECT_TRUE(StatusUntil(d, kTxEmpty) & kTxEmpty);
+}
+
+TEST(SerialDriver, MovesBytesOverTcpAndLosesCarrierWhenTheCallerCloses) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  SerialDriver d({Fd(tcp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, "Welcome\r\n");
+  EXPECT_TRUE(StatusUntil(d, kTxEmpty) & kTxEmpty);
+  EXPECT_EQ(PeerRead(tcp.peer, 9), "Welcome\r\n");
+  PeerWrite(tcp.peer, "y");
+  EXPECT_EQ(d.Receive(0), 'y');
+
+  close(tcp.peer);
+  tcp.peer = -1;
+  EXPECT_TRUE(CarrierGoes(d));
+  EXPECT_EQ(d.Receive(0), 0);  // nothing to wait for any more
+  SendAll(d, "into the void");  // no SIGPIPE, no wait
+  EXPECT_TRUE(d.Status(0) & kTxEmpty);
+}
+
+TEST(SerialDriver, CarrierLossIsSeenAfterTheLastBytesAreRead) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  PeerWrite(sp.peer, "bye");
+  sp.ClosePeer();
+  EXPECT_TRUE(CarrierGoes(d));
+  // What arrived before the hang-up can still be read.
+  EXPECT_TRUE(d.Status(0) & kDataReady);
+  EXPECT_EQ(ReceiveN(d, 3), "bye");
+  EXPECT_EQ(d.Receive(0), 0);
+}
+
+TEST(SerialDriver, LoweringDtrHangsTheCallerUp) {
+  SocketPair sp;
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  for (int fd : {sp.door, tcp.door}) {
+    int peer = fd == sp.door ? sp.peer : tcp.peer;
+    SerialDriver d({Fd(fd)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    SendAll(d, "NO CARRIER");
+    d.Pump();  // hands the bytes to the kernel
+    d.Dtr(0, false);
+    EXPECT_FALSE(d.Status(0) & kCarrier);
+    EXPECT_EQ(PeerRead(peer, 10), "NO CARRIER");
+    EXPECT_TRUE(PeerSeesEnd(peer));
+    d.Deinit(0);
+  }
+}
+
+TEST(SerialDriver, DeinitHandsOnQueuedOutputAndLeavesTheLineOpen) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, "before the child");
+  d.Deinit(0);
+  EXPECT_EQ(PeerRead(sp.peer, 16), "before the child");
+  EXPECT_EQ(d.Status(0), 0);  // closed
+  // The descriptor is still the BBS's and still works.
+  EXPECT_EQ(write(sp.door, "!", 1), 1);
+  EXPECT_EQ(PeerRead(sp.peer, 1), "!");
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, "after");
+  d.Pump();  // hands the bytes to the kernel
+  EXPECT_EQ(PeerRead(sp.peer, 5), "after");
+}
+
+TEST(SerialDriver, PurgeDropsWhatWasNotYetSent) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, "sent");
+  d.Pump();  // hands the bytes to the kernel
+  SendAll(d, "dropped");  // still in the driver's buffer
+  d.Purge(0);
+  SendAll(d, "!");
+  d.Pump();  // hands the bytes to the kernel
+  EXPECT_EQ(PeerRead(sp.peer, 5), "sent!");
+}
+
+// ---- A caller who stops reading ----------------------------------------------------------
+
+TEST(SerialDriver, SendWaitsForACallerWhoStopsReadingOnlyUntilTheCarrierGoes) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  std::thread hangUp([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sp.ClosePeer();
+  });
+  // Far more than the kernel and the driver buffer between them.
+  const std::size_t kTotal = 64u << 20;
+  std::size_t sent = 0;
+  while (sent < kTotal && (d.Status(0) & kCarrier)) {
+    d.Send(0, 'x');
+    ++sent;
+  }
+  hangUp.join();
+  EXPECT_LT(sent, kTotal);
+  EXPECT_FALSE(d.Status(0) & kCarrier);
+}
+
+TEST(SerialDriver, AStopRequestEndsAWaitingSend) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  std::atomic<bool> stop{false};
+  d.SetStopCheck([&] { return stop.load(); });
+  std::thread asker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+  });
+  std::size_t sent = 0;
+  while (sent < (64u << 20) && !stop) {
+    d.Send(0, 'x');
+    ++sent;
+  }
+  asker.join();
+  EXPECT_LT(sent, 64u << 20);
+  EXPECT_TRUE(d.Status(0) & kCarrier);  // the caller is still there
+}
+
+TEST(SerialDriver, SendingCostsNoSystemCallPerByte) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  const std::size_t kBytes = 40960;
+  std::thread reader([&] { PeerRead(sp.peer, kBytes); });
+  uint64_t writesBefore = d.Counters().writeCalls;
+  for (std::size_t i = 0; i < kBytes; ++i) {
+    if (!(d.Status(0) & kCarrier)) break;  // as the door asks before every character
+    d.Send(0, static_cast<uint8_t>('a' + i % 26));
+  }
+  StatusUntil(d, kTxEmpty);
+  reader.join();
+  EXPECT_EQ(d.Counters().bytesWritten, kBytes);
+  EXPECT_LT(d.Counters().writeCalls - writesBefore, kBytes / 100);
+}
+
+// ---- Pseudo-terminal and standard input and output ------------------------------------
+
+TEST(SerialDriver, RunsAPseudoTerminalRawAndLosesCarrierWhenItCloses) {
+  for (bool asDevice : {false, true}) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    SerialDriver d({asDevice ? pty.slaveName : Fd(pty.slave)});
+    ASSERT_EQ(d.Init(0), kSignature) << (asDevice ? pty.slaveName : "fd");
+    // Raw: no echo, no CR/LF translation, no signal characters, 8 bits.
+    PeerWrite(pty.master, "a\r\n\x03\xFF");
+    EXPECT_EQ(ReceiveN(d, 5), "a\r\n\x03\xFF");
+    SendAll(d, "b\n\xE9");
+    d.Pump();  // hands the bytes to the kernel
+    EXPECT_EQ(PeerRead(pty.master, 3), "b\n\xE9");
+    d.Break(0, true);  // a real break on a terminal; must not disturb the line
+    d.Break(0, false);
+    EXPECT_TRUE(d.Status(0) & kCarrier);
+
+    close(pty.master);
+    pty.master = -1;
+    EXPECT_TRUE(CarrierGoes(d));
+  }
+}
+
+TEST(SerialDriver, StdioReadsStandardInputAndWritesStandardOutput) {
+  SocketPair in, out;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(in.door, 0);
+    dup2(out.door, 1);
+    SerialDriver d({"stdio"});
+    if (d.Init(0) != kSignature || !d.UsesStdio()) _exit(2);
+    std::string got = ReceiveN(d, 3);
+    SendAll(d, "<" + got + ">");
+    StatusUntil(d, kTxEmpty);
+    _exit(0);
+  }
+  PeerWrite(in.peer, "abc");
+  EXPECT_EQ(PeerRead(out.peer, 5), "<abc>");
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// ---- Telnet -----------------------------------------------------------------------------
+
+const std::string kIac = "\xFF";
+const char kWill = '\xFB', kWont = '\xFC', kDo = '\xFD', kDont = '\xFE';
+
+TEST(SerialDriverTelnet, ConsumesCommandsAndFoldsLineEnds) {
+  struct Case {
+    const char* what;
+    std::string line;  // what the caller's client sends
+    std::string door;  // what the door reads
+  };
+  const Case cases[] = {
+      {"IAC IAC is one 255", "a" + kIac + kIac + "b", "a\xFF" "b"},
+      {"commands are consumed", "x" + kIac + "\xF1" + kIac + "\xF3" + "y", "xy"},  // NOP, BREAK
+      {"CR NUL is CR", std::string("1\r\0" "2", 4), "1\r2"},
+      {"CR LF is CR", "3\r\n4", "3\r4"},
+      {"a bare CR and a bare LF stay", "\r5\n", "\r5\n"},
+      {"NUL elsewhere stays", std::string("\0" "6", 2), std::string("\0" "6", 2)},
+      {"a subnegotiation is consumed", "7" + kIac + "\xFA\x18\x01" + kIac + "\xF0" + "8", "78"},
+  };
+  for (const Case& c : cases) {
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door, ",telnet")});
+    ASSERT_EQ(d.Init(0), kSignature);
+    // Byte by byte too: every sequence may arrive split.
+    for (bool split : {false, true}) {
+      if (split) {
+        for (char ch : c.line) {
+          PeerWrite(sp.peer, std::string(1, ch));
+          d.Pump();
+        }
+      } else {
+        PeerWrite(sp.peer, c.line);
+      }
+      EXPECT_EQ(ReceiveN(d, c.door.size()), c.door) << c.what << (split ? " (split)" : "");
+      d.Pump();
+      EXPECT_FALSE(d.Status(0) & kDataReady) << c.what;
+    }
+  }
+}
+
+TEST(SerialDriverTelnet, DoublesOutgoing255) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door, ",telnet")});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, "a\xFF" "b");
+  d.Pump();  // hands the bytes to the kernel
+  EXPECT_EQ(PeerRead(sp.peer, 4), "a\xFF\xFF" "b");
+}
+
+TEST(SerialDriverTelnet, AnswersNegotiation) {
+  struct Case {
+    const char* what;
+    std::string asked;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"DO ECHO: the door echoes", kIac + kDo + "\x01", kIac + kWill + "\x01"},
+      {"DO SGA", kIac + kDo + "\x03", kIac + kWill + "\x03"},
+      {"WILL SGA", kIac + kWill + "\x03", kIac + kDo + "\x03"},
+      {"WILL BINARY", kIac + kWill + std::string(1, '\0'), kIac + kDo + std::string(1, '\0')},
+      {"DO TERMINAL-TYPE refused", kIac + kDo + "\x18", kIac + kWont + "\x18"},
+      {"WILL NAWS refused", kIac + kWill + "\x1F", kIac + kDont + "\x1F"},
+      {"WILL ECHO refused: the client must not echo", kIac + kWill + "\x01", kIac + kDont + "\x01"},
+  };
+  for (const Case& c : cases) {
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door, ",telnet")});
+    ASSERT_EQ(d.Init(0), kSignature);
+    PeerWrite(sp.peer, c.asked + "k");
+    EXPECT_EQ(d.Receive(0), 'k') << c.what;
+    d.Pump();  // hands the bytes to the kernel
+    SendAll(d, "|");  // marks the end of whatever the answer was
+    d.Pump();  // hands the bytes to the kernel
+    EXPECT_EQ(PeerRead(sp.peer, c.answer.size() + 1), c.answer + "|") << c.what;
+  }
+}
+
+// ---- UTF-8 ------------------------------------------------------------------------------
+
+TEST(SerialDriverUtf8, TheWholeCodePageRoundTrips) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door, ",utf8")});
+  ASSERT_EQ(d.Init(0), kSignature);
+  std::string table;
+  for (int b = 1; b < 256; ++b) table += static_cast<char>(b);
+  SendAll(d, table);
+  d.Pump();  // hands the bytes to the kernel
+  // 127 single bytes, then 128 glyphs of two or three bytes each.
+  std::string line;
+  std::string more = PeerRead(sp.peer, 127);
+  line += more;
+  for (int b = 128; b < 256; ++b) {
+    char32_t u = platform::Cp437ToUnicode(static_cast<uint8_t>(b));
+    line += PeerRead(sp.peer, u < 0x800 ? 2 : 3);
+  }
+  EXPECT_EQ(line.substr(0, 127), table.substr(0, 127));  // below 128 unchanged
+  // A few glyphs as a UTF-8 terminal knows them.
+  EXPECT_NE(line.find("\xC3\x87"), std::string::npos);      // 0x80 C cedilla
+  EXPECT_NE(line.find("\xE2\x96\x88"), std::string::npos);  // 0xDB full block
+  EXPECT_NE(line.find("\xE2\x96\xA0"), std::string::npos);  // 0xFE black square
+  EXPECT_EQ(line.substr(line.size() - 2), "\xC2\xA0");      // 0xFF no-break space
+  EXPECT_EQ(line.find('\xFF'), std::string::npos);
+
+  PeerWrite(sp.peer, line);
+  EXPECT_EQ(ReceiveN(d, table.size()), table);
+}
+
+TEST(SerialDriverUtf8, WhatCp437CannotShowArrivesAsAQuestionMark) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string door;
+  };
+  const Case cases[] = {
+      {"e acute", "\xC3\xA9", "\x82"},
+      {"euro sign (not in CP437)", "\xE2\x82\xAC", "?"},
+      {"emoji (four bytes)", "\xF0\x9F\x98\x80", "?"},
+      {"lone continuation byte", "\x80" "a", "?a"},
+      {"byte that never starts a sequence", "\xFF\xFE", "??"},
+      {"sequence broken off by ASCII", "\xC3" "a", "?a"},
+      {"sequence broken off by another lead", "\xE2\x96\xC3\xA9", "?\x82"},
+      {"overlong slash", "\xC0\xAF", "?"},
+      {"UTF-16 surrogate", "\xED\xA0\x80", "?"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "?"},
+  };
+  for (const Case& c : cases) {
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door, ",utf8")});
+    ASSERT_EQ(d.Init(0), kSignature);
+    PeerWrite(sp.peer, c.typed + ".");
+    EXPECT_EQ(ReceiveN(d, c.door.size() + 1), c.door + ".") << c.what;
+  }
+}
+
+TEST(SerialDriverUtf8, TelnetAndUtf8Together) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door, ",telnet,utf8")});
+  ASSERT_EQ(d.Init(0), kSignature);
+  PeerWrite(sp.peer, "\xC3" + kIac + "\xF1" + "\xA9\r\n");  // a NOP inside a character
+  EXPECT_EQ(ReceiveN(d, 2), "\x82\r");
+  SendAll(d, "\xFF\xDB");
+  d.Pump();  // hands the bytes to the kernel
+  EXPECT_EQ(PeerRead(sp.peer, 5), "\xC2\xA0\xE2\x96\x88");
+}
+
+// ---- Hostile input ----------------------------------------------------------------------
+
+// The caller's end writes in a thread, so neither side can block the other.
+std::thread PeerFlood(int fd, std::string bytes) {
+  return std::thread([fd, bytes = std::move(bytes)] { PeerWrite(fd, bytes); });
+}
+
+TEST(SerialDriverHostile, FloodsArriveAsBoundedBytes) {
+  struct Case {
+    const char* what;
+    const char* options;
+    std::string flood;
+    std::string door;  // what the door reads of it
+  };
+  std::string nops;
+  for (int i = 0; i < 300000; ++i) nops += kIac + "\xF1";
+  const Case cases[] = {
+      {"a megabyte without a line end", "", std::string(1 << 20, 'A') + "\r", std::string(1 << 20, 'A') + "\r"},
+      {"NULs", ",telnet", std::string(100000, '\0') + "z", std::string(100000, '\0') + "z"},
+      {"an IAC flood", ",telnet", nops + "z", "z"},
+      {"invalid UTF-8", ",utf8", std::string(200000, '\xFF') + "z", std::string(200000, '?') + "z"},
+  };
+  for (const Case& c : cases) {
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door, c.options)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    std::thread flood = PeerFlood(sp.peer, c.flood);
+    std::string got = ReceiveN(d, c.door.size());
+    flood.join();
+    EXPECT_TRUE(got == c.door) << c.what << ": got " << got.size() << " bytes";
+  }
+}
+
+TEST(SerialDriverHostile, NegotiationFloodNeitherStallsOutputNorBreaksIt) {
+  // The caller asks DO TERMINAL-TYPE over and over and reads nothing for a
+  // while: the refusals queue only as far as there is room, each one whole,
+  // and the door's own output still goes out intact after them.
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door, ",telnet")});
+  ASSERT_EQ(d.Init(0), kSignature);
+  std::string asks;
+  for (int i = 0; i < 200000; ++i) asks += kIac + kDo + "\x18";
+  std::thread flood = PeerFlood(sp.peer, asks + "k");
+  EXPECT_EQ(d.Receive(0), 'k');
+  flood.join();
+  std::string all;
+  std::thread reader([&] {
+    for (;;) {
+      std::string chunk = PeerRead(sp.peer, 1);
+      if (chunk.empty()) break;
+      all += chunk;
+      if (all.size() >= 5 && all.compare(all.size() - 5, 5, "hello") == 0) break;
+    }
+  });
+  SendAll(d, "hello");
+  d.Pump();  // hands the bytes to the kernel
+  reader.join();
+  ASSERT_GE(all.size(), 5u);
+  EXPECT_EQ(all.substr(all.size() - 5), "hello");
+  std::string refusals = all.substr(0, all.size() - 5);
+  ASSERT_EQ(refusals.size() % 3, 0u);
+  for (std::size_t i = 0; i < refusals.size(); i += 3)
+    ASSERT_EQ(refusals.substr(i, 3), kIac + kWont + "\x18") << "at " << i;
+}
+
+TEST(SerialDriverHostile, AnOverlongSubnegotiationOrCompressionRequestChangesNothingLater) {
+  const std::string cases[] = {
+      kIac + "\xFA\x18" + std::string(100000, 'q') + kIac + "\xF0",  // subnegotiation without end in sight
+      kIac + "\xFA\x56" + kIac + "\xF0",                               // "start compressing" unasked for
+  };
+  for (const std::string& junk : cases) {
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door, ",telnet")});
+    ASSERT_EQ(d.Init(0), kSignature);
+    std::thread flood = PeerFlood(sp.peer, junk + "plain text");
+    std::string got;
+    while (got.size() < 10 || got.compare(got.size() - 10, 10, "plain text") != 0) {
+      if (!(StatusUntil(d, kDataReady) & kDataReady)) break;
+      got += static_cast<char>(d.Receive(0));
+      if (got.size() > junk.size() + 10) break;
+    }
+    flood.join();
+    ASSERT_GE(got.size(), 10u);
+    EXPECT_EQ(got.substr(got.size() - 10), "plain text");
+  }
+}
+
+}  // namespace
