@@ -57,8 +57,13 @@ void WriteBytes(const uint8_t* bytes, std::size_t n) {
     return;
   }
   auto& con = door.console;
-  for (std::size_t i = 0; i < n; ++i) {
-    con.outBuffer[con.outPos++] = bytes[i];
+  while (n > 0) {
+    std::size_t room = static_cast<std::size_t>(comm::kConsoleBufferSize - con.outPos);
+    std::size_t take = std::min(n, room);
+    std::memcpy(con.outBuffer.data() + con.outPos, bytes, take);
+    con.outPos += static_cast<int>(take);
+    bytes += take;
+    n -= take;
     if (con.outPos == comm::kConsoleBufferSize) FlushOutput();
   }
   FlushOutput();
@@ -104,6 +109,13 @@ uint8_t CentringColumn(PString s) {
   if (cut != PString::npos) s.resize(cut);
   if (s.size() > 80) return 1;
   return static_cast<uint8_t>(41 - s.size() / 2);
+}
+
+// One input byte's text: to the caller, then to the local screen.
+void SendAndShow(const PString& text) {
+  if (text.empty()) return;
+  SendString(text);
+  for (std::size_t j = 0; j < text.size(); ++j) AnsiRender(text[j]);
 }
 
 // Gives a key read during output its meaning for the abort keys.
@@ -251,12 +263,16 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
   for (int i = 0; i < n; ++i) {
     if (OutputAborted()) continue;
     if (!door.console.abortKeys.empty() && KeyAvailable()) CheckAbortKey();
-    PString passed = AvatarFilter(copy[i]);
+    uint8_t b = copy[i];
+    if (AvatarPassesThrough(b)) {
+      // Plain text, the common case: the AVATAR filter would hand b back.
+      SendAndShow(ControlCodeFilter(b));
+      continue;
+    }
+    PString passed = AvatarFilter(b);
     PString shown;
     for (std::size_t j = 0; j < passed.size(); ++j) shown += ControlCodeFilter(passed[j]);
-    if (shown.empty()) continue;
-    SendString(shown);
-    for (std::size_t j = 0; j < shown.size(); ++j) AnsiRender(shown[j]);
+    SendAndShow(shown);
   }
   door.console.outPos = 0;
 }

@@ -232,9 +232,13 @@ void AnsiEscapeByte(uint8_t ch) {
 
 }  // namespace
 
+bool AvatarPassesThrough(uint8_t b) {
+  return door.render.avatarPending.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY;
+}
+
 PString AvatarFilter(uint8_t b) {
   auto& pending = door.render.avatarPending;
-  if (pending.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY) return PString::Char(b);
+  if (AvatarPassesThrough(b)) return PString::Char(b);
   pending.push_back(b);
   int length = AvatarCommandLength(pending);
   bool repeatPattern = pending[0] == kCtrlV && pending[1] == kCtrlY;

@@ -9,6 +9,9 @@
 // Takes AVATAR commands out of the stream, acts on them locally and
 // forwards them; returns the text to pass on.
 PString AvatarFilter(uint8_t b);
+// True when AvatarFilter would pass b on unchanged: no command is being
+// collected and b starts none (the console's fast path for plain text).
+bool AvatarPassesThrough(uint8_t b);
 // Shows one byte sent to the caller on the local screen.
 void AnsiRender(uint8_t ch);
 
