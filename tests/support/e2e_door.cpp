@@ -174,7 +174,8 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
     if (!o.sysopTerminal) {
       int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
-      ::dup2(null, 1);
+      int out = o.stdoutFile.empty() ? null : ::open(o.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
       int err = o.stderrFile.empty() ? null : ::open(o.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(err, 2);
     }
@@ -260,6 +261,20 @@ bool DoorProcess::WaitSysopRow(int row, const std::string& text, int ms) {
     if (MsLeft(deadline) == 0) return false;
     PumpSysop(std::min(50, MsLeft(deadline)));
   }
+}
+
+int FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {

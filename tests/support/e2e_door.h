@@ -71,6 +71,7 @@ struct DoorOptions {
   int callerFd = -1;                                     // becomes the child's fd 3
   bool sysopTerminal = false;                            // stdin/stdout/stderr on a pseudo-terminal
   std::string stderrFile;                                // headless: stderr here (default /dev/null)
+  std::string stdoutFile;                                // headless: stdout here (default /dev/null)
 };
 
 class DoorProcess {
@@ -103,6 +104,9 @@ class DoorProcess {
   int pty_ = -1;
   std::unique_ptr<vtjudge::TerminalScreen> sysop_screen_;
 };
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreePort();
 
 // Runs a program to its end and returns its exit code (-1 on failure).
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");

@@ -1,7 +1,7 @@
 // door-node: a small BBS for trying the rumour door as a caller would meet it.
 //
 //   door-node [--port N] [--tree DIR] [--door PATH] [--name TEXT]
-//             [--avatar | --plain] [--utf8] [--nodes N]
+//             [--avatar | --plain] [--utf8] [--nodes N] [--minutes N]
 //
 // Listens on 127.0.0.1 (port 2323 unless given). For each caller that
 // connects it takes a free node (1 to 4), writes that node's EXITINFO.BBS,
@@ -44,6 +44,7 @@ struct Options {
   bbstree::Graphics graphics = bbstree::Graphics::kAnsi;
   bool utf8 = false;
   int nodes = 4;
+  int minutes = 60;
 };
 
 struct Call {
@@ -56,7 +57,7 @@ void OnStop(int) { g_stop = 1; }
 
 int Usage() {
   std::cerr << "usage: door-node [--port N] [--tree DIR] [--door PATH] [--name TEXT]\n"
-               "                 [--avatar | --plain] [--utf8] [--nodes N]\n";
+               "                 [--avatar | --plain] [--utf8] [--nodes N] [--minutes N]\n";
   return 2;
 }
 
@@ -73,7 +74,7 @@ bbstree::TreeOptions CallerOptions(const Options& o, int node) {
   t.location = "Telnet";
   t.baud = 38400;
   t.graphics = o.graphics;
-  t.minutes = 60;
+  t.minutes = static_cast<uint16_t>(o.minutes);
   t.nodes = o.nodes;
   t.multiNode = true;
   t.node = node;
@@ -170,13 +171,15 @@ bool ParseArgs(int argc, char** argv, Options* o) {
     else if (a == "--door") o->door = value();
     else if (a == "--name") o->name = value();
     else if (a == "--nodes") o->nodes = std::stoi(value());
+    else if (a == "--minutes") o->minutes = std::stoi(value());
     else if (a == "--avatar") o->graphics = bbstree::Graphics::kAvatar;
     else if (a == "--plain") o->graphics = bbstree::Graphics::kPlain;
     else if (a == "--ansi") o->graphics = bbstree::Graphics::kAnsi;
     else if (a == "--utf8") o->utf8 = true;
     else return false;
   }
-  return o->port > 0 && o->port < 65536 && o->nodes >= 1 && o->nodes <= 9;
+  return o->port > 0 && o->port < 65536 && o->nodes >= 1 && o->nodes <= 9 && o->minutes >= 1 &&
+         o->minutes <= 65535;
 }
 
 }  // namespace

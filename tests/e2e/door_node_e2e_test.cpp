@@ -1,0 +1,203 @@
+// Whole calls from the caller's seat: door-node as the BBS, a scripted telnet
+// caller over TCP, and libvterm as the caller's terminal. For ANSI, AVATAR
+// (turned into ANSI by the tests' own interpreter) and plain callers, and a
+// UTF-8 terminal; then four callers at once on four nodes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "door/records/exit_info_layout.h"
+#include "ra-files/bbstree.h"
+#include "support/e2e_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A demo BBS: door-node and the door copied into <root>/bin (the door's
+// RUMOUR.DAT lands beside it), the tree in <root>/bbs.
+class DemoBbs {
+ public:
+  explicit DemoBbs(std::vector<std::string> options = {}) : root_(e2e::FreshDir("node")) {
+    fs::create_directories(root_ + "/bin");
+    fs::copy_file(e2e::BinDir() + "/rumour", root_ + "/bin/rumour");
+    fs::copy_file(e2e::BinDir() + "/door-node", root_ + "/bin/door-node");
+    port_ = e2e::FreePort();
+    e2e::DoorOptions d;
+    d.program = root_ + "/bin/door-node";
+    d.args = {"--port", std::to_string(port_), "--tree", root_ + "/bbs"};
+    d.args.insert(d.args.end(), options.begin(), options.end());
+    d.stdoutFile = root_ + "/door-node.out";
+    d.stderrFile = root_ + "/door-node.err";
+    node_ = std::make_unique<e2e::DoorProcess>(d);
+  }
+  ~DemoBbs() {
+    node_->Signal(SIGTERM);
+    node_->Wait(10000);
+    fs::remove_all(root_);
+  }
+  int Port() const { return port_; }
+  std::string Rumours() const { return e2e::ReadFile(root_ + "/bin/RUMOUR.DAT"); }
+  std::string Output() const { return e2e::ReadFile(root_ + "/door-node.out"); }
+  std::string Tree() const { return root_ + "/bbs"; }
+  // Waits until door-node has printed text.
+  bool WaitOutput(const std::string& text, int ms = 15000) {
+    for (int waited = 0; waited < ms; waited += 50) {
+      if (Output().find(text) != std::string::npos) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+
+ private:
+  std::string root_;
+  int port_;
+  std::unique_ptr<e2e::DoorProcess> node_;
+};
+
+// Where a text stands on the terminal: its column on row, or 0.
+int ColumnOf(const vtjudge::TerminalScreen& term, int row, const std::string& text) {
+  std::size_t at = term.RowText(row).find(text);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// One saved call; the caller's terminal afterwards.
+void SaveARumour(e2e::TelnetCaller& caller, const std::string& rumour) {
+  ASSERT_TRUE(caller.Connected());
+  ASSERT_TRUE(caller.WaitFor("Enter Rumour")) << caller.Data().size();
+  caller.WaitQuiet();
+  caller.Types(rumour + "\r");
+  ASSERT_TRUE(caller.WaitFor("Save Rumour"));
+  caller.WaitQuiet();
+  caller.Types("\r");
+  ASSERT_TRUE(caller.WaitFor("Another Qel Production", 20000));
+  ASSERT_TRUE(caller.WaitClosed(20000));
+}
+
+// The title screen and the rest of a saved call, as a terminal shows them.
+void CheckTitleScreen(const vtjudge::TerminalScreen& term) {
+  EXPECT_EQ(ColumnOf(term, 1, "Qel!Rumour v0.4"), 1) << term.RowText(1);
+  EXPECT_EQ(term.Char(16, 1), 0xE1);                 // the sharp s that reads as a beta
+  EXPECT_EQ(term.Attr(1, 1) & 0x0F, 4);              // red title
+  EXPECT_EQ(ColumnOf(term, 1, "Coded By QuOrTaLiNe"), 19);
+  for (int row = 4; row <= 11; ++row) EXPECT_NE(term.RowText(row).find_first_of("$#a\"'"), std::string::npos) << row;
+  EXPECT_EQ(term.Char(10, 18), 0xC9);                // the box's corners
+  EXPECT_EQ(term.Char(71, 18), 0xBB);
+  EXPECT_EQ(term.Char(10, 20), 0xC8);
+  EXPECT_EQ(term.Char(71, 20), 0xBC);
+  EXPECT_EQ(term.Char(80, 23), 'Q');                 // the pattern reaches the last cell of row 23
+}
+
+TEST(DoorNodeE2E, AnsiCallerSeesTheWholeCall) {
+  DemoBbs bbs;
+  e2e::TelnetCaller caller(bbs.Port());
+  ASSERT_TRUE(caller.Connected());
+  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
+  caller.WaitQuiet();
+  vtjudge::TerminalScreen term;
+  term.Feed(caller.Data());
+  CheckTitleScreen(term);
+  EXPECT_EQ(ColumnOf(term, 18, "Enter Rumour"), 15);
+
+  caller.Types("Hello world\r");
+  ASSERT_TRUE(caller.WaitFor("Save Rumour"));
+  caller.WaitQuiet();
+  vtjudge::TerminalScreen selector;
+  selector.Feed(caller.Data());
+  EXPECT_EQ(ColumnOf(selector, 19, " SAVE "), 32);
+  EXPECT_EQ(selector.Attr(33, 19), 0x47);            // highlighted: light grey on red
+  EXPECT_EQ(ColumnOf(selector, 19, " ABORT "), 42);
+  EXPECT_EQ(selector.Attr(43, 19), 0x0F);            // the other: white on black
+  EXPECT_NE(caller.Data().find("Hello world"), std::string::npos);  // echoed as typed
+
+  caller.Types("\r");
+  ASSERT_TRUE(caller.WaitFor("Rumour Saved"));
+  // The credits clear the screen right after: judge the screen as it was then.
+  vtjudge::TerminalScreen saved;
+  const std::string& all = caller.Data();
+  saved.Feed(all.substr(0, all.find("Rumour Saved") + 12));
+  EXPECT_EQ(ColumnOf(saved, 19, "Rumour Saved"), 35);  // centred: 41 - 12 div 2
+  ASSERT_TRUE(caller.WaitFor("Another Qel Production", 20000));
+  ASSERT_TRUE(caller.WaitClosed(20000));
+  vtjudge::TerminalScreen credits;
+  credits.Feed(caller.Data());
+  EXPECT_EQ(ColumnOf(credits, 1, "Qel!Rumour v0.4"), 1);
+  EXPECT_EQ(ColumnOf(credits, 1, "Coded By QuOrTaLiNe"), 20);
+  EXPECT_EQ(ColumnOf(credits, 2, "Another Qel Production"), 1);
+  EXPECT_EQ(credits.Attr(1, 2) & 0x0F, 7);
+
+  EXPECT_EQ(bbs.Rumours(), std::string(24, ' ') + "Hello world\r\n");
+  EXPECT_TRUE(bbs.WaitOutput("exit code 0"));
+  EXPECT_NE(bbs.Output().find("node 1: Demo Caller"), std::string::npos) << bbs.Output();
+}
+
+TEST(DoorNodeE2E, AvatarCallerSeesTheSamePicture) {
+  DemoBbs bbs({"--avatar"});
+  e2e::TelnetCaller caller(bbs.Port());
+  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
+  caller.WaitQuiet();
+  EXPECT_EQ(caller.Data().find("\x1b["), std::string::npos);  // no ANSI at all
+  e2e::AvatarToAnsi avatar;
+  vtjudge::TerminalScreen term;
+  term.Feed(avatar.Translate(caller.Data()));
+  CheckTitleScreen(term);
+  SaveARumour(caller, "Avatar rumour");
+  EXPECT_EQ(bbs.Rumours(), std::string(23, ' ') + "Avatar rumour\r\n");
+}
+
+TEST(DoorNodeE2E, PlainCallerGetsTextOnly) {
+  DemoBbs bbs({"--plain"});
+  e2e::TelnetCaller caller(bbs.Port());
+  SaveARumour(caller, "plain");
+  EXPECT_EQ(caller.Data().find('\x1b'), std::string::npos);
+  EXPECT_NE(caller.Data().find("Rumour Saved"), std::string::npos);
+  EXPECT_EQ(bbs.Rumours(), std::string(27, ' ') + "plain\r\n");
+}
+
+TEST(DoorNodeE2E, Utf8CallerGetsBoxCharactersAsUtf8AndAccentsAreStoredAsCp437) {
+  DemoBbs bbs({"--utf8"});
+  e2e::TelnetCaller caller(bbs.Port());
+  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
+  caller.WaitQuiet();
+  EXPECT_NE(caller.Data().find("\xE2\x95\x94"), std::string::npos);  // U+2554, the box's corner
+  EXPECT_EQ(caller.Data().find('\xC9'), std::string::npos);          // never the raw CP437 byte
+  vtjudge::TerminalScreen term;
+  term.FeedUtf8(caller.Data());
+  CheckTitleScreen(term);
+  caller.Types("Caf\xC3\xA9 na\xC3\xAFve\r");  // "Café naïve" typed on a UTF-8 terminal
+  ASSERT_TRUE(caller.WaitFor("Save Rumour"));
+  caller.WaitQuiet();
+  caller.Types("\r");
+  ASSERT_TRUE(caller.WaitClosed(20000));
+  EXPECT_EQ(bbs.Rumours(), std::string(25, ' ') + "Caf\x82 na\x8Bve\r\n");
+}
+
+TEST(DoorNodeE2E, FourCallersAtOnceOnFourNodes) {
+  DemoBbs bbs;
+  std::vector<std::unique_ptr<e2e::TelnetCaller>> callers;
+  for (int i = 0; i < 4; ++i) {
+    callers.push_back(std::make_unique<e2e::TelnetCaller>(bbs.Port()));
+    ASSERT_TRUE(callers.back()->WaitFor("Enter Rumour")) << i;
+  }
+  // All four are in the door: each node announced in its USERDOES file.
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_TRUE(fs::exists(bbs.Tree() + "/ra/UserDoes." + std::to_string(n))) << n;
+  for (int i = 0; i < 4; ++i) callers[i]->Types("rumour " + std::to_string(i + 1) + "\r");
+  for (auto& c : callers) ASSERT_TRUE(c->WaitFor("Save Rumour"));
+  for (auto& c : callers) c->Types("\r");
+  for (auto& c : callers) ASSERT_TRUE(c->WaitClosed(20000));
+  for (int n = 1; n <= 4; ++n) ASSERT_TRUE(bbs.WaitOutput("node " + std::to_string(n) + ": Demo Caller from 127.0.0.1 ended, exit code 0"));
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_FALSE(fs::exists(bbs.Tree() + "/ra/UserDoes." + std::to_string(n))) << n;
+    std::string e = e2e::ReadFile(bbs.Tree() + "/node" + std::to_string(n) + "/EXITINFO.BBS");
+    ASSERT_GE(e.size(), exitinfo::kSize);
+    EXPECT_EQ(static_cast<uint8_t>(e[exitinfo::timeOfCreation.offset]), 5) << n;  // HH:MM written back
+  }
+  std::string rumours = bbs.Rumours();
+  for (int i = 1; i <= 4; ++i) EXPECT_NE(rumours.find("rumour " + std::to_string(i) + "\r\n"), std::string::npos) << rumours;
+  EXPECT_EQ(std::count(rumours.begin(), rumours.end(), '\n'), 4);
+}
+
+}  // namespace
