@@ -3,6 +3,8 @@
 #define NCURSES_WIDECHAR 1
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <clocale>
@@ -24,6 +26,11 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  CO
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 enum class Palette { kMono, kEight, kSixteen };
+
+// The sysop resized his terminal: the next redraw takes the new size and
+// draws every cell again.
+volatile sig_atomic_t g_resized = 0;
+void OnResize(int) { g_resized = 1; }
 
 }  // namespace
 
@@ -124,6 +131,11 @@ std::unique_ptr<SysopTerminal> SysopTerminal::Open() {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   impl->SetUpColours();
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnResize;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGWINCH, &sa, nullptr);  // no SA_RESTART: the wait wakes and redraws
   impl->open = true;
   return std::unique_ptr<SysopTerminal>(new SysopTerminal(std::move(impl)));
 }
@@ -141,6 +153,13 @@ void SysopTerminal::Present(const LocalScreen& screen, bool force) {
   if (screen.Bells() != t.bells_seen) {
     t.bells_seen = screen.Bells();
     beep();
+  }
+  if (g_resized) {
+    g_resized = 0;
+    struct winsize ws;
+    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
+    clearok(curscr, TRUE);
+    t.full = true;
   }
   if (screen.Version() == t.drawn_version && !t.full) return;
   if (!force && Clock::now() - t.last_draw < kRedrawInterval) return;
