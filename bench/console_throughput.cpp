@@ -2,18 +2,26 @@
 // (Write -> 128-byte pieces -> AVATAR filter -> control-code filter -> the
 // caller's port and the local renderer into screen memory, with one poll per
 // piece), against the same bytes handed straight to the caller's port
-// (SendString, the raw transport). Both run on the test host, whose serial
-// driver only records the bytes, so the ratio is the cost of the door's own
-// per-byte work. Prints both rates and their ratio; the aim is a ratio of at
-// least 0.25.
+// (SendString, the raw transport). Two lines:
+// - the test host, whose serial driver only records the bytes: the ratio is
+//   the cost of the door's own per-byte work;
+// - the host serial driver on a socket pair, a reader thread as the caller.
+// Prints both rates and their ratio for each; the aim is a ratio of at least
+// 0.25.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "driver_host.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "door/door_state.h"
@@ -49,10 +57,12 @@ void StartDoorForAnsiCaller(platform::FakeHost& host) {
   door.exitInfo.Set(exitinfo::timeLimit, 600);
   door.keys.hotKeysEnabled = true;
   host.ConnectCaller(0);
+  OpenPort();
   InstallDoorConsole();
 }
 
-// Seconds of the best of kRounds runs of f.
+// Seconds of the best of kRounds runs of f (each ends when the line has
+// taken every byte).
 template <typename F>
 double BestSeconds(platform::FakeHost& host, F f) {
   double best = 1e9;
@@ -60,10 +70,31 @@ double BestSeconds(platform::FakeHost& host, F f) {
     host.ClearSent();
     auto start = std::chrono::steady_clock::now();
     f();
+    WaitOutputSent();
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
   }
   return best;
+}
+
+void Measure(const char* label, platform::FakeHost& host, const std::string& text) {
+  platform::InstallHost(&host);
+  host.SetTimeLimitMs(24ull * 3600 * 1000);
+  StartDoorForAnsiCaller(host);
+  // The door writes texts of up to a line or two at a time; 255 bytes is
+  // the longest text it has.
+  double consoleSeconds = BestSeconds(host, [&] {
+    for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
+      Write(std::string_view(text).substr(at, PString::kCapacity));
+  });
+  double rawSeconds = BestSeconds(host, [&] {
+    for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
+      SendString(PString(std::string_view(text).substr(at, PString::kCapacity)));
+  });
+  platform::InstallHost(nullptr);
+  double mb = static_cast<double>(text.size()) / (1 << 20);
+  std::printf("%-14s console path %7.2f MB/s, raw transport %7.2f MB/s, ratio %.3f (aim: at least 0.25)\n", label,
+              mb / consoleSeconds, mb / rawSeconds, rawSeconds / consoleSeconds);
 }
 
 }  // namespace
@@ -71,33 +102,32 @@ double BestSeconds(platform::FakeHost& host, F f) {
 int main() {
   auto root = std::filesystem::temp_directory_path() / ("console-bench-" + std::to_string(std::random_device{}()));
   std::string text = AnsiText();
-  double consoleSeconds, rawSeconds;
-  std::size_t sentByConsole;
   {
     platform::FakeHost host(root.string());
-    platform::InstallHost(&host);
-    host.SetTimeLimitMs(24ull * 3600 * 1000);
-    StartDoorForAnsiCaller(host);
-
-    // The door writes texts of up to a line or two at a time; 255 bytes
-    // is the longest text it has.
-    consoleSeconds = BestSeconds(host, [&] {
-      for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
-        Write(std::string_view(text).substr(at, PString::kCapacity));
+    Measure("test host:", host, text);
+    std::printf("               (%zu bytes reached the caller in the last round)\n", host.Sent().size());
+  }
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) == 0) {
+    std::atomic<std::size_t> received{0};
+    std::thread caller([&] {
+      char buf[1 << 16];
+      for (;;) {
+        ssize_t r = read(sv[1], buf, sizeof buf);
+        if (r <= 0) break;
+        received += static_cast<std::size_t>(r);
+      }
     });
-    sentByConsole = host.Sent().size();
-
-    rawSeconds = BestSeconds(host, [&] {
-      for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
-        SendString(PString(std::string_view(text).substr(at, PString::kCapacity)));
-    });
-    platform::InstallHost(nullptr);
+    {
+      benchhost::DriverHost host(root.string(), {"fd:" + std::to_string(sv[0])});
+      Measure("socket pair:", host, text);
+    }
+    shutdown(sv[0], SHUT_WR);
+    caller.join();
+    close(sv[0]);
+    close(sv[1]);
+    std::printf("               (%zu bytes read by the caller in all rounds)\n", received.load());
   }
   std::filesystem::remove_all(root);
-
-  double mb = static_cast<double>(text.size()) / (1 << 20);
-  std::printf("console path:   %8.2f MB/s (%zu bytes reached the caller)\n", mb / consoleSeconds, sentByConsole);
-  std::printf("raw transport:  %8.2f MB/s\n", mb / rawSeconds);
-  std::printf("ratio:          %8.3f (aim: at least 0.25)\n", rawSeconds / consoleSeconds);
   return 0;
 }

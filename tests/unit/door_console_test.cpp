@@ -3,7 +3,9 @@
 // line reader.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "comm/door_console.h"
 #include "comm/key_input.h"
@@ -64,6 +66,216 @@ TEST_F(ConsoleTest, RestoringTheLocalConsoleWritesLocallyAgain) {
   // The local console's writer shows the escape as its glyph, no renderer.
   EXPECT_EQ(Scr().At(1, 1).ch, 0x1B);
   EXPECT_EQ(host_.Echoed(), "\x1b[2Jx");
+}
+
+// ---- Centring ----------------------------------------------------------------
+
+struct CentringCase {
+  const char* name;
+  std::string bytes;  // one write, starting at column 1 of row 5
+  int column;         // where the first shown character lands
+};
+void PrintTo(const CentringCase& c, std::ostream* os) { *os << c.name; }
+
+class Centring : public ConsoleTest, public ::testing::WithParamInterface<CentringCase> {};
+
+TEST_P(Centring, MovesToTheMiddleOfTheRowBeforeShowingAnything) {
+  StartCaller();
+  Scr().SetCursorAbsolute(1, 5);
+  Write(std::string_view(GetParam().bytes));
+  std::string row = Row(5);
+  EXPECT_EQ(static_cast<int>(row.find_first_not_of(' ')) + 1, GetParam().column) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Centring,
+    ::testing::Values(CentringCase{"TwentyCharacters", "`C:" + std::string(20, 'x') + "\r\n", 31},
+                      CentringCase{"LowerCaseCode", "`c:" + std::string(20, 'x') + "\r\n", 31},
+                      CentringCase{"OddLength", "`C:abc", 40},
+                      CentringCase{"ColourCodesTakeNoRoom", "`C:`F14:" + std::string(10, 'x') + "`B1:" +
+                                                                std::string(10, 'y') + "\r\n", 31},
+                      // Code letters right after a backquote go with it ("ab``cd" would count 2).
+                      CentringCase{"DoubledBackquoteCountsNothing", "`C:ab``mn", 39},
+                      CentringCase{"OnlyTheFirstLineCounts", "`C:" + std::string(20, 'x') + "\r\n" +
+                                                                 std::string(60, 'y'), 31},
+                      CentringCase{"MoreThan80", "`C:" + std::string(81, 'x'), 1},
+                      CentringCase{"Exactly80", "`C:" + std::string(80, 'x'), 1},
+                      CentringCase{"NotAtTheStart", " `C:abc", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConsoleTest, AnEmptyCentredTextGoesToColumn41) {
+  StartCaller();
+  Scr().SetCursorAbsolute(1, 5);
+  Write(std::string_view("`C:"));
+  EXPECT_EQ(Scr().CursorCol(), 41);
+  EXPECT_EQ(Scr().CursorRow(), 5);
+}
+
+TEST_F(ConsoleTest, OnlyAPieceThatBeginsWithTheCodeIsCentred) {
+  StartCaller();
+  // 200 bytes: the first piece of 128 begins with the code and is centred on
+  // its first line; the rest of the write is not.
+  std::string first = "`C:" + std::string(20, 'a') + "\r\n" + std::string(50, 'b') + "\r\n";
+  first += std::string(128 - first.size() - 2, 'b') + "\r\n";
+  std::string second = std::string(10, 'c') + "\r\n";
+  second += std::string(200 - 128 - second.size(), 'd');
+  Write(std::string_view(first + second));
+  EXPECT_EQ(Row(1).find('a'), 30u);
+  EXPECT_EQ(Row(4).find('c'), 0u);
+  // A piece that itself begins with the code is centred.
+  std::string lead(126, 'e');
+  Write(std::string_view(lead + "\r\n`C:" + std::string(20, 'f')));
+  int row = Scr().CursorRow();
+  EXPECT_EQ(Row(row).find('f'), 30u) << Row(row);
+}
+
+// ---- Abort keys -------------------------------------------------------------
+
+class AbortKeysTest : public ConsoleTest {
+ protected:
+  AbortKeysTest() { StartCaller(); }
+};
+
+TEST_F(AbortKeysTest, TheByteInProgressIsShownAndNothingAfterIt) {
+  SetAbortKeys(PString("Ss"));
+  host_.TypeLocal("s");
+  Write(std::string_view("abcdef"));
+  Write(std::string_view("later"));
+  EXPECT_EQ(RowTrimmed(1), "a");
+  EXPECT_EQ(host_.Sent(), "a");
+  EXPECT_EQ(door.console.abortKeys, PString(std::string_view("\0Ss", 3)));
+  // The abort key is the next key read; output starts again after it.
+  EXPECT_EQ(TakeAbortKey(), 's');
+  EXPECT_EQ(host_.Purges(), 1);
+  EXPECT_TRUE(door.console.abortKeys.empty());
+  Write(std::string_view("again"));
+  EXPECT_EQ(RowTrimmed(1), "aagain");
+}
+
+TEST_F(AbortKeysTest, OtherKeysDuringOutputAreLost) {
+  SetAbortKeys(PString("S"));
+  host_.LocalKeysAt(0, {'x', 0, 72});
+  host_.CallerTypes("\x1b[B");
+  Write(std::string_view("abcdef"));
+  EXPECT_EQ(RowTrimmed(1), "abcdef");
+  EXPECT_EQ(host_.Sent(), "abcdef");
+  EXPECT_TRUE(door.keys.localKeys.empty());
+  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_FALSE(AbortRequested());
+}
+
+TEST_F(AbortKeysTest, AnAbortKeyFromTheCallerGoesBackToTheCallersBuffer) {
+  SetAbortKeys(PString("S"));
+  host_.CallerTypes("S");
+  Write(std::string_view("xyz"));
+  EXPECT_EQ(RowTrimmed(1), "x");
+  EXPECT_EQ(door.keys.remoteKeys, PString("S"));
+  EXPECT_TRUE(AbortRequested());
+}
+
+TEST_F(AbortKeysTest, AbortRequestedWithoutAbortKeysCountsAnyKey) {
+  EXPECT_FALSE(AbortRequested());
+  host_.TypeLocal("q");
+  EXPECT_TRUE(AbortRequested());
+  EXPECT_EQ(TakeAbortKey(), 'q');
+}
+
+TEST_F(AbortKeysTest, AbortRequestedPutsAnAbortKeyBackAndDropsOthers) {
+  SetAbortKeys(PString("S"));
+  host_.TypeLocal("x");
+  EXPECT_FALSE(AbortRequested());
+  EXPECT_TRUE(door.keys.localKeys.empty());
+  host_.TypeLocal("S");
+  EXPECT_TRUE(AbortRequested());
+  EXPECT_EQ(door.keys.localKeys, PString("S"));
+  EXPECT_EQ(door.console.abortKeys, PString("S"));
+}
+
+// ---- Line input through the console -----------------------------------------
+
+TEST_F(ConsoleTest, ALineWithABackquoteShowsItOnceOnBothScreens) {
+  StartCaller();
+  host_.CallerTypes("a`b\r");
+  EXPECT_EQ(ReadLn(60), PString("a`b"));
+  EXPECT_EQ(RowTrimmed(1), "a`b");
+  EXPECT_EQ(host_.Sent(), "a`b\r\n");
+  EXPECT_EQ(Scr().CursorRow(), 2);
+}
+
+TEST_F(ConsoleTest, BackspaceRemovesFromTheLineAndBothScreens) {
+  StartCaller();
+  host_.CallerTypes("\bab\bc\r");
+  EXPECT_EQ(ReadLn(60), PString("ac"));
+  EXPECT_EQ(RowTrimmed(1), "ac");
+  EXPECT_EQ(host_.Sent(), "ab\b \bc\r\n");
+}
+
+TEST_F(ConsoleTest, ControlAndExtendedKeysAddNothing) {
+  StartCaller();
+  host_.LocalKeysAt(0, {1, 2, 3, 4, 5, 6, 7, 'a', 9, 10, 11, 12, 0, 72, 0, 59, 14, 27, 31, 'b', 13});
+  host_.CallerTypes("\x1b[A\x01");
+  EXPECT_EQ(ReadLn(60), PString("ab"));
+  EXPECT_EQ(host_.Sent(), "ab\r\n");
+}
+
+TEST_F(ConsoleTest, AnExtendedKeyWithCodeThirteenEndsTheLineWithoutALineEnd) {
+  StartLocal();
+  host_.LocalKeysAt(0, {'o', 'k', 0, 13});
+  EXPECT_EQ(ReadLn(60), PString("ok"));
+  EXPECT_EQ(Scr().CursorRow(), 1);
+  EXPECT_EQ(Scr().CursorCol(), 3);
+}
+
+TEST_F(ConsoleTest, ALineHoldsAtMost126Characters) {
+  StartLocal();
+  std::vector<uint8_t> keys(130, 'x');
+  keys.push_back(8);
+  keys.push_back('y');
+  keys.push_back('z');
+  keys.push_back(13);
+  host_.LocalKeysAt(0, keys);
+  PString line = ReadLn(255);
+  // Further keys are refused; after a BS there is room for one more.
+  EXPECT_EQ(line, PString(std::string(125, 'x') + "y"));
+  EXPECT_EQ(RowTrimmed(2), std::string(45, 'x') + "y");
+}
+
+TEST_F(ConsoleTest, TheReadersLengthCutsTheLine) {
+  StartLocal();
+  host_.TypeLocal("abcdef\rgh\r");
+  EXPECT_EQ(ReadLn(3), PString("abc"));
+  EXPECT_EQ(ReadLn(3), PString("gh"));
+}
+
+// ---- Re-entry -----------------------------------------------------------------
+
+std::string hotKeyText;
+void WritingHotKey() { Write(std::string_view(hotKeyText)); }
+
+TEST_F(ConsoleTest, AHotKeyWritingDuringALongWriteLosesAndDoublesNothing) {
+  StartCaller();
+  door.keys.hotKeyTable[35] = WritingHotKey;
+  hotKeyText = "[HOT]";
+  host_.LocalExtendedKey(35);
+  std::string text;
+  for (int i = 0; text.size() < 300; ++i) text += static_cast<char>('A' + i % 26);
+  Write(std::string_view(text));
+  // The poll after the first piece of 128 runs the hot key.
+  std::string want = text.substr(0, 128) + "[HOT]" + text.substr(128);
+  EXPECT_EQ(host_.Sent(), want);
+  std::string shown;
+  for (int r = 1; r <= 4; ++r) shown += Row(r);
+  EXPECT_EQ(shown.substr(0, want.size()), want);
+  EXPECT_EQ(shown.find_first_not_of(' ', want.size()), std::string::npos);
+}
+
+TEST_F(ConsoleTest, ARepeatPatternAcrossAPieceBoundaryLosesAndDoublesNothing) {
+  StartCaller();
+  std::string text = std::string(125, '.') + "\x16\x19\x02" "ab\x03" + "yy";
+  Write(std::string_view(text));
+  std::string want = std::string(125, '.') + "ababab" + "yy";
+  EXPECT_EQ(host_.Sent(), want);
+  EXPECT_EQ(Row(1) + Row(2).substr(0, 53), want);
 }
 
 }  // namespace
