@@ -232,6 +232,20 @@ TEST_F(HotKeysTest, DownAtOneMinuteEndsTheDoorAfterTheTimeLimitMessage) {
   EXPECT_EQ(Count(DoorRows(), "Sorry, daily time limit exceeded -- call back tomorrow."), 1);
 }
 
+TEST_F(HotKeysTest, AHotKeyPressedWhileAHandlerWritesReachesTheDoorAsAKey) {
+  StartCall(/*local=*/true, /*minutes=*/4);
+  // Down writes the caller's warning; the poll of that write finds Alt-Q.
+  Press({0, kDown, 0, kAltQ});
+  EXPECT_EQ(MinutesLeft(), 3);
+  EXPECT_EQ(ExitCodeOf([] {
+              EXPECT_EQ(ReadKey(), 0);
+              EXPECT_EQ(ReadKey(), kAltQ);
+            }),
+            -1);
+  EXPECT_TRUE(door.keys.hotKeysEnabled);
+  EXPECT_EQ(ExitCodeOf([&] { PressExtended(kAltQ); }), 0) << "and afterwards the keys work again";
+}
+
 // ---- Lock-out ------------------------------------------------------------------------
 
 TEST_F(HotKeysTest, AltLWithoutALockOutFileShowsTheBuiltInText) {
