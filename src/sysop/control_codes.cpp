@@ -49,7 +49,9 @@ bool ContinuesCode(uint8_t u) { return IsNumberChar(u) || u == ':' || u == kBack
 bool IsRelative(const PString& number) { return number[0] == '+' || number[0] == '-'; }
 
 // A coordinate of codes X, Y and G: absolute, or relative to the current
-// one; below 1 it becomes 1. Used as its low 8 bits.
+// one; below 1 it becomes 1. Used as its low 8 bits. (An absolute 0 thus
+// goes to 1 for X and Y as it does for G: a move to column or row 0 would
+// leave the caller's cursor and the local one in different places.)
 uint8_t Coordinate(const PString& number, uint8_t current) {
   int32_t v = StrToInt(number);
   if (IsRelative(number)) v += current;
