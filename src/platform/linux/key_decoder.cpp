@@ -61,6 +61,21 @@ uint8_t TildeKey(int n, int* fkey) {
   return 0;
 }
 
+// The keys SS3 and CSI sequences share by their final byte: cursor keys,
+// Home, End and F1..F4 (with the modifier mod). False for any other final.
+bool SharedFinalKey(uint8_t f, int mod, std::vector<uint8_t>& out) {
+  switch (f) {
+    case 'A': Extended(out, kUp); return true;
+    case 'B': Extended(out, kDown); return true;
+    case 'C': Extended(out, kRight); return true;
+    case 'D': Extended(out, kLeft); return true;
+    case 'H': Extended(out, kHome); return true;
+    case 'F': Extended(out, kEnd); return true;
+    case 'P': case 'Q': case 'R': case 'S': Extended(out, FunctionKeyScan(f - 'P', mod)); return true;
+    default: return false;
+  }
+}
+
 // Decodes one escape sequence starting at p[start] (which is ESC).
 // Returns the bytes used, 0 when the sequence is unfinished. alt: an ESC
 // came before it (Alt held on a terminal that prefixes Alt with ESC).
@@ -81,17 +96,7 @@ std::size_t DecodeEscape(const std::string& p, std::size_t start, bool alt, std:
     if (i >= n) return 0;
     uint8_t f = byte(i);
     if (mod == 0) mod = altMod;
-    switch (f) {
-      case 'A': Extended(out, kUp); break;
-      case 'B': Extended(out, kDown); break;
-      case 'C': Extended(out, kRight); break;
-      case 'D': Extended(out, kLeft); break;
-      case 'H': Extended(out, kHome); break;
-      case 'F': Extended(out, kEnd); break;
-      case 'M': out.push_back(13); break;  // keypad Enter
-      case 'P': case 'Q': case 'R': case 'S': Extended(out, FunctionKeyScan(f - 'P', mod)); break;
-      default: break;
-    }
+    if (!SharedFinalKey(f, mod, out) && f == 'M') out.push_back(13);  // keypad Enter
     return i + 1 - start;
   }
 
@@ -123,15 +128,9 @@ std::size_t DecodeEscape(const std::string& p, std::size_t start, bool alt, std:
   uint8_t f = byte(i);
   if (f < 0x40 || f > 0x7E) return i - start;  // broken: drop what came so far
   int mod = count >= 2 && params[1] > 0 ? params[1] : altMod;
+  if (SharedFinalKey(f, mod, out)) return i + 1 - start;
   switch (f) {
-    case 'A': Extended(out, kUp); break;
-    case 'B': Extended(out, kDown); break;
-    case 'C': Extended(out, kRight); break;
-    case 'D': Extended(out, kLeft); break;
-    case 'H': Extended(out, kHome); break;
-    case 'F': Extended(out, kEnd); break;
     case 'Z': Extended(out, kShiftTab); break;
-    case 'P': case 'Q': case 'R': case 'S': Extended(out, FunctionKeyScan(f - 'P', mod)); break;
     case '~':
     case '^': {  // rxvt marks Ctrl with '^' instead of a modifier
       int fkey;
