@@ -173,6 +173,14 @@ TEST_F(AbortKeysTest, AnAbortKeyFromTheCallerGoesBackToTheCallersBuffer) {
   EXPECT_TRUE(AbortRequested());
 }
 
+TEST_F(AbortKeysTest, TakeAbortKeyWaitsForTheKey) {
+  SetAbortKeys(PString("S"));
+  host_.CallerBytesAt(1000, "xS");
+  EXPECT_EQ(TakeAbortKey(), 'S');
+  EXPECT_GE(host_.ElapsedMs(), 1000u);
+  EXPECT_TRUE(door.keys.remoteKeys.empty());
+}
+
 TEST_F(AbortKeysTest, AbortRequestedWithoutAbortKeysCountsAnyKey) {
   EXPECT_FALSE(AbortRequested());
   host_.TypeLocal("q");

@@ -86,6 +86,14 @@ TEST_F(KeyInputTest, EscBracketWaitsForItsThirdByte) {
   EXPECT_GE(host_.ElapsedMs(), 3000u);
 }
 
+TEST_F(KeyInputTest, OnlyTheWatchdogsEndTheWaitAfterEscBracket) {
+  StartCaller();
+  host_.CallerTypes("\x1b[");
+  host_.DropCarrierAt(2000);
+  EXPECT_THROW(ReadKey(), DoorExit);
+  EXPECT_GE(host_.ElapsedMs(), 2000u);
+}
+
 TEST_F(KeyInputTest, LoneNulFromTheCallerIsDropped) {
   StartCaller();
   host_.CallerTypes(std::string("\0", 1));
