@@ -8,6 +8,7 @@ void LocalScreen::Reset() {
   cells_.fill(Cell{});
   window_ = Window{};
   col_ = row_ = 1;
+  wrap_pending_ = false;
   cursor_shape_ = kCursorNormal;
   Touch();
 }
@@ -24,6 +25,7 @@ void LocalScreen::Put(int col, int row, Cell c) {
 }
 
 void LocalScreen::SetCursorAbsolute(int col, int row) {
+  wrap_pending_ = false;
   col_ = std::clamp(col, 1, kScreenCols);
   row_ = std::clamp(row, 1, kScreenRows);
   Touch();
@@ -33,6 +35,7 @@ void LocalScreen::GotoXY(int x, int y) {
   int col = window_.left + x - 1;
   int row = window_.top + y - 1;
   if (x < 1 || y < 1 || col > window_.right || row > window_.bottom) return;
+  wrap_pending_ = false;
   col_ = col;
   row_ = row;
   Touch();
@@ -45,6 +48,7 @@ void LocalScreen::SetWindow(int left, int top, int right, int bottom) {
   bottom = std::clamp(bottom, 1, kScreenRows);
   if (left > right || top > bottom) return;
   window_ = Window{left, top, right, bottom};
+  wrap_pending_ = false;
   col_ = left;
   row_ = top;
   Touch();
@@ -78,21 +82,33 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
         ++bells_;
         break;
       case 8:
+        wrap_pending_ = false;
         if (col_ > window_.left) --col_;
         break;
       case 13:
+        wrap_pending_ = false;
         col_ = window_.left;
         break;
       case 10:
+        wrap_pending_ = false;
         LineFeed(attr);
         break;
       default:
+        if (wrap_pending_) {
+          wrap_pending_ = false;
+          col_ = window_.left;
+          LineFeed(attr);
+        }
         cells_[(row_ - 1) * kScreenCols + col_ - 1] = Cell{ch, attr};
         if (col_ < window_.right) {
           ++col_;
-        } else {
+        } else if (row_ < window_.bottom) {
           col_ = window_.left;
-          LineFeed(attr);
+          ++row_;
+        } else {
+          // The window's last cell: the scroll waits for the next character,
+          // so filling the bottom-right corner keeps the picture in place.
+          wrap_pending_ = true;
         }
     }
   }
@@ -102,6 +118,7 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
 void LocalScreen::ClrScr(uint8_t attr) {
   for (int r = window_.top; r <= window_.bottom; ++r)
     for (int c = window_.left; c <= window_.right; ++c) cells_[(r - 1) * kScreenCols + c - 1] = Cell{' ', attr};
+  wrap_pending_ = false;
   col_ = window_.left;
   row_ = window_.top;
   Touch();

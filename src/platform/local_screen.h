@@ -68,6 +68,9 @@ class LocalScreen {
   // within the row, CR goes to the window's left edge, LF goes down one row
   // and scrolls the window at its bottom; every other byte is shown as its
   // CP437 glyph and the cursor advances, wrapping at the window's right edge.
+  // A character written into the window's bottom-right cell leaves the
+  // cursor there; the scroll comes only with the next character (CR, BS and
+  // cursor moves cancel it), as the caller's terminal does it.
   void Write(const uint8_t* bytes, int n, uint8_t attr);
   void WriteChar(uint8_t ch, uint8_t attr) { Write(&ch, 1, attr); }
   // Clears the window in attr, cursor to its top left.
@@ -93,6 +96,7 @@ class LocalScreen {
   std::array<Cell, kScreenCols * kScreenRows> cells_{};
   Window window_{};
   int col_ = 1, row_ = 1;
+  bool wrap_pending_ = false;  // the bottom-right cell was written; scroll before the next character
   uint16_t cursor_shape_ = kCursorNormal;
   uint32_t bells_ = 0;
   uint64_t version_ = 0;

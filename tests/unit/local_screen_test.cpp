@@ -1,0 +1,66 @@
+// The local console writer: wrapping, scrolling inside the window, and the
+// bottom-right cell that does not scroll until the next character.
+#include "platform/local_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::LocalScreen;
+
+void Put(LocalScreen& s, const std::string& text, uint8_t attr = 0x07) {
+  s.Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), attr);
+}
+
+std::string Row(const LocalScreen& s, int row) {
+  std::string out;
+  for (int c = 1; c <= 80; ++c) out += static_cast<char>(s.At(c, row).ch);
+  return out;
+}
+
+TEST(LocalScreen, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
+  LocalScreen s;
+  s.SetWindow(1, 1, 80, 3);
+  Put(s, std::string(80, 'a') + "b");
+  EXPECT_EQ(s.CursorCol(), 2);
+  EXPECT_EQ(s.CursorRow(), 2);
+  Put(s, "\r\n\r\nc");  // LF on the bottom row scrolls the window
+  EXPECT_EQ(Row(s, 1), std::string(1, 'b') + std::string(79, ' '));
+  EXPECT_EQ(Row(s, 3).substr(0, 1), "c");
+  EXPECT_EQ(Row(s, 25), std::string(80, ' '));  // outside the window: untouched
+}
+
+TEST(LocalScreen, FillingTheBottomRightCellKeepsThePicture) {
+  LocalScreen s;
+  s.SetWindow(1, 1, 80, 23);
+  std::string pattern;
+  for (int i = 0; i < 80 * 23; ++i) pattern += static_cast<char>('A' + i % 26);
+  Put(s, pattern);
+  EXPECT_EQ(s.At(1, 1).ch, 'A');                          // nothing scrolled away
+  EXPECT_EQ(s.At(80, 23).ch, static_cast<uint8_t>(pattern.back()));
+  EXPECT_EQ(s.CursorCol(), 80);
+  EXPECT_EQ(s.CursorRow(), 23);
+  s.GotoXY(1, 1);                                          // a move cancels the scroll
+  Put(s, "T");
+  EXPECT_EQ(s.At(1, 1).ch, 'T');
+  EXPECT_EQ(s.At(80, 23).ch, static_cast<uint8_t>(pattern.back()));
+
+  s.GotoXY(80, 23);
+  Put(s, "xy");                                            // the next character does scroll
+  EXPECT_EQ(s.At(1, 23).ch, 'y');
+  EXPECT_EQ(s.At(80, 22).ch, 'x');
+  EXPECT_EQ(s.At(1, 1).ch, 'A' + 80 % 26);                 // former row 2 is now row 1
+}
+
+TEST(LocalScreen, CarriageReturnAfterTheLastCellDoesNotScroll) {
+  LocalScreen s;
+  s.SetWindow(1, 1, 80, 2);
+  Put(s, std::string(160, 'z') + "\r");
+  EXPECT_EQ(Row(s, 1), std::string(80, 'z'));
+  EXPECT_EQ(s.CursorCol(), 1);
+  EXPECT_EQ(s.CursorRow(), 2);
+}
+
+}  // namespace
