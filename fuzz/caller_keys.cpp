@@ -34,7 +34,10 @@ void ThroughKeyInput(const std::string& bytes) {
   door.port.fossilPort = 0;
   host.ConnectCaller(0);
   host.CallerTypes(bytes);
-  host.DropCarrierAt(fuzzsupport::kCarrierDropMs);
+  // The line drops once every byte has had time to arrive (a lone ESC waits
+  // 90 ms for the byte after it): only a wait that does not end on its own
+  // (ESC "[" at the very end) reaches the drop.
+  host.DropCarrierAt(100 * bytes.size() + 1000);
   InstallDoorConsole();
   // Every byte is taken in one poll, and each key read takes one: a loop
   // longer than this is a key input that does not drain.

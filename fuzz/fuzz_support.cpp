@@ -26,7 +26,11 @@ void RemoveRoot() {
 const std::string& ProcessRoot() {
   // Never destroyed: the exit-time removal runs after static destructors.
   static const std::string* root = [] {
-    auto* r = new std::string("/tmp/door-fuzz-" + std::to_string(static_cast<long>(::getpid())));
+    // In memory where the machine has it: every input makes and removes a
+    // whole BBS tree.
+    std::error_code ec;
+    const char* base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    auto* r = new std::string(std::string(base) + "/door-fuzz-" + std::to_string(static_cast<long>(::getpid())));
     fs::create_directories(*r);
     std::atexit(RemoveRoot);
     return r;
@@ -108,7 +112,7 @@ void ScheduleCall(platform::FakeHost& host) {
     host.CallerBytesAt(s * 1000, "\r");
     host.LocalKeysAt(s * 1000 + 500, {13});
   }
-  host.DropCarrierAt(kCarrierDropMs);
+  host.DropCarrierAt(150 * 1000);
 }
 
 void Fail(const char* what) {

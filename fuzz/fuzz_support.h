@@ -10,8 +10,8 @@
 
 namespace fuzzsupport {
 
-// /tmp/door-fuzz-<pid>, made on first use and removed when the process
-// exits normally.
+// /dev/shm/door-fuzz-<pid> (/tmp/door-fuzz-<pid> without /dev/shm), made
+// on first use and removed when the process exits normally.
 const std::string& ProcessRoot();
 
 // A fresh, empty directory below the process root for one input (whatever
@@ -50,14 +50,11 @@ class ConfinedHost : public platform::FakeHost {
 // or hangs up on its own).
 void ResetDoor(ConfinedHost& host);
 
-// When the caller's line drops: long after any input's own work, so that
-// only a wait that never ends on its own reaches it (the fake host's time
-// limit, two hours, is past it).
-inline constexpr uint64_t kCarrierDropMs = 30ull * 60 * 1000;
-
 // A call on COM1: the caller connected, Enter pressed on both sides every
 // second for two minutes (so that a text waiting for Enter, ^A or a "more"
-// prompt, goes on), and the line dropped at kCarrierDropMs.
+// prompt, goes on), and the line dropped half a minute later, so that only
+// a wait that does not end on its own reaches the drop (the fake host's
+// time limit, two hours, is far past it).
 void ScheduleCall(platform::FakeHost& host);
 
 // Aborts the fuzz run with a message (a finding that is no sanitizer report).
