@@ -6,37 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "door/door_state.h"
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
+#include "support/e2e_door.h"
 
 // PStrings print as their text in test failures.
 inline void PrintTo(const PString& s, std::ostream* os) { *os << '"' << s.str() << '"'; }
 
 namespace bbstest {
 
-inline std::filesystem::path FreshDir(const std::string& tag) {
-  std::random_device rd;
-  auto p = std::filesystem::temp_directory_path() /
-           ("bbs-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
-}
-
-inline std::string ReadFile(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-inline void WriteFile(const std::string& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
+// Fresh directories and whole-file reads are the end-to-end helpers' own.
+inline std::filesystem::path FreshDir(const std::string& tag) { return e2e::FreshDir("bbs-" + tag); }
+inline std::string ReadFile(const std::string& p) { return e2e::ReadFile(p); }
+inline void WriteFile(const std::string& p, const std::string& bytes) { bbstree::WriteText(p, bytes); }
 template <std::size_t N>
 std::string Bytes(const records::Image<N>& image) {
   return std::string(reinterpret_cast<const char*>(image.data()), N);
