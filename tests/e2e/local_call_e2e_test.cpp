@@ -43,6 +43,7 @@ TEST(LocalCallE2E, SysopTypesARumourAndSavesIt) {
   e2e::DoorProcess door(call.Options());
   ASSERT_TRUE(door.WaitSysopRow(1, "Qel!Rumour v0.4")) << door.SysopRow(1);
   ASSERT_TRUE(door.WaitSysopRow(18, "Enter Rumour"));
+  door.SysopQuiet();
   // The banner and the pattern are on the screen under the title.
   EXPECT_NE(door.SysopRow(4).find('$'), std::string::npos) << door.SysopRow(4);
   EXPECT_EQ(door.SysopRow(23).substr(0, 3), "lQe") << door.SysopRow(23);  // 1760 cells of "Qel" before it

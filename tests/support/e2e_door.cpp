@@ -230,17 +230,25 @@ void DoorProcess::Signal(int sig) {
 
 void DoorProcess::SysopTypes(const std::string& bytes) { WriteAll(pty_, bytes.data(), bytes.size()); }
 
-void DoorProcess::PumpSysop(int ms) {
-  if (pty_ < 0) return;
+bool DoorProcess::PumpSysop(int ms) {
+  if (pty_ < 0) return false;
   pollfd p{pty_, POLLIN, 0};
-  if (::poll(&p, 1, ms) <= 0) return;
+  if (::poll(&p, 1, ms) <= 0) return false;
   char buf[65536];
+  bool got = false;
   for (;;) {
     ssize_t n = ::read(pty_, buf, sizeof buf);
-    if (n <= 0) return;
+    if (n <= 0) return got;
+    got = true;
     sysop_screen_->FeedUtf8(std::string_view(buf, static_cast<std::size_t>(n)));
     pollfd again{pty_, POLLIN, 0};
-    if (::poll(&again, 1, 0) <= 0) return;
+    if (::poll(&again, 1, 0) <= 0) return got;
+  }
+}
+
+void DoorProcess::SysopQuiet(int quietMs, int maxMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
+  while (MsLeft(deadline) > 0 && PumpSysop(std::min(quietMs, MsLeft(deadline)))) {
   }
 }
 

@@ -90,7 +90,10 @@ class DoorProcess {
   // The sysop's terminal (sysopTerminal only): keys typed at it, and its
   // screen as libvterm shows what the door drew there (UTF-8).
   void SysopTypes(const std::string& bytes);
-  void PumpSysop(int ms = 50);
+  // Reads what the door drew; returns whether anything arrived.
+  bool PumpSysop(int ms = 50);
+  // Reads until the sysop's terminal has been quiet for quietMs.
+  void SysopQuiet(int quietMs = 250, int maxMs = 5000);
   bool WaitSysopText(const std::string& text, int ms = 15000);
   // Waits until a row shows text somewhere.
   bool WaitSysopRow(int row, const std::string& text, int ms = 15000);
