@@ -93,8 +93,8 @@ uint8_t CentringColumn(PString s) {
   // put in front of the text; the search for the next code starts after the
   // expansions, so an expansion that itself holds the code cannot make the
   // loop go on for ever.
-  std::size_t expanded = 0;
   for (uint8_t code : {kCtrlF, kCtrlK}) {
+    std::size_t expanded = 0;
     for (std::size_t p = s.find(code, expanded); p != PString::npos; p = s.find(code, expanded)) {
       PString e = ControlCodeFilter(code);
       e += ControlCodeFilter(s[p + 1]);

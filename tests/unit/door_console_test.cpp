@@ -111,6 +111,27 @@ TEST_F(ConsoleTest, AnEmptyCentredTextGoesToColumn41) {
   EXPECT_EQ(Scr().CursorRow(), 5);
 }
 
+TEST_F(ConsoleTest, CallerAndSystemCodesCountWhatTheyShow) {
+  StartCaller();
+  door.exitInfo.Set(exitinfo::userName, PString("Joe Caller"));
+  Scr().SetCursorAbsolute(1, 5);
+  Write(std::string_view("`C:Hi \x06" "A!\r\n"));
+  EXPECT_EQ(RowTrimmed(5), std::string(33, ' ') + "Hi Joe Caller!");
+  // ^K W: the node number in two digits.
+  Write(std::string_view("`C:\x0bW" + std::string(18, 'n')));
+  EXPECT_EQ(Row(6).find("01n"), 30u) << Row(6);
+}
+
+TEST_F(ConsoleTest, ACodeWhoseTextHoldsTheCodeAgainIsMeasuredOnce) {
+  // A caller's name that itself holds ^F A: measuring expands it once; it
+  // must not expand for ever.
+  StartCaller();
+  door.exitInfo.Set(exitinfo::userName, PString("\x06" "Ax"));
+  Scr().SetCursorAbsolute(1, 5);
+  Write(std::string_view("`C:\x06" "A" + std::string(10, 'z')));
+  EXPECT_EQ(Row(5).find('z'), 37u) << Row(5);
+}
+
 TEST_F(ConsoleTest, OnlyAPieceThatBeginsWithTheCodeIsCentred) {
   StartCaller();
   // 200 bytes: the first piece of 128 begins with the code and is centred on
