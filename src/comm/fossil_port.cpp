@@ -42,19 +42,21 @@ uint16_t PortStatus() {
   return platform::TheHost().FossilStatus(Port());
 }
 
-void SendChar(uint8_t ch) {
-  // Carrier is asked before every character, so output to a caller who has
-  // gone is dropped a character at a time; ending the door is the
-  // watchdog's business.
-  if (NoPort() || door.localOnly) return;
-  if ((PortStatus() & platform::kStatusCarrier) == 0) return;
-  platform::TheHost().FossilSend(Port(), ch);
-}
+void SendChar(uint8_t ch) { SendBytes(&ch, 1); }
 
 void SendString(const PString& s) { SendBytes(s.data(), s.size()); }
 
 void SendBytes(const uint8_t* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) SendChar(bytes[i]);
+  if (NoPort() || door.localOnly) return;
+  // Carrier is asked before every character, so output to a caller who has
+  // gone is dropped a character at a time; ending the door is the
+  // watchdog's business.
+  platform::Host& host = platform::TheHost();
+  const uint16_t port = Port();
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((host.FossilStatus(port) & platform::kStatusCarrier) == 0) continue;
+    host.FossilSend(port, bytes[i]);
+  }
 }
 
 uint8_t ReceiveChar() {

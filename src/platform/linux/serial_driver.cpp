@@ -52,6 +52,8 @@ constexpr uint64_t kRefreshMs = 2;
 // the door is taken to be waiting on the status and each read waits a little.
 constexpr int kStatusStreakBeforeWait = 32;
 constexpr int kStatusWaitMs = 5;
+// Status reads right after a Send that skip the clock, at most, in a row.
+constexpr int kClockSkipsWhileSending = 64;
 // One wait of Send or Receive (about a tick); they loop while carrier.
 constexpr int kLineWaitMs = 55;
 // How long deinitialising tries to hand the queued output on.
@@ -127,6 +129,8 @@ struct Line {
 
   uint64_t lastRefresh = 0;
   int statusStreak = 0;
+  bool afterSend = false;  // the last call was Send
+  int clockSkipped = 0;    // status reads after a Send that did not look at the clock
 
   bool Carrier() const { return !lost && (!modemLines || dcd); }
   std::size_t TxQueued() const { return txTail - txHead; }
@@ -438,10 +442,16 @@ void SerialDriver::Deinit(uint16_t port) {
 uint16_t SerialDriver::Status(uint16_t port) {
   Line* l = impl_->OpenLine(port);
   if (!l) return 0;
-  if (++l->statusStreak > kStatusStreakBeforeWait)
+  if (++l->statusStreak > kStatusStreakBeforeWait) {
     impl_->WaitLine(*l, kStatusWaitMs);
-  else if (CoarseMs() - l->lastRefresh >= kRefreshMs)
-    impl_->Refresh(*l);
+  } else if (!l->afterSend || ++l->clockSkipped >= kClockSkipsWhileSending) {
+    // The carrier test before each character sent needs no fresh look at
+    // the line: a full buffer flushes by itself. The clock is asked only
+    // now and then while sending, and on every other status read.
+    l->clockSkipped = 0;
+    if (CoarseMs() - l->lastRefresh >= kRefreshMs) impl_->Refresh(*l);
+  }
+  l->afterSend = false;
   uint16_t s = 0;
   if (l->Carrier()) s |= kStatusCarrier;
   if (l->rxTail > l->rxHead) s |= kStatusDataReady;
@@ -453,6 +463,7 @@ void SerialDriver::Send(uint16_t port, uint8_t b) {
   Line* l = impl_->OpenLine(port);
   if (!l) return;
   l->statusStreak = 0;
+  l->afterSend = true;
   if (!l->Carrier()) return;
   if (l->codec.Plain()) {
     if (l->txTail == l->tx.size() && !impl_->MakeRoom(*l, 1)) return;

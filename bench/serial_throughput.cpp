@@ -1,0 +1,76 @@
+// How fast the door's output reaches a caller: SendString on the door side
+// (carrier asked before every character, as the port layer does), through
+// the host serial driver and a socket, to a caller's end that reads in a
+// thread. Reports bytes per second and write system calls per 4 KB, for a
+// plain line and for one with the telnet and utf8 options.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "comm/fossil_port.h"
+#include "door/door_state.h"
+#include "driver_host.h"
+
+namespace {
+
+void Run(const char* label, const std::string& options, std::size_t totalBytes) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return;
+  std::string root = (std::filesystem::temp_directory_path() / "bench-serial").string();
+  benchhost::DriverHost host(root, {"fd:" + std::to_string(sv[0]) + options});
+  platform::InstallHost(&host);
+  door = DoorState{};
+  SetPort(0);
+  OpenPort();
+
+  std::atomic<std::size_t> received{0};
+  std::thread reader([&] {
+    char buf[1 << 16];
+    for (;;) {
+      ssize_t r = read(sv[1], buf, sizeof buf);
+      if (r <= 0) break;
+      received += static_cast<std::size_t>(r);
+    }
+  });
+
+  // A screenful of typical door text: ASCII with some box-drawing glyphs.
+  PString line;
+  for (int i = 0; i < 255; ++i) line.push_back(static_cast<uint8_t>(i % 16 == 15 ? 0xC4 : 'A' + i % 26));
+  std::size_t rounds = totalBytes / line.size();
+
+  uint64_t writesBefore = host.driver.Counters().writeCalls;
+  uint64_t bytesBefore = host.driver.Counters().bytesWritten;
+  auto start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < rounds; ++i) SendString(line);
+  WaitOutputSent();
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  uint64_t writes = host.driver.Counters().writeCalls - writesBefore;
+  uint64_t lineBytes = host.driver.Counters().bytesWritten - bytesBefore;
+
+  ClosePort();
+  shutdown(sv[0], SHUT_WR);
+  reader.join();
+  close(sv[0]);
+  close(sv[1]);
+  platform::InstallHost(nullptr);
+
+  double doorBytes = static_cast<double>(rounds * line.size());
+  std::printf("%-22s %8.1f MB/s of door text  %6.3f write calls per 4 KB on the line  (%llu bytes on the line, %zu read by the caller)\n",
+              label, doorBytes / seconds / 1e6, static_cast<double>(writes) * 4096.0 / static_cast<double>(lineBytes),
+              static_cast<unsigned long long>(lineBytes), received.load());
+}
+
+}  // namespace
+
+int main() {
+  const std::size_t kTotal = 256u << 20;
+  Run("plain", "", kTotal);
+  Run("telnet,utf8", ",telnet,utf8", kTotal / 4);
+  return 0;
+}
