@@ -2,8 +2,11 @@
 // (carrier asked before every character, as the port layer does), through
 // the host serial driver and a socket, to a caller's end that reads in a
 // thread. Reports bytes per second and write system calls per 4 KB, for a
-// plain line and for one with the telnet and utf8 options.
+// plain line and for one with the telnet and utf8 options; then the
+// processor time the door uses while it waits for a caller who has stopped
+// reading.
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,11 +69,73 @@ void Run(const char* label, const std::string& options, std::size_t totalBytes) 
               static_cast<unsigned long long>(lineBytes), received.load());
 }
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// A caller who stops reading for a while: how much processor time the door
+// burns while it waits for its output to drain, once through WaitOutputSent
+// and once in a bare loop of status reads (as text display waits).
+void Waiting(double seconds) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return;
+  std::string root = (std::filesystem::temp_directory_path() / "bench-serial").string();
+  benchhost::DriverHost host(root, {"fd:" + std::to_string(sv[0])});
+  platform::InstallHost(&host);
+  door = DoorState{};
+  SetPort(0);
+  OpenPort();
+  for (int round = 0; round < 2; ++round) {
+    std::atomic<bool> reading{false};
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      reading = true;
+      char buf[1 << 16];
+      // Read until the door's marker byte arrives.
+      for (;;) {
+        ssize_t r = read(sv[1], buf, sizeof buf);
+        if (r <= 0 || buf[r - 1] == '!') break;
+      }
+    });
+    PString chunk(200, 'w');
+    while (!reading && (host.driver.Counters().bytesWritten < (4u << 20))) {
+      SendString(chunk);
+      if (!(PortStatus() & platform::kStatusCarrier)) break;
+      // Stop filling once the kernel no longer takes more.
+      uint64_t before = host.driver.Counters().bytesWritten;
+      host.driver.Pump();
+      if (host.driver.Counters().bytesWritten == before) break;
+    }
+    SendChar('!');
+    double cpu0 = ThreadCpuSeconds();
+    auto t0 = std::chrono::steady_clock::now();
+    if (round == 0) {
+      WaitOutputSent();
+    } else {
+      constexpr uint16_t kMask = platform::kStatusTxEmpty | platform::kStatusCarrier;
+      while ((PortStatus() & kMask) == platform::kStatusCarrier) {
+      }
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double cpu = ThreadCpuSeconds() - cpu0;
+    reader.join();
+    std::printf("%-22s waited %.2f s for a caller who stopped reading: %.4f CPU s used (%.2f %% of one CPU)\n",
+                round == 0 ? "WaitOutputSent" : "bare status loop", wall, cpu, 100.0 * cpu / wall);
+  }
+  ClosePort();
+  close(sv[0]);
+  close(sv[1]);
+  platform::InstallHost(nullptr);
+}
+
 }  // namespace
 
 int main() {
   const std::size_t kTotal = 256u << 20;
   Run("plain", "", kTotal);
   Run("telnet,utf8", ",telnet,utf8", kTotal / 4);
+  Waiting(2.0);
   return 0;
 }

@@ -14,9 +14,9 @@ bool NoPort() { return door.port.fossilPort == comm::kNoPort; }
 uint16_t Port() { return door.port.fossilPort; }
 
 // Between two status reads while waiting for the output to drain: the
-// driver moves the bytes on each read, and a plain millisecond's delay
-// keeps the wait from spinning (on the test host it moves the clock).
-constexpr unsigned kDrainStepMs = 1;
+// driver moves the bytes on each read, and a short plain delay keeps the
+// wait from spinning (on the test host it moves the clock).
+constexpr unsigned kDrainStepMs = 5;
 // The length of the line break sent after a purge, and the pause after it.
 constexpr unsigned kBreakMs = 250;
 
