@@ -74,6 +74,18 @@ bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.ab
 // Reads the second half of an extended key and drops both.
 void DropExtendedKey() { ReadKey(); }
 
+// While the centring pass measures, the control-code filter only measures.
+class MeasuringScope {
+ public:
+  MeasuringScope() : saved_(door.codes.measuring) { door.codes.measuring = true; }
+  ~MeasuringScope() { door.codes.measuring = saved_; }
+  MeasuringScope(const MeasuringScope&) = delete;
+  MeasuringScope& operator=(const MeasuringScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // Step 3 of the output handler: the column that centres S on its row.
 uint8_t CentringColumn(PString s) {
   // Backquote codes take no room: each backquote goes, with the code letters
@@ -92,7 +104,10 @@ uint8_t CentringColumn(PString s) {
   // ^F and ^K codes take the room of what they expand to. Each expansion is
   // put in front of the text; the search for the next code starts after the
   // expansions, so an expansion that itself holds the code cannot make the
-  // loop go on for ever.
+  // loop go on for ever. The control-code filter measures with no effects:
+  // a code that acts (a colour, a file, a command) acts once, when the line
+  // is shown, and the filter's collecting state is left as it was.
+  MeasuringScope measuring;
   for (uint8_t code : {kCtrlF, kCtrlK}) {
     std::size_t expanded = 0;
     for (std::size_t p = s.find(code, expanded); p != PString::npos; p = s.find(code, expanded)) {
