@@ -20,6 +20,10 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <regex>
+#include <sstream>
+
+#include "ra-files/bbstree.h"
 
 namespace e2e {
 namespace {
@@ -498,6 +502,132 @@ std::string AvatarToAnsi::Translate(const std::string& bytes) {
     out += cmd;
   }
   return out;
+}
+
+}  // namespace e2e
+
+// ---- DoorBbs and DoorCall ------------------------------------------------
+
+namespace e2e {
+
+struct DoorBbsTree {
+  bbstree::Tree tree;
+  bbstree::TreeOptions options;
+};
+
+DoorBbs::DoorBbs(const std::string& tag, int nodes, uint16_t minutes)
+    : root_(FreshDir(tag)), tree_(std::make_unique<DoorBbsTree>()), minutes_(minutes), nodes_(nodes) {
+  tree_->options.nodes = nodes;
+  tree_->options.multiNode = true;
+  tree_->options.baud = 38400;
+  tree_->options.minutes = minutes;
+  tree_->tree = bbstree::MakeTree(root_ + "/bbs", tree_->options);
+  std::filesystem::create_directories(DoorDir());
+  std::filesystem::create_hard_link(BinDir() + "/rumour", DoorProgram());
+}
+
+DoorBbs::~DoorBbs() {
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+const std::string& DoorBbs::Ra() const { return tree_->tree.raDir; }
+
+std::string DoorBbs::NodeDir(int node) const { return tree_->tree.nodeDirs.at(static_cast<std::size_t>(node - 1)); }
+
+std::string DoorBbs::FreshExitInfo(int node) {
+  bbstree::TreeOptions o = tree_->options;
+  o.node = node;
+  ExitInfoImage image = bbstree::MakeExitInfo(o);
+  image.Set(exitinfo::timeOfCreation, PString("--:--"));
+  const std::string path = NodeDir(node) + "EXITINFO.BBS";
+  bbstree::WriteImage(path, image);
+  return ReadFile(path);
+}
+
+DoorCall::DoorCall(const DoorBbs& bbs, int node, const DoorCallOptions& options)
+    : stderr_(bbs.Root() + "/door" + std::to_string(node) + "-" + std::to_string(::getpid()) + "-" +
+              std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".stderr") {
+  SocketLine line = MakeSocketPair();
+  if (options.doorSendBuffer > 0)
+    ::setsockopt(line.door, SOL_SOCKET, SO_SNDBUF, &options.doorSendBuffer, sizeof options.doorSendBuffer);
+  if (options.callerReceiveBuffer > 0)
+    ::setsockopt(line.caller, SOL_SOCKET, SO_RCVBUF, &options.callerReceiveBuffer,
+                 sizeof options.callerReceiveBuffer);
+  DoorOptions o;
+  if (options.wrapper.empty()) {
+    o.program = bbs.DoorProgram();
+  } else {
+    o.program = options.wrapper.front();
+    o.args.assign(options.wrapper.begin() + 1, options.wrapper.end());
+    o.args.push_back(bbs.DoorProgram());
+  }
+  o.cwd = bbs.NodeDir(node);
+  o.env = {{"DOOR_COM1", "fd:3"}, {"DOOR_LOCAL", "none"}, {"RA", bbs.Ra()}};
+  o.callerFd = line.door;
+  o.stderrFile = stderr_;
+  door_ = std::make_unique<DoorProcess>(o);
+  ::close(line.door);
+  caller_.Reset(line.caller);
+}
+
+int DoorCall::WaitExit(int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const int code = door_->Wait(0);
+    if (code >= 0) return code;
+    if (MsLeft(deadline) == 0) return -1;
+    if (caller_.Fd() >= 0 && !caller_.Closed()) {
+      caller_.Pump(std::min(20, MsLeft(deadline)));
+    } else {
+      ::usleep(5000);
+    }
+  }
+}
+
+std::string DoorCall::Diagnostics() const {
+  std::string tail = caller_.Received();
+  if (tail.size() > 300) tail = tail.substr(tail.size() - 300);
+  return "[door's stderr] " + ReadFile(stderr_) + "\n[caller saw, last bytes] " + tail;
+}
+
+std::string WrittenBackProblem(const std::string& before, const std::string& after) {
+  if (after.size() != before.size())
+    return "size " + std::to_string(after.size()) + " instead of " + std::to_string(before.size());
+  const std::size_t t = exitinfo::timeOfCreation.offset;
+  if (after.compare(0, t, before, 0, t) != 0 || after.compare(t + 6, std::string::npos, before, t + 6) != 0)
+    return "bytes other than the time of creation changed";
+  const std::string time = after.substr(t + 1, 5);
+  if (after[t] != 5 || !std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]")))
+    return "time of creation \"" + time + "\" (not written back?)";
+  return "";
+}
+
+int OpenDescriptors(pid_t pid) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec);
+  if (ec) return -1;
+  int n = 0;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return -1;
+    ++n;
+  }
+  return n;
+}
+
+long CpuTicks(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream in(stat.substr(close + 2));
+  std::string field;
+  long utime = -1, stime = -1;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime < 0 || stime < 0 ? -1 : utime + stime;
 }
 
 }  // namespace e2e

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -156,5 +157,71 @@ class AvatarToAnsi {
   std::string pending_;
   bool insert_ = false;
 };
+
+}  // namespace e2e
+
+namespace e2e {
+
+// A BBS of its own: a tree made by bbstree below <root>/bbs (multi-node) and
+// the door hard-linked into <root>/door, so the RUMOUR.DAT beside it belongs
+// to this BBS alone. Removed again on destruction.
+class DoorBbs {
+ public:
+  explicit DoorBbs(const std::string& tag, int nodes = 1, uint16_t minutes = 60);
+  ~DoorBbs();
+  DoorBbs(const DoorBbs&) = delete;
+  DoorBbs& operator=(const DoorBbs&) = delete;
+  const std::string& Root() const { return root_; }
+  const std::string& Ra() const;                   // the RA directory, with "/"
+  std::string NodeDir(int node) const;             // with "/"
+  std::string DoorDir() const { return root_ + "/door/"; }
+  std::string DoorProgram() const { return DoorDir() + "rumour"; }
+  std::string Rumours() const { return ReadFile(DoorDir() + "RUMOUR.DAT"); }
+  // Writes the node's EXITINFO.BBS afresh with its time of creation "--:--",
+  // so a write-back shows; returns the bytes written.
+  std::string FreshExitInfo(int node);
+  std::string ExitInfo(int node) const { return ReadFile(NodeDir(node) + "EXITINFO.BBS"); }
+
+ private:
+  std::string root_;
+  std::unique_ptr<struct DoorBbsTree> tree_;
+  uint16_t minutes_;
+  int nodes_;
+};
+
+// What a call's caller-side and door-side need to start one door.
+struct DoorCallOptions {
+  std::vector<std::string> wrapper;   // e.g. {"/usr/bin/valgrind", "--leak-check=full"}: runs the door
+  int doorSendBuffer = 0;             // SO_SNDBUF of the door's end of the line (0: as it comes)
+  int callerReceiveBuffer = 0;        // SO_RCVBUF of the caller's end (0: as it comes)
+};
+
+// One call of the door on a node of a DoorBbs: started in the node
+// directory as the BBS starts it, the caller's line on a socket pair (fd 3).
+class DoorCall {
+ public:
+  DoorCall(const DoorBbs& bbs, int node, const DoorCallOptions& options = {});
+  ByteReader& Caller() { return caller_; }
+  DoorProcess& Door() { return *door_; }
+  // Waits for the door's end, reading what it sends while the line is up
+  // (a caller who stops reading holds a door up); the exit code, or -1.
+  int WaitExit(int ms);
+  // What the door wrote to standard error and the last bytes the caller saw.
+  std::string Diagnostics() const;
+
+ private:
+  std::string stderr_;
+  ByteReader caller_;
+  std::unique_ptr<DoorProcess> door_;
+};
+
+// "" when after is the EXITINFO.BBS before with only its time of creation
+// rewritten (as HH:MM); else what is wrong.
+std::string WrittenBackProblem(const std::string& before, const std::string& after);
+
+// Open descriptors of a running process (from /proc), -1 when unreadable.
+int OpenDescriptors(pid_t pid);
+// User and system CPU time of a running process in clock ticks, -1 when unreadable.
+long CpuTicks(pid_t pid);
 
 }  // namespace e2e
