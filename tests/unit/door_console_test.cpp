@@ -122,6 +122,16 @@ TEST_F(ConsoleTest, CallerAndSystemCodesCountWhatTheyShow) {
   EXPECT_EQ(Row(6).find("01n"), 30u) << Row(6);
 }
 
+TEST_F(ConsoleTest, MeasuringACentredLineDoesNotActOnItsCodes) {
+  // ^K [ 1F sets a colour: measuring the line must not arm the colour
+  // collector, or the line itself would be taken for colour digits.
+  StartCaller();
+  Write(std::string_view("`C:\x0b[1FTitle\r\n"));
+  EXPECT_EQ(door.term.localAttr, 0x1F);
+  EXPECT_EQ(RowTrimmed(1), std::string(37, ' ') + "Title");
+  EXPECT_EQ(Scr().At(38, 1).attr, 0x1F);
+}
+
 TEST_F(ConsoleTest, ACodeWhoseTextHoldsTheCodeAgainIsMeasuredOnce) {
   // A caller's name that itself holds ^F A: measuring expands it once; it
   // must not expand for ever.

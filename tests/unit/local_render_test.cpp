@@ -39,9 +39,9 @@ class RenderTest : public ConsoleTest {
 struct AvatarCase {
   const char* name;
   std::string bytes;           // written in one write
-  std::string forwarded;       // what the caller receives
-  std::optional<uint8_t> attr; // LocalAttr (and RemoteAttr) afterwards
-  std::string row1;            // row 1 text, trailing spaces cut ("" = not checked)
+  std::string forwarded;                     // what the caller receives
+  std::optional<uint8_t> attr = std::nullopt;  // LocalAttr (and RemoteAttr) afterwards
+  std::string row1 = "";                     // row 1 text, trailing spaces cut ("" = not checked)
   int col = 0, row = 0;        // cursor afterwards (0 = not checked)
 };
 void PrintTo(const AvatarCase& c, std::ostream* os) { *os << c.name; }
@@ -57,7 +57,9 @@ TEST_P(AvatarCommands, ActLocallyAndForwardAsReceived) {
     EXPECT_EQ(door.term.localAttr, *c.attr);
     EXPECT_EQ(door.term.remoteAttr, *c.attr);
   }
-  if (!c.row1.empty()) EXPECT_EQ(RowTrimmed(1), c.row1);
+  if (!c.row1.empty()) {
+    EXPECT_EQ(RowTrimmed(1), c.row1);
+  }
   if (c.col != 0) {
     EXPECT_EQ(Scr().CursorCol(), c.col);
     EXPECT_EQ(Scr().CursorRow(), c.row);
@@ -269,7 +271,7 @@ struct AnsiCase {
   int startCol, startRow;
   std::string bytes;
   int col, row;                 // cursor afterwards
-  std::optional<uint8_t> attr;  // LocalAttr afterwards
+  std::optional<uint8_t> attr = std::nullopt;  // LocalAttr afterwards
   std::string row1 = "";        // row 1 text ("" = not checked)
 };
 void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
@@ -287,7 +289,9 @@ TEST_P(AnsiSequences, ShowOnTheLocalScreen) {
     EXPECT_EQ(door.term.localAttr, *c.attr);
     EXPECT_EQ(door.term.remoteAttr, *c.attr);
   }
-  if (!c.row1.empty()) EXPECT_EQ(RowTrimmed(1), c.row1);
+  if (!c.row1.empty()) {
+    EXPECT_EQ(RowTrimmed(1), c.row1);
+  }
   EXPECT_FALSE(door.render.ansiInEscape);
 }
 
