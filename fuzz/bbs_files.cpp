@@ -5,9 +5,11 @@
 // prompts, the security limits, the paging status, the control codes that
 // read MSGINFO.BBS, USERS.BBS and the group files, the node messages shown
 // at a clear screen, and a text file.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/rumour_store.h"
 #include "bbs_file_kinds.h"
@@ -80,6 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     RunDoorProgram(RunReaders);
   } catch (const platform::FakeHostTimeout&) {
     Fail("the door waited past the carrier drop");
+  }
+  // Whatever the files held, a caller's record the door wrote back is there
+  // whole as the door last had it.
+  if (door.exitInfoWritten) {
+    const std::vector<uint8_t> back = bbstree::ReadBytes(host.HostPath(door.exitInfoPath.str()));
+    if (back.size() < exitinfo::kSize || !std::equal(door.exitInfo.data(), door.exitInfo.data() + exitinfo::kSize,
+                                                     back.begin())) {
+      Fail("EXITINFO.BBS not written back whole");
+    }
   }
   RestoreLocalConsole();
   CloseLanguage();
