@@ -535,13 +535,18 @@ const std::string& DoorBbs::Ra() const { return tree_->tree.raDir; }
 
 std::string DoorBbs::NodeDir(int node) const { return tree_->tree.nodeDirs.at(static_cast<std::size_t>(node - 1)); }
 
-std::string DoorBbs::FreshExitInfo(int node) {
+std::string DoorBbs::FreshNodeFiles(int node) {
   bbstree::TreeOptions o = tree_->options;
   o.node = node;
   ExitInfoImage image = bbstree::MakeExitInfo(o);
   image.Set(exitinfo::timeOfCreation, PString("--:--"));
   const std::string path = NodeDir(node) + "EXITINFO.BBS";
   bbstree::WriteImage(path, image);
+  bbstree::WriteText(NodeDir(node) + "DORINFO1.DEF", bbstree::MakeDorInfo(o));
+  const UserOnImage record = bbstree::MakeUserOn(o.name, o.handle, o.location, static_cast<uint8_t>(node));
+  std::fstream userOn(tree_->tree.userOnFile, std::ios::binary | std::ios::in | std::ios::out);
+  userOn.seekp(static_cast<std::streamoff>(useron::kSize) * (node - 1));
+  userOn.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(useron::kSize));
   return ReadFile(path);
 }
 

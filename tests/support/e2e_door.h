@@ -177,9 +177,10 @@ class DoorBbs {
   std::string DoorDir() const { return root_ + "/door/"; }
   std::string DoorProgram() const { return DoorDir() + "rumour"; }
   std::string Rumours() const { return ReadFile(DoorDir() + "RUMOUR.DAT"); }
-  // Writes the node's EXITINFO.BBS afresh with its time of creation "--:--",
-  // so a write-back shows; returns the bytes written.
-  std::string FreshExitInfo(int node);
+  // Writes the node's files for a new call as the BBS does: DORINFO1.DEF,
+  // the caller's USERON.BBS record, and EXITINFO.BBS with its time of
+  // creation "--:--" so a write-back shows; returns EXITINFO.BBS's bytes.
+  std::string FreshNodeFiles(int node);
   std::string ExitInfo(int node) const { return ReadFile(NodeDir(node) + "EXITINFO.BBS"); }
 
  private:
