@@ -61,6 +61,15 @@ std::string PeerRead(int fd, std::size_t n) {
   return got;
 }
 
+// Reads whatever the caller's end has (waiting for some, within patience); "" at the end.
+std::string PeerReadSome(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) return "";
+  char buf[65536];
+  ssize_t r = read(fd, buf, sizeof buf);
+  return r > 0 ? std::string(buf, static_cast<std::size_t>(r)) : "";
+}
+
 // True when the caller's end reads the end of the file (within patience).
 bool PeerSeesEnd(int fd) {
   auto until = std::chrono::steady_clock::now() + kPatience;
@@ -338,6 +347,54 @@ TEST(SerialDriver, PurgeDropsWhatWasNotYetSent) {
   SendAll(d, "!");
   d.Pump();  // hands the bytes to the kernel
   EXPECT_EQ(PeerRead(sp.peer, 5), "sent!");
+}
+
+TEST(SerialDriver, PurgeNeverCutsACharacterOrATelnetPairInTwo) {
+  // The caller stops reading; the door fills the line with three-byte
+  // glyphs (or doubled 255s), so the kernel's last partial write ends
+  // inside one somewhere; then the door purges and sends a marker. What the
+  // caller finally reads must still be whole units, then the marker. The
+  // lead-in bytes shift the units against the kernel's cut.
+  struct Case {
+    const char* options;
+    uint8_t fill;        // a door byte that goes out as a unit of unitSize line bytes
+    std::size_t unitSize;
+  };
+  for (const Case& c : {Case{",utf8", 0xDB, 3}, Case{",telnet", 0xFF, 2}}) {
+    for (std::size_t leadIn = 0; leadIn < 3; ++leadIn) {
+      TcpPair sp;  // TCP takes part of a write when its buffer is nearly full
+      ASSERT_GE(sp.door, 0);
+      SerialDriver d({Fd(sp.door, c.options)});
+      ASSERT_EQ(d.Init(0), kSignature);
+      SendAll(d, std::string(leadIn, 'a'));
+      // Until the kernel takes no more: the driver's own buffer is then full
+      // too. (The stop check keeps Send from waiting for room meanwhile.)
+      d.SetStopCheck([] { return true; });
+      uint64_t last = ~0ull;
+      while (d.Counters().bytesWritten != last) {
+        last = d.Counters().bytesWritten;
+        for (std::size_t i = 0; i < SerialDriver::kTransmitBuffer; ++i) d.Send(0, c.fill);
+        d.Pump();
+      }
+      d.Purge(0);
+      SendAll(d, "!");
+      std::string got;
+      std::thread reader([&] {
+        for (;;) {
+          std::string chunk = PeerReadSome(sp.peer);
+          if (chunk.empty()) break;
+          got += chunk;
+          if (got.back() == '!') break;
+        }
+      });
+      StatusUntil(d, kTxEmpty);
+      reader.join();
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.back(), '!');
+      EXPECT_EQ((got.size() - leadIn - 1) % c.unitSize, 0u)
+          << c.options << " lead-in " << leadIn << ": " << got.size() << " bytes";
+    }
+  }
 }
 
 // ---- A caller who stops reading ----------------------------------------------------------

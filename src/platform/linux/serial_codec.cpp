@@ -3,6 +3,7 @@
 
 #include <libtelnet.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -68,6 +69,23 @@ std::size_t LineCodec::Encode(uint8_t b, uint8_t* out) const {
     return 2;
   }
   return 1;
+}
+
+std::size_t LineCodec::UnitTail(const uint8_t* bytes, std::size_t n, std::size_t cut) const {
+  std::size_t p = 0;
+  while (p < cut && p < n) {
+    uint8_t b = bytes[p];
+    std::size_t len = 1;
+    if (options_.telnet && b == 255) {
+      uint8_t c = p + 1 < n ? bytes[p + 1] : 0;
+      len = (c >= 251 && c <= 254) ? 3 : 2;  // IAC WILL..DONT option, or IAC IAC
+    } else if (options_.utf8 && b >= 0xC0) {
+      len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    }
+    if (p + len > cut) return std::min(p + len, n) - cut;
+    p += len;
+  }
+  return 0;
 }
 
 std::size_t LineCodec::Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::string& replies) {

@@ -50,6 +50,13 @@ class LineCodec {
   // Writes the line bytes for door byte b to out; returns how many (1..kMaxEncoded).
   std::size_t Encode(uint8_t b, uint8_t* out) const;
 
+  // Line bytes from Encode (and telnet answers) form units that must reach
+  // the caller whole: a doubled 255, a UTF-8 character, a negotiation
+  // answer. Given that a unit starts at bytes[0], returns how many bytes
+  // from bytes[cut] on still belong to the unit that cut falls into (0 when
+  // cut is on a unit boundary). Bytes past n are taken as unknown.
+  std::size_t UnitTail(const uint8_t* bytes, std::size_t n, std::size_t cut) const;
+
   // Decodes n line bytes into out (room for n + 1 bytes); returns how
   // many door bytes were produced. Telnet replies the decoding gives rise to
   // are appended to replies (each reply whole, for the line's transmit side).

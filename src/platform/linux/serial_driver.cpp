@@ -124,6 +124,7 @@ struct Line {
 
   std::array<uint8_t, SerialDriver::kTransmitBuffer> tx{};
   std::size_t txHead = 0, txTail = 0;
+  std::size_t unitTail = 0;  // bytes from txHead on that finish a unit partly sent
   std::array<uint8_t, SerialDriver::kReceiveBuffer> rx{};
   std::size_t rxHead = 0, rxTail = 0;
 
@@ -155,7 +156,7 @@ struct SerialDriver::Impl {
 
   void MarkLost(Line& l) {
     l.lost = true;
-    l.txHead = l.txTail = 0;  // nothing can reach the caller any more
+    l.txHead = l.txTail = l.unitTail = 0;  // nothing can reach the caller any more
     l.kernelPending = false;
   }
 
@@ -172,6 +173,15 @@ struct SerialDriver::Impl {
         w = write(l.outFd, p, n);
       if (w > 0) {
         counters.bytesWritten += static_cast<uint64_t>(w);
+        // Where the kernel's cut fell inside a unit of the line's framing,
+        // the rest of that unit must go out even after a purge.
+        std::size_t wrote = static_cast<std::size_t>(w);
+        if (!l.codec.Plain()) {  // on a plain line every byte is a unit of its own
+          if (wrote <= l.unitTail)
+            l.unitTail -= wrote;
+          else
+            l.unitTail = l.codec.UnitTail(p + l.unitTail, n - l.unitTail, wrote - l.unitTail);
+        }
         l.txHead += static_cast<std::size_t>(w);
         l.kernelPending = true;
         continue;
@@ -180,7 +190,7 @@ struct SerialDriver::Impl {
       if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       MarkLost(l);  // EPIPE, ECONNRESET, EIO after a hang-up, ...
     }
-    if (l.txHead == l.txTail) l.txHead = l.txTail = 0;
+    if (l.txHead == l.txTail) l.txHead = l.txTail = l.unitTail = 0;
   }
 
   // Reads what has arrived, as far as the receive buffer has room.
@@ -494,7 +504,9 @@ void SerialDriver::Purge(uint16_t port) {
   Line* l = impl_->OpenLine(port);
   if (!l) return;
   l->statusStreak = 0;
-  l->txHead = l->txTail = 0;
+  // Drop what is queued, except the rest of a unit already partly sent.
+  l->txTail = l->txHead + std::min(l->unitTail, l->TxQueued());
+  if (l->txHead == l->txTail) l->txHead = l->txTail = 0;
   if (l->outKind == Kind::kTty && tcflush(l->outFd, TCOFLUSH) == 0) l->kernelPending = false;
 }
 
