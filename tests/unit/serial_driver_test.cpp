@@ -103,6 +103,12 @@ void SendAll(SerialDriver& d, const std::string& s) {
   for (unsigned char c : s) d.Send(0, c);
 }
 
+// Queues s and hands it to the kernel at once.
+void SendNow(SerialDriver& d, const std::string& s) {
+  SendAll(d, s);
+  d.Pump();
+}
+
 // What the door reads: n bytes, each waited for.
 std::string ReceiveN(SerialDriver& d, std::size_t n) {
   std::string got;
@@ -309,8 +315,7 @@ TEST(SerialDriver, LoweringDtrHangsTheCallerUp) {
     int peer = fd == sp.door ? sp.peer : tcp.peer;
     SerialDriver d({Fd(fd)});
     ASSERT_EQ(d.Init(0), kSignature);
-    SendAll(d, "NO CARRIER");
-    d.Pump();  // hands the bytes to the kernel
+    SendNow(d, "NO CARRIER");
     d.Dtr(0, false);
     EXPECT_FALSE(d.Status(0) & kCarrier);
     EXPECT_EQ(PeerRead(peer, 10), "NO CARRIER");
@@ -331,8 +336,7 @@ TEST(SerialDriver, DeinitHandsOnQueuedOutputAndLeavesTheLineOpen) {
   EXPECT_EQ(write(sp.door, "!", 1), 1);
   EXPECT_EQ(PeerRead(sp.peer, 1), "!");
   ASSERT_EQ(d.Init(0), kSignature);
-  SendAll(d, "after");
-  d.Pump();  // hands the bytes to the kernel
+  SendNow(d, "after");
   EXPECT_EQ(PeerRead(sp.peer, 5), "after");
 }
 
@@ -340,12 +344,10 @@ TEST(SerialDriver, PurgeDropsWhatWasNotYetSent) {
   SocketPair sp;
   SerialDriver d({Fd(sp.door)});
   ASSERT_EQ(d.Init(0), kSignature);
-  SendAll(d, "sent");
-  d.Pump();  // hands the bytes to the kernel
+  SendNow(d, "sent");
   SendAll(d, "dropped");  // still in the driver's buffer
   d.Purge(0);
-  SendAll(d, "!");
-  d.Pump();  // hands the bytes to the kernel
+  SendNow(d, "!");
   EXPECT_EQ(PeerRead(sp.peer, 5), "sent!");
 }
 
@@ -467,8 +469,7 @@ TEST(SerialDriver, RunsAPseudoTerminalRawAndLosesCarrierWhenItCloses) {
     // Raw: no echo, no CR/LF translation, no signal characters, 8 bits.
     PeerWrite(pty.master, "a\r\n\x03\xFF");
     EXPECT_EQ(ReceiveN(d, 5), "a\r\n\x03\xFF");
-    SendAll(d, "b\n\xE9");
-    d.Pump();  // hands the bytes to the kernel
+    SendNow(d, "b\n\xE9");
     EXPECT_EQ(PeerRead(pty.master, 3), "b\n\xE9");
     d.Break(0, true);  // a real break on a terminal; must not disturb the line
     d.Break(0, false);
@@ -546,8 +547,7 @@ TEST(SerialDriverTelnet, DoublesOutgoing255) {
   SocketPair sp;
   SerialDriver d({Fd(sp.door, ",telnet")});
   ASSERT_EQ(d.Init(0), kSignature);
-  SendAll(d, "a\xFF" "b");
-  d.Pump();  // hands the bytes to the kernel
+  SendNow(d, "a\xFF" "b");
   EXPECT_EQ(PeerRead(sp.peer, 4), "a\xFF\xFF" "b");
 }
 
@@ -587,8 +587,7 @@ TEST(SerialDriverUtf8, TheWholeCodePageRoundTrips) {
   ASSERT_EQ(d.Init(0), kSignature);
   std::string table;
   for (int b = 1; b < 256; ++b) table += static_cast<char>(b);
-  SendAll(d, table);
-  d.Pump();  // hands the bytes to the kernel
+  SendNow(d, table);
   // 127 single bytes, then 128 glyphs of two or three bytes each.
   std::string line;
   std::string more = PeerRead(sp.peer, 127);
@@ -642,8 +641,7 @@ TEST(SerialDriverUtf8, TelnetAndUtf8Together) {
   ASSERT_EQ(d.Init(0), kSignature);
   PeerWrite(sp.peer, "\xC3" + kIac + "\xF1" + "\xA9\r\n");  // a NOP inside a character
   EXPECT_EQ(ReceiveN(d, 2), "\x82\r");
-  SendAll(d, "\xFF\xDB");
-  d.Pump();  // hands the bytes to the kernel
+  SendNow(d, "\xFF\xDB");
   EXPECT_EQ(PeerRead(sp.peer, 5), "\xC2\xA0\xE2\x96\x88");
 }
 
@@ -701,8 +699,7 @@ TEST(SerialDriverHostile, NegotiationFloodNeitherStallsOutputNorBreaksIt) {
       if (all.size() >= 5 && all.compare(all.size() - 5, 5, "hello") == 0) break;
     }
   });
-  SendAll(d, "hello");
-  d.Pump();  // hands the bytes to the kernel
+  SendNow(d, "hello");
   reader.join();
   ASSERT_GE(all.size(), 5u);
   EXPECT_EQ(all.substr(all.size() - 5), "hello");
