@@ -53,12 +53,24 @@ struct SysopTerminal::Impl {
         for (int fg = 0; fg < 16; ++fg)
           init_pair(static_cast<short>(1 + bg * 16 + fg),
                     static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
-    } else if (COLOR_PAIRS >= 1 + 8 * 8) {
+    } else if (COLOR_PAIRS >= 8 * 8 && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) {
+      // An 8-colour terminal (xterm, the Linux console) has 64 pairs, pair 0
+      // among them: pair 0 is made light grey on black, the others take the
+      // remaining 63 combinations.
       palette = Palette::kEight;
       for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < 8; ++fg)
-          init_pair(static_cast<short>(1 + bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
+          if (short pair = EightColourPair(fg, bg); pair != 0)
+            init_pair(pair, kCursesColour[fg], kCursesColour[bg]);
     }
+  }
+
+  // The pair of an 8-colour terminal for a PC foreground (0-7) and background.
+  static short EightColourPair(int fg, int bg) {
+    int index = bg * 8 + fg;
+    constexpr int kGreyOnBlack = 0 * 8 + 7;
+    if (index == kGreyOnBlack) return 0;
+    return static_cast<short>(index < kGreyOnBlack ? index + 1 : index);
   }
 
   // The curses attributes and colour pair that show a PC attribute.
@@ -70,7 +82,7 @@ struct SysopTerminal::Impl {
         *pair = static_cast<short>(1 + bg * 16 + fg);
         break;
       case Palette::kEight:
-        *pair = static_cast<short>(1 + bg * 8 + (fg & 7));
+        *pair = EightColourPair(fg & 7, bg);
         if (fg & 8) *attrs |= A_BOLD;
         break;
       case Palette::kMono:

@@ -1,0 +1,182 @@
+#include "support/sysop_seat_call.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+}  // namespace
+
+bbstree::TreeOptions SysopSeatCall::RemoteCaller() {
+  bbstree::TreeOptions o;
+  o.baud = 38400;
+  o.multiNode = true;
+  return o;
+}
+
+SysopSeatCall::SysopSeatCall(const bbstree::TreeOptions& options) : root_(FreshDir("sysop-seat")) {
+  tree_ = bbstree::MakeTree(root_ + "/bbs", options);
+  exit_info_before_ = bbstree::MakeExitInfo(options);
+  exit_info_before_.Set(exitinfo::timeOfCreation, PString("--:--"));
+  bbstree::WriteImage(tree_.exitInfoFile, exit_info_before_);
+  fs::create_directories(DoorDir());
+  fs::copy_file(BinDir() + "/rumour", DoorDir() + "rumour");
+}
+
+SysopSeatCall::~SysopSeatCall() {
+  door_.reset();
+  caller_.reset();
+  fs::remove_all(root_);
+}
+
+void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>& env) {
+  SocketLine line = MakeSocketPair();
+  DoorOptions o;
+  o.program = DoorDir() + "rumour";
+  o.cwd = NodeDir();
+  o.env = {{"RA", tree_.raDir}, {"DOOR_COM1", "fd:3"}};
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  o.callerFd = line.door;
+  o.sysopTerminal = true;
+  door_ = std::make_unique<DoorProcess>(o);
+  ::close(line.door);
+  caller_ = std::make_unique<ByteReader>(line.caller);
+}
+
+void SysopSeatCall::FeedCaller() {
+  const std::string& got = caller_->Received();
+  if (got.size() > caller_fed_) {
+    caller_screen_.Feed(std::string_view(got).substr(caller_fed_));
+    caller_fed_ = got.size();
+  }
+}
+
+void SysopSeatCall::Pump(int ms) {
+  caller_->Pump(ms);
+  FeedCaller();
+  door_->PumpSysop(ms);
+}
+
+bool SysopSeatCall::Until(const std::function<bool()>& done, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (done()) return true;
+    if (MsLeft(deadline) == 0) return false;
+    Pump(std::min(10, MsLeft(deadline)));
+  }
+}
+
+bool SysopSeatCall::WaitCaller(const std::string& text, int ms, std::size_t from) {
+  return Until([&] { return caller_->Received().find(text, from) != std::string::npos; }, ms);
+}
+
+bool SysopSeatCall::WaitSysopRow(int row, const std::string& text, int ms) {
+  return Until([&] { return SysopRow(row).find(text) != std::string::npos; }, ms);
+}
+
+bool SysopSeatCall::WaitSysopRowLacks(int row, const std::string& text, int ms) {
+  return Until([&] { return SysopRow(row).find(text) == std::string::npos; }, ms);
+}
+
+void SysopSeatCall::Settle(int quietMs, int maxMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
+  auto quietSince = Clock::now();
+  std::size_t seen = caller_->Received().size();
+  while (MsLeft(deadline) > 0) {
+    bool sysop = door_->PumpSysop(10);
+    caller_->Pump(sysop ? 0 : 10);
+    FeedCaller();
+    if (sysop || caller_->Received().size() != seen) {
+      seen = caller_->Received().size();
+      quietSince = Clock::now();
+    } else if (Clock::now() - quietSince >= std::chrono::milliseconds(quietMs)) {
+      return;
+    }
+  }
+}
+
+int SysopSeatCall::WaitExit(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int code = door_->Wait(0);
+    if (code >= 0) {
+      caller_->Pump(0);
+      FeedCaller();
+      return code;
+    }
+    if (MsLeft(deadline) == 0) return -1;
+    Pump(10);
+  }
+}
+
+ExitInfoImage SysopSeatCall::ExitInfoNow() const {
+  ExitInfoImage image;
+  std::string bytes = ReadFile(tree_.exitInfoFile);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), image.Raw().size()), image.Raw().begin());
+  return image;
+}
+
+::testing::AssertionResult SysopSeatCall::ExitInfoWrittenBack(std::initializer_list<std::string_view> changed) const {
+  std::string bytes = ReadFile(tree_.exitInfoFile);
+  if (bytes.size() != exitinfo::kSize)
+    return ::testing::AssertionFailure() << "EXITINFO.BBS has " << bytes.size() << " bytes";
+  ExitInfoImage after = ExitInfoNow();
+  std::string time = after.Get(exitinfo::timeOfCreation).str();
+  if (!std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]")))
+    return ::testing::AssertionFailure() << "not written back: time of creation \"" << time << "\"";
+  std::vector<bool> mayChange(exitinfo::kSize, false);
+  auto allow = [&](std::string_view name) {
+    for (const records::FieldInfo& f : exitinfo::kFields)
+      if (f.name == name) {
+        for (std::size_t i = f.offset; i < f.offset + f.Width(); ++i) mayChange[i] = true;
+        return true;
+      }
+    return false;
+  };
+  allow("timeOfCreation");
+  for (std::string_view name : changed)
+    if (!allow(name)) return ::testing::AssertionFailure() << "no field " << name;
+  for (std::size_t i = 0; i < exitinfo::kSize; ++i) {
+    if (mayChange[i] || after.Raw()[i] == exit_info_before_.Raw()[i]) continue;
+    std::string field = "a byte of no field";
+    for (const records::FieldInfo& f : exitinfo::kFields)
+      if (i >= f.offset && i < f.offset + f.Width()) field = std::string(f.name);
+    return ::testing::AssertionFailure() << "byte " << i << " (" << field << ") changed from "
+                                         << int(exit_info_before_.Raw()[i]) << " to " << int(after.Raw()[i]);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string SysopSeatCall::Log() const { return ReadFile(tree_.logFile); }
+
+bool SysopSeatCall::UserDoesExists() const {
+  for (const auto& entry : fs::directory_iterator(tree_.raDir))
+    if (Lower(entry.path().filename().string()) == "userdoes.1") return true;
+  return false;
+}
+
+std::string SysopSeatCall::CallerTail() const {
+  const std::string& got = caller_ ? caller_->Received() : std::string();
+  return got.size() > 300 ? got.substr(got.size() - 300) : got;
+}
+
+}  // namespace e2e
