@@ -482,24 +482,48 @@ TEST(SerialDriver, RunsAPseudoTerminalRawAndLosesCarrierWhenItCloses) {
 }
 
 TEST(SerialDriver, StdioReadsStandardInputAndWritesStandardOutput) {
-  SocketPair in, out;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(in.door, 0);
-    dup2(out.door, 1);
-    SerialDriver d({"stdio"});
-    if (d.Init(0) != kSignature || !d.UsesStdio()) _exit(2);
-    std::string got = ReceiveN(d, 3);
-    SendAll(d, "<" + got + ">");
-    StatusUntil(d, kTxEmpty);
-    _exit(0);
+  // Over sockets (as inetd starts a program) and over pipes; the caller
+  // closing the door's standard input is a lost carrier.
+  for (bool pipes : {false, true}) {
+    int inDoor, inPeer, outDoor, outPeer;
+    SocketPair in, out;
+    int inPipe[2], outPipe[2];
+    if (pipes) {
+      ASSERT_EQ(pipe(inPipe), 0);
+      ASSERT_EQ(pipe(outPipe), 0);
+      inDoor = inPipe[0], inPeer = inPipe[1], outDoor = outPipe[1], outPeer = outPipe[0];
+    } else {
+      inDoor = in.door, inPeer = in.peer, outDoor = out.door, outPeer = out.peer;
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(inDoor, 0);
+      dup2(outDoor, 1);
+      close(inPeer);  // the caller's ends belong to the caller only
+      close(outPeer);
+      SerialDriver d({"stdio"});
+      if (d.Init(0) != kSignature || !d.UsesStdio()) _exit(2);
+      std::string got = ReceiveN(d, 3);
+      SendAll(d, "<" + got + ">");
+      if (!(StatusUntil(d, kTxEmpty) & kTxEmpty)) _exit(3);
+      _exit(CarrierGoes(d) ? 0 : 4);
+    }
+    PeerWrite(inPeer, "abc");
+    EXPECT_EQ(PeerRead(outPeer, 5), "<abc>") << (pipes ? "pipes" : "sockets");
+    if (pipes) {
+      close(inPipe[1]);
+      close(inPipe[0]);
+      close(outPipe[1]);
+    } else {
+      in.ClosePeer();
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (pipes ? "pipes" : "sockets") << ": child status " << status;
+    if (pipes) close(outPipe[0]);
   }
-  PeerWrite(in.peer, "abc");
-  EXPECT_EQ(PeerRead(out.peer, 5), "<abc>");
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // ---- Telnet -----------------------------------------------------------------------------
