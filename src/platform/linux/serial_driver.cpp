@@ -439,7 +439,7 @@ void SerialDriver::Deinit(uint16_t port) {
   Line* l = impl_->OpenLine(port);
   if (!l) return;
   // Hand on what is still queued, for a while, as long as the caller is there.
-  for (int waited = 0; l->TxQueued() > 0 && l->Carrier() && waited < kDeinitDrainMs;
+  for (int waited = 0; l->TxQueued() > 0 && l->Carrier() && waited < kDeinitDrainMs && !impl_->StopAsked();
        waited += kLineWaitMs) {
     impl_->Flush(*l);
     if (l->TxQueued() == 0) break;
