@@ -135,7 +135,7 @@ ExitInfoImage SysopSeatCall::ExitInfoNow() const {
   return image;
 }
 
-::testing::AssertionResult SysopSeatCall::ExitInfoWrittenBack(std::initializer_list<std::string_view> changed) const {
+::testing::AssertionResult SysopSeatCall::ExitInfoWrittenBack(const std::vector<std::string_view>& changed) const {
   std::string bytes = ReadFile(tree_.exitInfoFile);
   if (bytes.size() != exitinfo::kSize)
     return ::testing::AssertionFailure() << "EXITINFO.BBS has " << bytes.size() << " bytes";

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <string_view>
 #include <memory>
 #include <string>
@@ -70,7 +69,7 @@ class SysopSeatCall {
   // The door wrote the record back: its time of creation is a time HH:MM,
   // and every byte outside the fields named (by their layout names) is as
   // the BBS wrote it.
-  ::testing::AssertionResult ExitInfoWrittenBack(std::initializer_list<std::string_view> changed = {}) const;
+  ::testing::AssertionResult ExitInfoWrittenBack(const std::vector<std::string_view>& changed = {}) const;
   std::string Log() const;
   // The node's activity file (USERDOES.1, whatever its case) exists.
   bool UserDoesExists() const;

@@ -381,7 +381,12 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
     WriteAll(2, "rumour: cannot run " + command.program + ": " + std::strerror(errno) + "\n");
     return false;
   }
-  if (term_) term_->Suspend();
+  if (term_) {
+    // What the door drew last (the shell key clears the screen first) is on
+    // the sysop's terminal before the child takes it.
+    term_->Present(screen_, true);
+    term_->Suspend();
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   g_child_running = 1;
