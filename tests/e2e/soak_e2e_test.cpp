@@ -29,6 +29,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kNodes = 16;
 
+// valgrind cannot run a door built with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kValgrindByDefault = 0;
+#else
+constexpr int kValgrindByDefault = 1;
+#endif
+
 int EnvInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::atoi(v) : fallback;
@@ -43,6 +50,18 @@ struct CallRecord {
   int fdsAtTitle = -1, fdsAtCredits = -1;
   std::string problem;
 };
+
+// The door's settled descriptors: the fewest of a few looks, since a door
+// opens files for a moment now and then (node messages, the log).
+int SettledDescriptors(pid_t pid) {
+  int fewest = -1;
+  for (int i = 0; i < 5; ++i) {
+    const int n = e2e::OpenDescriptors(pid);
+    if (n >= 0 && (fewest < 0 || n < fewest)) fewest = n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fewest;
+}
 
 std::string RumourOf(int id) { return "Soak rumour " + std::to_string(id); }
 
@@ -59,7 +78,7 @@ void OneCall(e2e::DoorBbs& bbs, int id, CallRecord& r) {
     r.problem = "no entry box\n" + call.Diagnostics();
     return;
   }
-  if (!r.valgrind) r.fdsAtTitle = e2e::OpenDescriptors(call.Door().Pid());
+  if (!r.valgrind) r.fdsAtTitle = SettledDescriptors(call.Door().Pid());
   caller.WaitQuiet(30);
   caller.Send(RumourOf(id) + "\r");
   if (!caller.WaitFor("Save Rumour", 20000 * slow)) {
@@ -75,7 +94,7 @@ void OneCall(e2e::DoorBbs& bbs, int id, CallRecord& r) {
     return;
   }
   r.savedSeen = Clock::now();
-  if (!r.valgrind) r.fdsAtCredits = e2e::OpenDescriptors(call.Door().Pid());
+  if (!r.valgrind) r.fdsAtCredits = SettledDescriptors(call.Door().Pid());
   const int code = call.WaitExit(20000 * slow);
   if (code != 0) {
     r.problem = "exit code " + std::to_string(code) + (code == 99 ? " (valgrind found errors)" : "") + "\n" +
@@ -91,7 +110,7 @@ void OneCall(e2e::DoorBbs& bbs, int id, CallRecord& r) {
 
 TEST(SoakE2E, SixteenNodesSavingAtOnce) {
   const int calls = EnvInt("SOAK_CALLS", 48);
-  const int valgrindCalls = std::min(EnvInt("SOAK_VALGRIND", 1), calls);
+  const int valgrindCalls = std::min(EnvInt("SOAK_VALGRIND", kValgrindByDefault), calls);
   e2e::DoorBbs bbs("soak", kNodes);
   std::vector<CallRecord> records(static_cast<std::size_t>(calls));
   // Calls spread over the run go under valgrind.
