@@ -3,9 +3,11 @@
 // door's screen and status line come back afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/sysop_seat_call.h"
 
@@ -88,6 +90,50 @@ TEST(ChildProgramE2E, DosShellKeyRunsTheShellOnTheSysopsTerminalAndGivesTheCallB
   EXPECT_NE(e2e::ReadFile(call.RumourFile()).find("After the shell\r\n"), std::string::npos);
   EXPECT_TRUE(call.ExitInfoWrittenBack());
   EXPECT_FALSE(call.UserDoesExists());
+}
+
+// A sysop command key runs the command of CONFIG.RA with the caller's name
+// in it. The name is the caller's choice: it reaches the program as plain
+// text inside the arguments the sysop's template shaped, and nothing in it
+// is run by a shell.
+TEST(ChildProgramE2E, SysopCommandKeyPassesTheCallersNameAsPlainArguments) {
+  bbstree::TreeOptions o = e2e::SysopSeatCall::RemoteCaller();
+  o.name = "Bob; touch pwned";
+  e2e::SysopSeatCall call(o);
+  // The sysop's command 1 is a program found through PATH: a script that
+  // writes each argument it got on a line, in brackets, to args.txt, and
+  // whether the caller's line (fd 3) is still there for it.
+  bbstree::WriteText(call.DoorDir() + "record-args",
+                     "#!/bin/sh\n"
+                     "{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                     "  if [ -e /dev/fd/3 ]; then echo line-open; fi; } > args.tmp\n"
+                     "mv args.tmp args.txt\n");
+  fs::permissions(call.DoorDir() + "record-args", fs::perms::owner_all);
+  std::vector<uint8_t> bytes = bbstree::ReadBytes(call.Tree().configFile);
+  ConfigImage config;
+  ASSERT_EQ(bytes.size(), config.Raw().size());
+  std::copy(bytes.begin(), bytes.end(), config.Raw().begin());
+  config.Set(config::sysopMacro1, PString("record-args *F *L"));
+  bbstree::WriteImage(call.Tree().configFile, config);
+
+  const char* path = std::getenv("PATH");
+  call.Start({{"PATH", call.DoorDir() + ":" + (path ? path : "/usr/bin:/bin")}});
+  ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
+  ASSERT_TRUE(call.WaitSysopRow(25, "[F9]=Help"));
+  const std::size_t from = call.Caller().Received().size();
+  call.Door().SysopTypes("\x1b[1;3P");  // Alt-F1
+  ASSERT_TRUE(call.WaitCaller("Running a sysop command, please wait...", 5000, from)) << call.CallerTail();
+  ASSERT_TRUE(call.Until([&] { return fs::exists(call.NodeDir() + "args.txt"); }, 10000));
+  // A page key is answered only once the command has ended.
+  call.Door().SysopTypes("\x1bOR");  // F3
+  ASSERT_TRUE(call.WaitSysopRow(24, "UpLoads: ", 10000)) << call.SysopRow(24);
+  EXPECT_EQ(e2e::ReadFile(call.NodeDir() + "args.txt"), "[Bob;]\n[touch pwned]\nline-open\n");
+  EXPECT_FALSE(fs::exists(call.NodeDir() + "pwned"));
+  EXPECT_FALSE(fs::exists(call.DoorDir() + "pwned"));
+
+  call.Door().SysopTypes("\x1bq");
+  EXPECT_EQ(call.WaitExit(), 0) << call.CallerTail();
+  EXPECT_TRUE(call.ExitInfoWrittenBack({"statusLine"}));
 }
 
 }  // namespace
