@@ -13,6 +13,11 @@
 //   buffer, so its pattern is at most 251 bytes. A longer one could never
 //   complete: as soon as its length byte shows that, the three bytes pass on
 //   as text and what follows is ordinary output.
+// - A ^V ^Y repeat command met while a repeat pattern is being written (in
+//   the pattern, or formed by its repetitions) is dropped: collected, then
+//   neither carried out nor forwarded. Carried out it would write through
+//   the console again, and a pattern whose repetitions form the command
+//   again would nest until the stack runs out.
 // - An ANSI sequence keeps 100 parameters. Parameters past the 100th are
 //   ignored (their digits are not kept) and the sequence goes on, so
 //   ESC[1;...;31m with 120 parameters still acts on the first 100.
@@ -250,7 +255,11 @@ PString AvatarFilter(uint8_t b) {
   }
   if (length == 0 || static_cast<int>(pending.size()) < length) return {};
   if (repeatPattern) {
-    RepeatPattern();  // writes the pattern itself; the command is not forwarded
+    if (door.render.repeatDepth > 0) {
+      pending.clear();  // nested in a pattern: dropped
+    } else {
+      RepeatPattern();  // writes the pattern itself; the command is not forwarded
+    }
     return {};
   }
   PString cmd = pending;
@@ -331,5 +340,9 @@ void RepeatPattern() {
   PString pattern = cmd.substr(3, cmd[2]);
   // Each repetition goes through the whole console path: plain text to the
   // caller, the local screen through the renderer.
+  struct DepthScope {
+    DepthScope() { ++door.render.repeatDepth; }
+    ~DepthScope() { --door.render.repeatDepth; }
+  } depth;
   for (uint8_t count = cmd.back(); count != 0; --count) Write(pattern);
 }

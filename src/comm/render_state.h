@@ -14,5 +14,6 @@ struct RenderState {
   uint8_t ansiParamIndex = 0;            // 0 = no parameter yet
   std::array<uint8_t, 100> ansiParams{}; // parameters 1..100 at [0..99]
   uint8_t ansiSavedColumn = 1, ansiSavedRow = 1;
+  uint8_t repeatDepth = 0;               // repeat patterns being written now
 };
 }  // namespace comm

@@ -257,6 +257,22 @@ TEST_F(RenderTest, CommandsSplitAcrossWritesComplete) {
   EXPECT_EQ(Scr().At(1, 1), (platform::Cell{'A', 0x1F}));
 }
 
+TEST_F(RenderTest, ARepeatCommandInsideAPatternIsDropped) {
+  // The pattern "x", ^V ^Y 01 "a" 03, "y", twice: the inner command is
+  // neither carried out nor forwarded, on either screen.
+  Put("\x16\x19\x07x\x16\x19\x01" "a\x03y\x02" "!");
+  EXPECT_EQ(host_.Sent(), "xyxy!");
+  EXPECT_EQ(RowTrimmed(1), "xyxy!");
+  EXPECT_EQ(door.render.repeatDepth, 0);
+  // Repetitions that together form a repeat command: ^V ^Y 02 ^V ^Y 02 ...
+  // would feed themselves for ever if carried out.
+  host_.ClearSent();
+  Put("\x16\x19\x02\x16\x19\xff" "z");
+  EXPECT_EQ(door.render.repeatDepth, 0);
+  EXPECT_LT(door.render.avatarPending.size(), PString::kCapacity);
+  EXPECT_EQ(host_.Sent(), "");
+}
+
 TEST_F(RenderTest, LongestRepeatPatternCompletes) {
   std::string pattern(251, 'p');
   Put(std::string("\x16\x19\xfb", 3) + pattern + "\x01");
