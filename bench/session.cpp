@@ -400,9 +400,10 @@ void TitleScreens() {
     }
     std::size_t catBytes = 0;
     for (int i = 0; i < kRounds; ++i) floors.push_back(CatFloor(last.raw, &catBytes));
-    std::printf("  %-6s %6zu bytes on the line (%zu data), connect to last byte %7.2f ms; cat of the same %zu bytes %6.3f ms\n",
-                mode.name, last.lineBytes, last.dataBytes, Percentile(times, 0.5), catBytes,
-                Percentile(floors, 0.5));
+    std::printf("  %-6s %5zu bytes on the line (%zu data): connect to last byte %6.2f ms (min %.2f, max %.2f);"
+                " cat of the same %zu bytes %5.2f ms (min %.2f)\n",
+                mode.name, last.lineBytes, last.dataBytes, Percentile(times, 0.5), Percentile(times, 0.0),
+                Percentile(times, 1.0), catBytes, Percentile(floors, 0.5), Percentile(floors, 0.0));
   }
 }
 
@@ -461,6 +462,29 @@ void Idle(int seconds) {
   long long after = CpuNs(call.pid);
   double waited = Ms(Clock::now() - start) / 1000.0;
   std::string hwm = StatusField(call.pid, "VmHWM");
+  // What the wait costs in system calls: strace on the waiting door for a while.
+  const int kTraceSeconds = 10;
+  std::string traceDir = TempDir("idle-strace");
+  pid_t tracer = Spawn({"strace", "-c", "-f", "-o", traceDir + "/idle.txt", "-p", std::to_string(call.pid)}, "", {},
+                       -1);
+  std::this_thread::sleep_for(std::chrono::seconds(kTraceSeconds));
+  ::kill(tracer, SIGINT);
+  Reap(tracer);
+  std::string perSecond;
+  {
+    std::ifstream in(traceDir + "/idle.txt");
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream f(line);
+      std::vector<std::string> cols;
+      for (std::string w; f >> w;) cols.push_back(w);
+      if (cols.size() < 5 || cols[0].find('.') == std::string::npos) continue;
+      char item[64];
+      std::snprintf(item, sizeof item, "%s%s %.1f", perSecond.empty() ? "" : ", ", cols.back().c_str(),
+                    std::atof(cols[3].c_str()) / kTraceSeconds);
+      perSecond += item;
+    }
+  }
+  fs::remove_all(traceDir);
   bool stillWaiting = caller.Pump(0) && caller.Data().find("inactivity") == std::string::npos;
   caller.Close();  // carrier gone: the door ends
   rusage usage{};
@@ -473,6 +497,8 @@ void Idle(int seconds) {
   std::printf("  peak RSS %s (VmHWM); whole call incl. start-up: user %.3f s, system %.3f s, maxrss %ld kB, exit code %d\n",
               hwm.c_str(), usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
               usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6, usage.ru_maxrss, code);
+  std::printf("  system calls per second while waiting (strace -c over %d s after the CPU window): %s\n",
+              kTraceSeconds, perSecond.empty() ? "(strace gave nothing)" : perSecond.c_str());
 }
 
 // ---- inactivity, in real time -------------------------------------------------
