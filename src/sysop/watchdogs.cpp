@@ -55,7 +55,10 @@ void RunWatchdogs() {
 
   CountTicks();
 
-  if (!door.localOnly && !CarrierPresent()) CarrierLost();
+  // Once the exit handler runs, the port is released on its way out: no
+  // carrier then is not a caller who dropped the line, and the door is
+  // ending already.
+  if (!door.localOnly && !door.exitHandlerRunning && !CarrierPresent()) CarrierLost();
 
   auto& w = door.watchdog;
   while (w.minuteTicks >= kMinuteTicks) {

@@ -434,7 +434,8 @@ TEST(FaultInjectionE2E, ExitInfoLockedByAnotherProcess) {
     }
     at = end + 2;
   }
-  EXPECT_GE(carrierLost, 1u) << log;
+  // Only the dropped line's: the door whose write-back failed lost no carrier.
+  EXPECT_EQ(carrierLost, 1u) << log;
 }
 
 // A caller who never reads: the door's line fills up (small socket buffers)
