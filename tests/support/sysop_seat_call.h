@@ -73,8 +73,8 @@ class SysopSeatCall {
   std::string Log() const;
   // The node's activity file (USERDOES.1, whatever its case) exists.
   bool UserDoesExists() const;
-  // What the door wrote to standard error is on the sysop's terminal; this
-  // is the last of what the caller saw, for failure messages.
+  // The last of what the caller received, for failure messages (the door's
+  // standard error is the sysop's terminal, not a file).
   std::string CallerTail() const;
 
  private:
