@@ -100,6 +100,8 @@ class LinuxHost : public Host {
  public:
   LinuxHost() : files_(Env) {
     InstallSignals();
+    // A caller who stops reading must not keep a door that was told to stop.
+    serial_.SetStopCheck([] { return g_stop != 0; });
     std::optional<std::string> local = Env("DOOR_LOCAL");
     bool terminal = ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
@@ -188,6 +190,7 @@ class LinuxHost : public Host {
 
   void Delay(unsigned ms) override {
     Present(true);
+    serial_.Pump();  // what was queued for the caller moves on while the door waits
     struct timespec until;
     ::clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += ms / 1000;
