@@ -183,6 +183,9 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
       int err = o.stderrFile.empty() ? null : ::open(o.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(err, 2);
     }
+    // Nothing else of the test process goes with the door: files other
+    // threads had open at the fork would count as the door's own.
+    ::close_range(4, ~0U, 0);
     if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) _exit(126);
     ::setenv("TERM", "xterm", 1);
     for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
