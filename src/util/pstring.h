@@ -114,5 +114,8 @@ class PString {
   }
 
   uint8_t len_ = 0;
-  std::array<uint8_t, kCapacity> data_{};
+  // Only the first len_ bytes are ever read, so the room past them is left
+  // as it is: filling 255 bytes for every one-character text costs the
+  // output path more than the text itself.
+  std::array<uint8_t, kCapacity> data_;
 };
