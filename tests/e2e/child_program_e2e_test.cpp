@@ -77,7 +77,9 @@ TEST(ChildProgramE2E, DosShellKeyRunsTheShellOnTheSysopsTerminalAndGivesTheCallB
   const Cells after = SysopCells(call);
   for (int row = 1; row <= 25; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
-    if (row <= 23) EXPECT_TRUE(CallerSeesTheSame(call, row)) << call.SysopRow(row) << "\n" << call.CallerRow(row);
+    if (row <= 23) {
+      EXPECT_TRUE(CallerSeesTheSame(call, row)) << call.SysopRow(row) << "\n" << call.CallerRow(row);
+    }
     if (row == 20 || row == 22) continue;
     EXPECT_EQ(after.text[row], before.text[row]);
     EXPECT_EQ(after.attrs[row], before.attrs[row]);

@@ -48,7 +48,9 @@ void CheckCanaries(const std::array<records::FieldInfo, N>& table, const char* f
     }
     for (std::size_t i = 0; i < Size; ++i) {
       bool inside = i >= f.offset && i < f.offset + f.Width();
-      if (!inside) ASSERT_EQ(img.Raw()[i], before.Raw()[i]) << format << " " << f.name << " touched byte " << i;
+      if (!inside) {
+        ASSERT_EQ(img.Raw()[i], before.Raw()[i]) << format << " " << f.name << " touched byte " << i;
+      }
     }
   }
 }
