@@ -42,6 +42,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,10 +146,15 @@ class Caller {
           else state_ = 0;
           break;
         case 2: {
+          // A request for a mode already in effect is not answered again.
           bool ours = c == 0 || c == 1 || c == 3;  // BINARY, ECHO, SGA
           unsigned char reply = 0;
-          if (verb_ == WILL) reply = ours ? DO : DONT;
-          if (verb_ == DO) reply = (c == 0 || c == 3) ? WILL : WONT;
+          if (verb_ == WILL && !(ours && serverWill_[c])) reply = ours ? DO : DONT;
+          if (verb_ == DO && !((c == 0 || c == 3) && weWill_[c])) reply = (c == 0 || c == 3) ? WILL : WONT;
+          if (verb_ == WILL && ours) serverWill_[c] = true;
+          if (verb_ == WONT) serverWill_[c] = false;
+          if (verb_ == DO && (c == 0 || c == 3)) weWill_[c] = true;
+          if (verb_ == DONT) weWill_[c] = false;
           if (reply != 0) {
             std::string r{static_cast<char>(IAC), static_cast<char>(reply), static_cast<char>(c)};
             Send(r);
@@ -171,6 +178,8 @@ class Caller {
   bool closed_ = false;
   int state_ = 0;
   unsigned char verb_ = 0;
+  bool serverWill_[256] = {};  // options the server does, as agreed
+  bool weWill_[256] = {};      // options we do, as agreed
   Clock::time_point lastByte_{};
 };
 
@@ -311,6 +320,64 @@ void EchoLatency() {
               Percentile(backspaces, 0.5), Percentile(backspaces, 0.99));
 }
 
+// A TCP connection on loopback: {the server's end, the caller's end}. The
+// server's end keeps Nagle's algorithm as accept gives it unless noDelay.
+std::pair<int, int> TcpLine(bool noDelay) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    throw std::runtime_error("listen");
+  int caller = Connect(ntohs(a.sin_port));
+  int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  if (server < 0) throw std::runtime_error("accept");
+  int on = 1;
+  if (noDelay) ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return {server, caller};
+}
+
+enum class Line { kSocketPair, kTcp, kTcpNoDelay };
+
+// A door started as a BBS starts it (headless, DOOR_COM1=fd:3,telnet) on a
+// fresh tree; the benchmark holds the caller's end.
+struct DirectCall {
+  std::string root = TempDir("call");
+  int callerFd = -1;
+  pid_t pid = -1;
+  Clock::time_point started;
+
+  explicit DirectCall(const std::vector<std::string>& wrapper = {}, Line line = Line::kSocketPair) {
+    pid_t make = Spawn({BinDir() + "/ra-files", "make", root + "/bbs", "--baud", "38400", "--name", "Bench Caller"},
+                       "", {}, -1);
+    if (Reap(make) != 0) throw std::runtime_error("ra-files make failed");
+    fs::copy_file(BinDir() + "/rumour", root + "/rumour");
+    int door = -1;
+    if (line == Line::kSocketPair) {
+      int sv[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair");
+      door = sv[0];
+      callerFd = sv[1];
+    } else {
+      std::tie(door, callerFd) = TcpLine(line == Line::kTcpNoDelay);
+      // As a telnet BBS does before it starts the door (door-node's offer).
+      const unsigned char offer[] = {255, 251, 1, 255, 251, 3, 255, 253, 3, 255, 251, 0, 255, 253, 0};
+      if (::send(door, offer, sizeof offer, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof offer))
+        throw std::runtime_error("telnet offer");
+    }
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(root + "/rumour");
+    started = Clock::now();
+    pid = Spawn(argv, root + "/bbs/node1",
+                {{"RA", root + "/bbs/ra"}, {"DOOR_COM1", "fd:3,telnet"}, {"DOOR_LOCAL", "none"}}, door);
+    ::close(door);
+  }
+  ~DirectCall() { fs::remove_all(root); }
+};
+
 // ---- title screen ----------------------------------------------------------
 
 struct TitleRun {
@@ -347,25 +414,15 @@ double CatFloor(const std::string& bytes, std::size_t* got) {
     std::ofstream out(file, std::ios::binary);
     out << bytes;
   }
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
   auto start = Clock::now();
-  int caller = Connect(ntohs(a.sin_port));
-  int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  auto [server, caller] = TcpLine(false);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(server, 1);
-    ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+    ::execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ::close(server);
-  ::close(listener);
   std::size_t n = 0;
   Clock::time_point last = start;
   char buf[8192];
@@ -405,32 +462,27 @@ void TitleScreens() {
                 mode.name, last.lineBytes, last.dataBytes, Percentile(times, 0.5), Percentile(times, 0.0),
                 Percentile(times, 1.0), catBytes, Percentile(floors, 0.5), Percentile(floors, 0.0));
   }
+  // The door alone on a TCP line (no door-node; the benchmark offers telnet
+  // first as door-node does), the ANSI caller's title: once on the socket
+  // as accept gives it, once with TCP_NODELAY set on it.
+  for (bool noDelay : {false, true}) {
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i) {
+      DirectCall call({}, noDelay ? Line::kTcpNoDelay : Line::kTcp);
+      Caller caller(call.callerFd);
+      if (!caller.WaitFor("Enter Rumour")) throw std::runtime_error("no title screen");
+      caller.WaitQuiet(300);
+      times.push_back(Ms(caller.LastByte() - call.started));
+      caller.Close();
+      Reap(call.pid);
+    }
+    std::printf("  door alone on TCP, ANSI, %s: start to last byte %6.2f ms (min %.2f, max %.2f)\n",
+                noDelay ? "TCP_NODELAY on its socket" : "its socket as accepted  ", Percentile(times, 0.5),
+                Percentile(times, 0.0), Percentile(times, 1.0));
+  }
 }
 
 // ---- idle ------------------------------------------------------------------
-
-// A door started as a BBS starts it, on a socket pair; the test's end.
-struct DirectCall {
-  std::string root = TempDir("call");
-  int callerFd = -1;
-  pid_t pid = -1;
-
-  explicit DirectCall(const std::vector<std::string>& wrapper = {}) {
-    pid_t make = Spawn({BinDir() + "/ra-files", "make", root + "/bbs", "--baud", "38400", "--name", "Bench Caller"},
-                       "", {}, -1);
-    if (Reap(make) != 0) throw std::runtime_error("ra-files make failed");
-    fs::copy_file(BinDir() + "/rumour", root + "/rumour");
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair");
-    std::vector<std::string> argv = wrapper;
-    argv.push_back(root + "/rumour");
-    pid = Spawn(argv, root + "/bbs/node1",
-                {{"RA", root + "/bbs/ra"}, {"DOOR_COM1", "fd:3,telnet"}, {"DOOR_LOCAL", "none"}}, sv[0]);
-    ::close(sv[0]);
-    callerFd = sv[1];
-  }
-  ~DirectCall() { fs::remove_all(root); }
-};
 
 // CPU nanoseconds a process has used (the scheduler's own count).
 long long CpuNs(pid_t pid) {
