@@ -88,6 +88,9 @@ void ControlCodesFuzz::WholeConsole(bool noRepeatPattern) {
   for (int i = 0; i < 300; ++i) {
     std::string s = Chunk(1 + rng_() % 300);
     if (noRepeatPattern) std::erase(s, '\x19');
+    // A repeated pattern repeats its ^A waits too, more than the Enters typed
+    // for them: with patterns the waits are left to the runs without them.
+    if (!noRepeatPattern) std::erase(s, '\x01');
     EnterFor(s);
     ASSERT_NO_THROW(Write(std::string_view(s)));
     CheckLimits();
@@ -101,9 +104,6 @@ void ControlCodesFuzz::WholeConsole(bool noRepeatPattern) {
 TEST_P(ControlCodesFuzz, WholeConsoleWithoutRepeatPatterns) { WholeConsole(true); }
 
 TEST_P(ControlCodesFuzz, WholeConsole) {
-  GTEST_SKIP() << "needs a bound on AVATAR repeat patterns in the local renderer: a ^V ^Y pattern whose "
-                  "repetitions form another ^V ^Y command makes RepeatPattern call itself through Write "
-                  "until the stack overflows (seed 1 crashes within its first writes)";
   WholeConsole(false);
 }
 

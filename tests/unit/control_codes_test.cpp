@@ -432,9 +432,6 @@ TEST_F(ControlCodes, MeasuringHasNoEffects) {
 }
 
 TEST_F(ControlCodes, CentredLineWithCodesThatAct) {
-  GTEST_SKIP() << "needs the console's centring pass to measure ^F/^K codes through MeasureControlCode "
-                  "(or with door.codes.measuring set); it calls ControlCodeFilter itself, which arms "
-                  "the colour collector before the line is shown";
   // The console measures the ^K codes of a centred line before showing it;
   // the colour code must act once and the text after it must show.
   Write(PString("`C:\x0b[1FTitle\r\n"));
