@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -378,8 +380,17 @@ struct SerialDriver::Impl {
     l.outKind = KindOf(l.outFd);
     SetNonBlocking(l.inFd, l.inKind, &l.inFlags);
     if (!l.SameFd()) SetNonBlocking(l.outFd, l.outKind, &l.outFlags);
+    if (l.outKind == Kind::kSocket) SendAtOnce(l.outFd);
     MakeRaw(l);
     return true;
+  }
+
+  // The driver already hands the kernel whole buffers; on a TCP line the
+  // kernel must not hold the second of two sends back until the caller
+  // acknowledges the first (a title screen would wait ~40 ms for that).
+  static void SendAtOnce(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // fails harmlessly on non-TCP sockets
   }
 
   void Detach(Line& l) {
