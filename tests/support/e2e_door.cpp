@@ -157,6 +157,29 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
   std::string program = o.program.empty() ? BinDir() + "/rumour" : o.program;
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), o.args.begin(), o.args.end());
+  // Everything the child needs is built before the fork: with other test
+  // threads running, the child must not allocate (another thread may have
+  // held the allocator's lock at the fork) before it execs.
+  std::vector<std::pair<std::string, std::string>> settings{{"TERM", "xterm"}};
+  settings.insert(settings.end(), o.env.begin(), o.env.end());
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& setting : settings) replaced = replaced || setting.first == name;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  for (const auto& [name, value] : settings) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  const char* stdoutPath = o.stdoutFile.empty() ? nullptr : o.stdoutFile.c_str();
+  const char* stderrPath = o.stderrFile.empty() ? nullptr : o.stderrFile.c_str();
+  const char* cwd = o.cwd.empty() ? nullptr : o.cwd.c_str();
   if (o.sysopTerminal) {
     sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(25, 80);
     winsize ws{};
@@ -178,22 +201,17 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
     if (!o.sysopTerminal) {
       int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
-      int out = o.stdoutFile.empty() ? null : ::open(o.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int out = stdoutPath == nullptr ? null : ::open(stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
-      int err = o.stderrFile.empty() ? null : ::open(o.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = stderrPath == nullptr ? null : ::open(stderrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(err, 2);
     }
     // Nothing else of the test process goes with the door: files other
     // threads had open at the fork would count as the door's own.
     ::close_range(4, ~0U, 0);
-    if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) _exit(126);
-    ::setenv("TERM", "xterm", 1);
-    for (const auto& [name, value] : o.env) ::setenv(name.c_str(), value.c_str(), 1);
+    if (cwd != nullptr && ::chdir(cwd) != 0) _exit(126);
     ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
+    ::execve(args[0], args.data(), envp.data());
     _exit(127);
   }
 }
@@ -593,10 +611,13 @@ int DoorCall::WaitExit(int ms) {
   }
 }
 
-std::string DoorCall::Diagnostics() const {
+std::string DoorCall::Diagnostics() {
   std::string tail = caller_.Received();
   if (tail.size() > 300) tail = tail.substr(tail.size() - 300);
-  return "[door's stderr] " + ReadFile(stderr_) + "\n[caller saw, last bytes] " + tail;
+  const int code = door_->Wait(0);
+  return std::string(code < 0 ? "[door still running]" : "[door ended with " + std::to_string(code) + "]") +
+         (caller_.Closed() ? " [line closed by the door]" : "") + "\n[door's stderr] " + ReadFile(stderr_) +
+         "\n[caller saw, last bytes] " + tail;
 }
 
 std::string WrittenBackProblem(const std::string& before, const std::string& after) {

@@ -207,8 +207,9 @@ class DoorCall {
   // Waits for the door's end, reading what it sends while the line is up
   // (a caller who stops reading holds a door up); the exit code, or -1.
   int WaitExit(int ms);
-  // What the door wrote to standard error and the last bytes the caller saw.
-  std::string Diagnostics() const;
+  // Whether the door still runs (or its exit code), what it wrote to
+  // standard error, and the last bytes the caller saw.
+  std::string Diagnostics();
 
  private:
   std::string stderr_;
