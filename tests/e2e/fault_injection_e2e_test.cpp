@@ -173,7 +173,7 @@ const char* FaultName(Fault f) {
 
 // One call on a BBS of its own, the fault at the moment, and the state of
 // its files afterwards; "" when all is as it must be.
-std::string CallWithFault(Fault fault, Moment m) {
+std::string CallWithFault(Fault fault, Moment m, std::atomic<long>* slowestEndMs) {
   e2e::DoorBbs bbs("fault");
   const std::string old = HundredRumours();
   std::ofstream(bbs.DoorDir() + "RUMOUR.DAT", std::ios::binary) << old;
@@ -187,7 +187,12 @@ std::string CallWithFault(Fault fault, Moment m) {
     case Fault::kSighup: call.Door().Signal(SIGHUP); break;
   }
   std::string problems;
+  const auto faultAt = Clock::now();
   const int code = call.WaitExit(8000);
+  const long endMs = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - faultAt).count());
+  for (long seen = *slowestEndMs; endMs > seen && !slowestEndMs->compare_exchange_weak(seen, endMs);) {
+  }
   if (code != 0) problems += "exit code " + std::to_string(code) + "\n";
   if (code == -1) return problems + call.Diagnostics();
   const std::string written = e2e::WrittenBackProblem(before, bbs.ExitInfo(1));
@@ -208,10 +213,13 @@ std::string CallWithFault(Fault fault, Moment m) {
 void ExpectFaultsSurvived(Fault fault) {
   const std::vector<Moment> moments = FiftyMoments();
   std::vector<std::function<std::string()>> tasks;
-  for (Moment m : moments) tasks.push_back([fault, m] { return CallWithFault(fault, m); });
+  std::atomic<long> slowestEndMs{0};
+  for (Moment m : moments) tasks.push_back([fault, m, &slowestEndMs] { return CallWithFault(fault, m, &slowestEndMs); });
   const std::vector<std::string> results = RunConcurrently(tasks);
   for (std::size_t i = 0; i < moments.size(); ++i)
     EXPECT_EQ(results[i], "") << FaultName(fault) << " during the " << Describe(moments[i]);
+  std::cout << "[ figures  ] " << FaultName(fault) << ": the slowest door ended " << slowestEndMs
+            << " ms after the fault\n";
 }
 
 TEST(FaultInjectionE2E, LineDropsAtFiftyMoments) { ExpectFaultsSurvived(Fault::kLineDrop); }
