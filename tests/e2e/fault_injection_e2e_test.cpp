@@ -285,7 +285,8 @@ TEST(FaultInjectionE2E, SigkillDuringTheSaveLeavesOldOrNewStore) {
             << " had the new one\n";
 }
 
-// A tmpfs mounted over a directory (its files copied in first), and filled
+// A tmpfs mounted over a directory (its files copied in first; room for a
+// door built with the sanitizers, which is several times larger), and filled
 // to the last byte when the test says so. Root only.
 class FullDisk {
  public:
@@ -298,7 +299,7 @@ class FullDisk {
     const std::string saved = dir_ + ".saved";
     fs::rename(dir_, saved);
     fs::create_directories(dir_);
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=8m") != 0) {
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64m") != 0) {
       why_ = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
       fs::remove(dir_);
       fs::rename(saved, dir_);
