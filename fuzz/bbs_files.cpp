@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const BbsFile kind = fuzzfiles::KindOf(data[0]);
   const fuzzfiles::Call call = fuzzfiles::CallOf(data[0]);
-  const std::string root = fuzzsupport::FreshInputDir("bbs");
+  const fuzzsupport::InputDir dir("bbs");
+  const std::string& root = dir.Path();
   fuzzsupport::ConfinedHost host(root);
   platform::InstallHost(&host);
   door = DoorState{};

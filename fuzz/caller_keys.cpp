@@ -27,7 +27,8 @@ namespace {
 using fuzzsupport::Fail;
 
 void ThroughKeyInput(const std::string& bytes) {
-  fuzzsupport::ConfinedHost host(fuzzsupport::FreshInputDir("keys"));
+  const fuzzsupport::InputDir dir("keys");
+  fuzzsupport::ConfinedHost host(dir.Path());
   fuzzsupport::ResetDoor(host);
   door.doorStarted = true;
   door.localOnly = false;

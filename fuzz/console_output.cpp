@@ -42,7 +42,8 @@ void CheckSane(platform::LocalScreen& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const uint8_t pick = data[0];
-  const std::string root = fuzzsupport::FreshInputDir("console");
+  const fuzzsupport::InputDir dir("console");
+  const std::string& root = dir.Path();
   fuzzsupport::ConfinedHost host(root);
   fuzzsupport::ResetDoor(host);
   door.doorDir = PString(root + "/");

@@ -38,12 +38,15 @@ const std::string& ProcessRoot() {
   return *root;
 }
 
-std::string FreshInputDir(const char* tag) {
-  fs::path dir = fs::path(ProcessRoot()) / tag;
+InputDir::InputDir(const char* tag) : path_((fs::path(ProcessRoot()) / tag).string()) {
   std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
-  return dir.string();
+  fs::remove_all(path_, ec);
+  fs::create_directories(path_);
+}
+
+InputDir::~InputDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
 }
 
 ConfinedHost::~ConfinedHost() = default;

@@ -15,8 +15,20 @@ namespace fuzzsupport {
 const std::string& ProcessRoot();
 
 // A fresh, empty directory below the process root for one input (whatever
-// the previous input left there is gone).
-std::string FreshInputDir(const char* tag);
+// a previous input left there is gone), removed again when the input ends:
+// a fork-mode worker that stops without running the exit-time removal
+// leaves no BBS tree behind.
+class InputDir {
+ public:
+  explicit InputDir(const char* tag);
+  ~InputDir();
+  InputDir(const InputDir&) = delete;
+  InputDir& operator=(const InputDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // The fake host with every file operation kept below its root. The BBS's
 // files an input supplies can name any path (a log file, a node file
