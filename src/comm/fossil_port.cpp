@@ -73,8 +73,12 @@ bool CarrierPresent() { return (PortStatus() & platform::kStatusCarrier) != 0; }
 
 void WaitOutputSent() {
   if (NoPort()) return;
+  platform::Host& host = platform::TheHost();
   constexpr uint16_t kMask = platform::kStatusTxEmpty | platform::kStatusCarrier;
-  while ((PortStatus() & kMask) == platform::kStatusCarrier) platform::TheHost().Delay(kDrainStepMs);
+  // The BBS asking the door to stop counts as the carrier going: a caller
+  // who stopped reading keeps the line up and the queue full for ever, and
+  // must not hold the door here.
+  while ((PortStatus() & kMask) == platform::kStatusCarrier && !host.StopRequested()) host.Delay(kDrainStepMs);
 }
 
 void PurgeOutput() {

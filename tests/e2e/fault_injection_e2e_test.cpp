@@ -492,22 +492,21 @@ std::string CallerWhoNeverReads(NeverReadEnd end) {
   return problems.empty() ? "" : problems + call.Diagnostics();
 }
 
-TEST(FaultInjectionE2E, CallerWhoNeverReadsThenDropsTheLine) {
-  EXPECT_EQ(CallerWhoNeverReads(NeverReadEnd::kLineDrop), "");
+TEST(FaultInjectionE2E, CallerWhoNeverReadsThenDropsTheLineOrIsStopped) {
+  const std::vector<std::function<std::string()>> tasks = {
+      [] { return CallerWhoNeverReads(NeverReadEnd::kLineDrop); },
+      [] { return CallerWhoNeverReads(NeverReadEnd::kSigterm); }};
+  const std::vector<std::string> results = RunConcurrently(tasks);
+  EXPECT_EQ(results[0], "") << "line drop";
+  EXPECT_EQ(results[1], "") << "SIGTERM";
 }
 
-// Known fault, left to the owner of the port layer: with the line full and
-// the carrier up, the wait for the output to drain (the time-up warning's,
-// and the exit handler's before it releases the port) never ends, so the
-// door hangs on SIGTERM and when the caller's time is up. Run with
-// --gtest_also_run_disabled_tests once it is mended.
-TEST(FaultInjectionE2E, DISABLED_CallerWhoNeverReadsThenStopOrTimeUp) {
-  std::vector<std::function<std::string()>> tasks = {
-      [] { return CallerWhoNeverReads(NeverReadEnd::kSigterm); },
-      [] { return CallerWhoNeverReads(NeverReadEnd::kTimeUp); }};
-  const std::vector<std::string> results = RunConcurrently(tasks);
-  EXPECT_EQ(results[0], "") << "SIGTERM";
-  EXPECT_EQ(results[1], "") << "time up";
+// Known fault, left open: with the line full and the carrier up, the wait
+// for the output to drain after the time-up message never ends, so the door
+// hangs when the caller's time is up. Run with
+// --gtest_also_run_disabled_tests once it is mended (it takes a minute).
+TEST(FaultInjectionE2E, DISABLED_CallerWhoNeverReadsThenTimeIsUp) {
+  EXPECT_EQ(CallerWhoNeverReads(NeverReadEnd::kTimeUp), "");
 }
 
 }  // namespace
