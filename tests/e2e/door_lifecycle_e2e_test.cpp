@@ -277,3 +277,30 @@ TEST_F(DoorLifecycleE2E, RaFilesMakesDumpsAndBuildsPrompts) {
 }
 
 }  // namespace
+
+namespace {
+
+// No LANGUAGE.RA and no prompt file anywhere: the door says so on its way
+// through the fall-backs (locally only: the caller's line is not open yet,
+// so a headless door puts the lines on standard error), logs the warning,
+// and runs the call on its built-in English prompts.
+TEST_F(DoorLifecycleE2E, MissingLanguageFilesFallBackAndAreLogged) {
+  MakeTree({"--multi-node", "--baud", "38400"});
+  fs::remove(Bbs() + "/ra/LANGUAGE.RA");
+  fs::remove(Bbs() + "/ra/ENGLISH.RAL");
+  const std::string node = Bbs() + "/node1/";
+  StartDoor(node, e2e::MakeSocketPair(), "fd:3", {{"RA", Bbs() + "/ra"}});
+  PlayTheCaller("Still a rumour", "\r", "");
+  EXPECT_EQ(WaitExit(), 0) << DoorStderr();
+  const std::string err = e2e::ReadFile(errPath_);
+  EXPECT_NE(err.find("Unable to use requested .RAL file. Trying language 1."), std::string::npos) << err;
+  EXPECT_NE(err.find("Unable to use language 1. Trying ENGLISH.RAL"), std::string::npos) << err;
+  EXPECT_NE(err.find("WARNING: Unable to open any .RAL file. Some text may be suppressed!"), std::string::npos) << err;
+  // None of it reached the caller.
+  EXPECT_EQ(caller_->Received().find("Unable to use"), std::string::npos);
+  const std::string log = e2e::ReadFile(Bbs() + "/ra/RA.LOG");
+  EXPECT_NE(log.find("WARNING: Unable to open any .RAL file. Some text may be suppressed!"), std::string::npos) << log;
+  EXPECT_NE(e2e::ReadFile(DoorDir() + "RUMOUR.DAT").find("Still a rumour\r\n"), std::string::npos);
+}
+
+}  // namespace
