@@ -421,6 +421,31 @@ TEST(SerialDriver, SendWaitsForACallerWhoStopsReadingOnlyUntilTheCarrierGoes) {
   EXPECT_FALSE(d.Status(0) & kCarrier);
 }
 
+// A caller whose side takes nothing at all, and never hangs up: once the
+// output has stood still for the stall limit the line counts as lost, both
+// for a send waiting for room and for a wait for the output to drain.
+TEST(SerialDriver, OutputThatStandsStillForTheStallLimitLosesTheCarrier) {
+  for (bool drain : {false, true}) {
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door)});
+    d.SetStallLimitMs(300);
+    ASSERT_EQ(d.Init(0), kSignature);
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    const std::size_t kTotal = drain ? 64u : (64u << 20);
+    while (sent < kTotal && (d.Status(0) & kCarrier)) {
+      d.Send(0, 'x');
+      ++sent;
+    }
+    if (drain) {  // a few bytes, then wait as the door does before it hangs up
+      while ((d.Status(0) & (kCarrier | kTxEmpty)) == kCarrier) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(d.Status(0) & kCarrier) << "drain " << drain;
+    EXPECT_LT(waited, std::chrono::seconds(20)) << "drain " << drain;
+  }
+}
+
 TEST(SerialDriver, AStopRequestEndsAWaitingSend) {
   SocketPair sp;
   SerialDriver d({Fd(sp.door)});

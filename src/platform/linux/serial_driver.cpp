@@ -131,6 +131,9 @@ struct Line {
   std::size_t rxHead = 0, rxTail = 0;
 
   uint64_t lastRefresh = 0;
+  // A caller whose terminal takes no byte for the stall limit is gone.
+  uint64_t stalledSince = 0;      // 0 = output moving, or none waiting
+  int kernelQueued = 0;           // bytes the kernel held at the last look
   int statusStreak = 0;
   bool afterSend = false;  // the last call was Send
   int clockSkipped = 0;    // status reads after a Send that did not look at the clock
@@ -145,6 +148,7 @@ struct SerialDriver::Impl {
   std::vector<std::string> mappings;
   std::array<std::unique_ptr<Line>, kSerialPorts> lines;
   std::function<bool()> stopCheck;
+  uint64_t stallLimitMs = SerialDriver::kStallLimitMs;
   SerialCounters counters;
 
   Line* OpenLine(uint16_t port) {
@@ -186,6 +190,7 @@ struct SerialDriver::Impl {
         }
         l.txHead += static_cast<std::size_t>(w);
         l.kernelPending = true;
+        l.stalledSince = 0;  // the kernel took bytes: the caller is reading
         continue;
       }
       if (w < 0 && errno == EINTR) continue;
@@ -266,6 +271,25 @@ struct SerialDriver::Impl {
     else
       rc = ioctl(l.outFd, FIONREAD, &queued);  // a pipe: bytes its reader has not taken
     l.kernelPending = rc == 0 && queued > 0;
+    if (queued < l.kernelQueued) l.stalledSince = 0;  // the caller took some
+    l.kernelQueued = l.kernelPending ? queued : 0;
+  }
+
+  // Output that has not moved for the stall limit: the caller's side takes
+  // nothing any more (a dead peer, a terminal that stopped reading), and the
+  // line counts as lost, so no wait of the door can last for ever.
+  void CheckStall(Line& l) {
+    if (l.lost) return;
+    if (l.TxQueued() == 0 && !l.kernelPending) {
+      l.stalledSince = 0;
+      return;
+    }
+    uint64_t now = CoarseMs();
+    if (l.stalledSince == 0) {
+      l.stalledSince = now;
+    } else if (now - l.stalledSince >= stallLimitMs) {
+      MarkLost(l);
+    }
   }
 
   void CheckModemLines(Line& l) {
@@ -281,6 +305,7 @@ struct SerialDriver::Impl {
     ReadIn(l);
     CheckKernelQueue(l);
     CheckModemLines(l);
+    CheckStall(l);
   }
 
   // Waits up to ms for something that changes the line's state: input
@@ -577,6 +602,8 @@ bool SerialDriver::UsesStdio() const {
 }
 
 void SerialDriver::SetStopCheck(std::function<bool()> check) { impl_->stopCheck = std::move(check); }
+
+void SerialDriver::SetStallLimitMs(uint64_t ms) { impl_->stallLimitMs = ms; }
 
 const SerialCounters& SerialDriver::Counters() const { return impl_->counters; }
 

@@ -86,6 +86,11 @@ class SerialDriver {
   // Asked while Send or Receive waits on the line: true (the door has been
   // told to stop) ends the wait as a lost carrier would. None by default.
   void SetStopCheck(std::function<bool()> check);
+  // Output that has not moved for this long (the caller's side took no byte)
+  // counts as a lost carrier, so a caller who stops reading cannot hold the
+  // door for ever. One minute unless set (tests set less).
+  static constexpr uint64_t kStallLimitMs = 60000;
+  void SetStallLimitMs(uint64_t ms);
   const SerialCounters& Counters() const;
 
   struct Impl;
