@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "door/records/exit_info_layout.h"
 #include "door/records/useron_layout.h"
 #include "support/e2e_door.h"
 
@@ -486,7 +487,14 @@ std::string CallerWhoNeverReads(NeverReadEnd end) {
   }
   if (code != 0) problems += "exit code " + std::to_string(code) + "\n";
   if (code >= 0) {
-    const std::string written = e2e::WrittenBackProblem(before, bbs.ExitInfo(1));
+    std::string expected = before;
+    const std::string after = bbs.ExitInfo(1);
+    if (end == NeverReadEnd::kTimeUp && after.size() >= exitinfo::kSize && expected.size() >= exitinfo::kSize) {
+      // The minute charged is the point of this end: the time fields may move.
+      for (uint16_t offset : {exitinfo::timeLimit.offset, exitinfo::elapsed.offset})
+        expected.replace(offset, 2, after, offset, 2);
+    }
+    const std::string written = e2e::WrittenBackProblem(expected, after);
     if (!written.empty()) problems += "EXITINFO.BBS: " + written + "\n";
   }
   return problems.empty() ? "" : problems + call.Diagnostics();
@@ -501,11 +509,10 @@ TEST(FaultInjectionE2E, CallerWhoNeverReadsThenDropsTheLineOrIsStopped) {
   EXPECT_EQ(results[1], "") << "SIGTERM";
 }
 
-// Known fault, left open: with the line full and the carrier up, the wait
-// for the output to drain after the time-up message never ends, so the door
-// hangs when the caller's time is up. Run with
-// --gtest_also_run_disabled_tests once it is mended (it takes a minute).
-TEST(FaultInjectionE2E, DISABLED_CallerWhoNeverReadsThenTimeIsUp) {
+// With the line full and the carrier up the door's output stands still; the
+// caller's minute runs out meanwhile. The line counts as lost once the output
+// has not moved for a minute, so the door ends, never hangs (it takes a minute).
+TEST(FaultInjectionE2E, CallerWhoNeverReadsThenTimeIsUp) {
   EXPECT_EQ(CallerWhoNeverReads(NeverReadEnd::kTimeUp), "");
 }
 
