@@ -180,8 +180,9 @@ TEST(SoakE2E, SixteenNodesSavingAtOnce) {
     for (int id : order) firstKept = std::min(firstKept, records[static_cast<std::size_t>(id)].savedSeen);
     for (int id = 0; id < calls; ++id) {
       const CallRecord& r = records[static_cast<std::size_t>(id)];
-      if (r.problem.empty() && r.enterSent > firstKept)
+      if (r.problem.empty() && r.enterSent > firstKept) {
         EXPECT_EQ(seen.count(id), 1u) << "rumour " << id << " lost";
+      }
     }
   }
   std::cout << "[ figures  ] " << calls << " calls on " << kNodes << " nodes in " << seconds << " s, " << failed

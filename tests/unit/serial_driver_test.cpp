@@ -740,6 +740,7 @@ TEST(SerialDriverHostile, NegotiationFloodNeitherStallsOutputNorBreaksIt) {
   EXPECT_EQ(d.Receive(0), 'k');
   flood.join();
   std::string all;
+  std::atomic<bool> done{false};
   std::thread reader([&] {
     for (;;) {
       std::string chunk = PeerRead(sp.peer, 1);
@@ -747,8 +748,15 @@ TEST(SerialDriverHostile, NegotiationFloodNeitherStallsOutputNorBreaksIt) {
       all += chunk;
       if (all.size() >= 5 && all.compare(all.size() - 5, 5, "hello") == 0) break;
     }
+    done = true;
   });
-  SendNow(d, "hello");
+  // The queued refusals and the text move as the caller reads: keep the
+  // driver moving them, as the door's polls do, until the caller has read.
+  SendAll(d, "hello");
+  while (!done) {
+    d.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   reader.join();
   ASSERT_GE(all.size(), 5u);
   EXPECT_EQ(all.substr(all.size() - 5), "hello");
