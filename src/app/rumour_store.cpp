@@ -95,6 +95,23 @@ void AppendLine(std::vector<uint8_t>& out, const PString& line) {
 
 PString RumourFilePath() { return door.doorDir + "RUMOUR.DAT"; }
 
+bool CheckRumourStore(std::vector<std::string>* lines) {
+  platform::Host& host = platform::TheHost();
+  const std::string path = RumourFilePath().str();
+  const bool exists = host.FileExists(path);
+  const bool dirWritable = host.MayWrite(door.doorDir.str());
+  std::string line = "RUMOUR.DAT: " + host.HostPath(path);
+  if (exists) {
+    line += dirWritable && host.MayWrite(path) ? ", writable" : ", NOT writable: rumours cannot be saved";
+  } else {
+    line += dirWritable ? ", not there yet (made at the first call)" : ", missing and its directory is not writable";
+  }
+  lines->push_back(line);
+  if (exists || dirWritable) return true;
+  lines->push_back("RUMOUR.DAT cannot be created in " + host.HostPath(door.doorDir.str()));
+  return false;
+}
+
 void LoadRumours(RumourTable& table) {
   bbsfiles::File file;
   OpenOrCreate(file, RumourFilePath().str(), platform::Access::kRead);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "util/pstring.h"
 
@@ -19,6 +21,12 @@ struct RumourTable {
 
 // The file's path: the door's own directory and RUMOUR.DAT.
 PString RumourFilePath();
+
+// For --check: RUMOUR.DAT's path and whether the door can save there (the
+// save writes RUMOUR.TMP and RUMOUR.LCK beside it, so the directory must be
+// writable). False when the door would stop at start-up: no RUMOUR.DAT and
+// no way to create it.
+bool CheckRumourStore(std::vector<std::string>* lines);
 
 // Opens RUMOUR.DAT (creating it empty when it is missing) and reads its first
 // 100 lines, each cut to 255 characters. Any I/O failure is fatal.

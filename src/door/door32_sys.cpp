@@ -42,6 +42,8 @@ bool ReadDoor32Sys(const std::vector<PString>& lines, DropFileCall* call, DropFi
       !f.Number(kNode, "node number", 0, 255, "a node from 1 to 255", &node, problem))
     return false;
 
+  if (commType != 0 && CallerName(f, kRealName, kHandle).empty())
+    return DropFileLineProblem(f, kRealName, "real name", "the caller's name (or a handle on line 7)", problem);
   DropFileCall c;
   c.kind = DropFileKind::kDoor32Sys;
   c.line = commType == 0 ? CallerLine::kLocal : commType == 1 ? CallerLine::kSerial : CallerLine::kTelnet;
@@ -54,7 +56,7 @@ bool ReadDoor32Sys(const std::vector<PString>& lines, DropFileCall* call, DropFi
   c.caller = NewDropFileRecord();
   // A local call has speed 0 in the record, as EXITINFO.BBS marks one.
   c.caller.Set(exitinfo::baud, commType == 0 ? uint16_t{0} : Saturated16(baud));
-  c.caller.Set(exitinfo::userName, f.Text(kRealName));
+  c.caller.Set(exitinfo::userName, CallerName(f, kRealName, kHandle));
   c.caller.Set(exitinfo::handle, f.Text(kHandle));
   c.caller.Set(exitinfo::security, static_cast<uint16_t>(security));
   SetTimeLeft(&c.caller, minutes);

@@ -12,6 +12,7 @@
 #include "comm/render_state.h"
 #include "comm/screen_state.h"
 #include "comm/terminal_state.h"
+#include "door/drop_file_call.h"
 #include "door/records/config_layout.h"
 #include "door/records/exit_info_layout.h"
 #include "door/records/useron_layout.h"
@@ -28,6 +29,7 @@ using ShellHookFn = void (*)(const PString& program, const PString& params);
 // bbsKind values.
 inline constexpr uint8_t kBbsRemoteAccess = 0;
 inline constexpr uint8_t kBbsNone = 2;
+inline constexpr uint8_t kBbsDropFile = 3;  // a board's DOOR32.SYS or DOOR.SYS describes the call
 
 struct DoorState {
   // Paths: every directory text ends in a separator unless empty.
@@ -52,6 +54,11 @@ struct DoorState {
   bool configLoaded = false;
   ModemImage modem;
   bool modemLoaded = false;
+  // A board's drop file: the command line's DROPFILE or DIRECTORY ("" when
+  // none), the file read and the call it describes (bbsKind kBbsDropFile).
+  PString dropFileArgument;
+  PString dropFilePath;
+  DropFileCall dropCall;
 
   // Mode and run state.
   bool doorStarted = false;

@@ -67,6 +67,8 @@ bool ReadDoorSys(const std::vector<PString>& lines, DropFileCall* call, DropFile
       !f.Number(kDailyKilobytes, "daily kilobytes", 0, kMaxCount, "kilobytes", &dailyKilobytes, problem))
     return false;
 
+  if (port != 0 && CallerName(f, kName, kHandle).empty())
+    return DropFileLineProblem(f, kName, "name", "the caller's name (or a handle on line 36)", problem);
   DropFileCall c;
   c.kind = DropFileKind::kDoorSys;
   c.line = port == 0 ? CallerLine::kLocal : CallerLine::kSerial;
@@ -75,7 +77,7 @@ bool ReadDoorSys(const std::vector<PString>& lines, DropFileCall* call, DropFile
 
   c.caller = NewDropFileRecord();
   c.caller.Set(exitinfo::baud, port == 0 ? uint16_t{0} : Saturated16(baud));
-  c.caller.Set(exitinfo::userName, f.Text(kName));
+  c.caller.Set(exitinfo::userName, CallerName(f, kName, kHandle));
   c.caller.Set(exitinfo::location, f.Text(kLocation));
   c.caller.Set(exitinfo::voicePhone, f.Text(kHomePhone));
   c.caller.Set(exitinfo::dataPhone, f.Text(kDataPhone));

@@ -34,6 +34,7 @@ struct DropFileProblem {
   PString field;       // what the line holds, e.g. "time left"
   PString expected;    // e.g. "minutes from 0 to 65535"
   PString found;       // the line's text, cut short
+  PString note;        // what the door found out about it, e.g. "not open"
 };
 
 // The file's name as the door spells it in messages.

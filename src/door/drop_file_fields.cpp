@@ -90,6 +90,11 @@ PString DropFileFields::Date(int line) const {
   return d.substr(0, 2) + "-" + d.substr(3, 2) + "-" + d.substr(d.size() - 2, 2);
 }
 
+PString CallerName(const DropFileFields& fields, int nameLine, int handleLine) {
+  const PString name = fields.Text(nameLine);
+  return name.empty() ? fields.Text(handleLine) : name;
+}
+
 bool DropFileLineProblem(const DropFileFields& fields, int line, const char* field, const char* expected,
                          DropFileProblem* problem) {
   problem->line = line;
@@ -115,5 +120,6 @@ PString DescribeDropFileProblem(const PString& path, const DropFileProblem& prob
   if (problem.line > 0) {
     text = text + (problem.found.empty() ? PString(", found nothing") : ", found \"" + problem.found + "\"");
   }
+  if (!problem.note.empty()) text = text + " (" + problem.note + ")";
   return text;
 }

@@ -41,6 +41,11 @@ class DropFileFields {
   const std::vector<PString>& lines_;
 };
 
+// The caller's name, or the handle when the board wrote no name. The door
+// talks only to a named remote caller, so a remote call without either is
+// a bad file.
+PString CallerName(const DropFileFields& fields, int nameLine, int handleLine);
+
 // Fills problem for a line that is not what was expected; always false.
 bool DropFileLineProblem(const DropFileFields& fields, int line, const char* field, const char* expected,
                          DropFileProblem* problem);

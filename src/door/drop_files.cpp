@@ -13,6 +13,11 @@
 using platform::Access;
 using platform::Share;
 
+void TakeTerminalFromRecord() {
+  door.ansi = (door.exitInfo.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) != 0;
+  door.avatar = (door.exitInfo.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) != 0;
+}
+
 void ReadExitInfo() {
   if (door.bbsKind != kBbsRemoteAccess && !door.exitInfoWritten) return;
   bbsfiles::File h;
@@ -25,12 +30,13 @@ void ReadExitInfo() {
   bbsfiles::ReadUpTo(h, door.exitInfo.data(), exitinfo::kSize);
   h.Close();
   if (door.exitInfo.Get(exitinfo::timeLimit) == 0) door.exitInfo.Set(exitinfo::timeLimit, 1);
-  door.ansi = (door.exitInfo.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) != 0;
-  door.avatar = (door.exitInfo.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) != 0;
+  TakeTerminalFromRecord();
   door.exitInfoLoaded = true;
 }
 
 void WriteExitInfo() {
+  // A board's DOOR32.SYS or DOOR.SYS is never read back: nothing to write.
+  if (door.bbsKind == kBbsDropFile) return;
   if (!door.exitInfoLoaded) EndDoor(0);
   bbsfiles::File h;
   // The BBS made the file; the door only ever rewrites it.

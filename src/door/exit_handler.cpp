@@ -51,7 +51,8 @@ void ExitHandler(const RuntimeError* error) {
     // or cannot be opened; the steps below then do not run.
     WriteExitInfo();
     RestoreLocalConsole();
-    DeleteUserDoes();
+    // A board's drop-file call wrote no node files to delete.
+    if (door.bbsKind != kBbsDropFile) DeleteUserDoes();
   }
   platform::TheHost().SpeakerOff();
   // Back to where the BBS started the door (noted by InitRuntime).

@@ -8,9 +8,11 @@
 #include "door/bbs_file_io.h"
 #include "door/door_exit.h"
 #include "door/door_state.h"
+#include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
 #include "platform/host.h"
+#include "services/activity_log.h"
 #include "services/language.h"
 #include "services/node_files.h"
 #include "sysop/hot_keys.h"
@@ -56,27 +58,105 @@ bool ProbeBbsFile(const PString& name, const PString& variable) {
   return host.FileExists((dir + name).str());
 }
 
+void TellBbsWhyStopping(const PString& reason) {
+  platform::Host& host = platform::TheHost();
+  // The sysop's terminal shows the local screen; a headless door's BBS logs standard error.
+  if (!host.HasSysopTerminal()) host.WriteStream(platform::Stream::kError, "rumour: " + reason.str() + "\n");
+}
+
+namespace {
+
+// A call from a board's drop file, or the door ends saying why.
+void TakeDropFileCall() {
+  DropFileFinding found = FindDropFileCall(door.dropFileArgument);
+  switch (found.outcome) {
+    case DropFileOutcome::kReady:
+      door.bbsKind = kBbsDropFile;
+      door.dropFilePath = found.path;
+      door.dropCall = found.call;
+      door.raPath.clear();  // no Remote Access directory: every other file is looked for here
+      return;
+    case DropFileOutcome::kNotFound:
+      return;  // no BBS at all
+    case DropFileOutcome::kCannotOpen:
+      WriteLn(PString("\xFE Error opening ") + found.path + "! (READ)");
+      TellBbsWhyStopping(found.reason);
+      EndDoor(0);
+    case DropFileOutcome::kBad:
+      WriteLn(found.reason);  // echoed to standard error when headless
+      WriteLogLine(found.reason);
+      EndDoor(0);
+  }
+}
+
+}  // namespace
+
 void DetectBbs() {
   door.bbsKind = kBbsNone;
-  if (ProbeBbsFile("Config.RA", "RA")) {
+  // A drop file on the command line wins; without one, Remote Access first.
+  const bool remoteAccess = door.dropFileArgument.empty() && ProbeBbsFile("Config.RA", "RA");
+  if (remoteAccess) {
     door.bbsKind = kBbsRemoteAccess;
     PString ra = FromHost(platform::TheHost().GetEnv("RA").value_or(std::string()));
     door.raPath = ra.empty() ? ra : AddBackslash(ra);
     ReadRaConfig();
+  } else {
+    TakeDropFileCall();
   }
   if (door.bbsKind == kBbsNone) {
     WriteLn(door.configLoaded ? PString(" \xFE Incompatible Remote Access version")
                               : PString(" \xFE No BBS system detected, halting !"));
+    if (door.configLoaded) {
+      TellBbsWhyStopping("CONFIG.RA is older than Remote Access 2.00");
+    } else if (remoteAccess) {
+      TellBbsWhyStopping("CONFIG.RA was found but cannot be read");
+    } else {
+      TellBbsWhyStopping(NoBbsReason());
+    }
     EndDoor(0);
   }
 }
+
+namespace {
+
+// The caller's record, line and node from the board's drop file; nothing
+// of the Remote Access files (DORINFO1.DEF, USERON.BBS) is read.
+void UseDropFileCall() {
+  door.exitInfo = door.dropCall.caller;
+  door.comPort = door.dropCall.comPort;
+  door.nodeNumber = door.dropCall.node;
+  // As reading EXITINFO.BBS does: the status line drawn next shows the terminal.
+  TakeTerminalFromRecord();
+  MapDropFileLine(door.dropCall);
+}
+
+}  // namespace
 
 void OpenCallerPort() {
   if (door.localOnly || door.exitInfo.Get(exitinfo::userName).empty()) return;
   // COM1 is port 0; no COM port at all (0) asks for port FFFFh, which the
   // driver refuses.
-  SetPort(static_cast<uint16_t>(door.comPort - 1));
+  const uint16_t port = static_cast<uint16_t>(door.comPort - 1);
+  SetPort(port);
+  bool usable = false;
+  const std::string how = platform::TheHost().DescribePort(port, &usable);
+  if (!usable) TellBbsWhyStopping(PString(std::string_view(how)));
   OpenPort();
+}
+
+void PrepareBbsDefaults() {
+  door.exitInfoPath = bbsfiles::FullPath(door.startDirSlash + "EXITINFO.BBS");
+  // 5. Defaults that survive only where CONFIG.RA is missing or too short.
+  door.config.Clear();
+  door.modem.Clear();
+  door.config.Set(config::logFileName, door.doorDir + "QOVA.LOG");
+  door.config.Set(config::statusBackground, 7);
+  door.config.Set(config::chatForeground, 7);
+}
+
+PString NoBbsReason() {
+  return "no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " +
+         PString(std::string_view(platform::TheHost().CurrentDir()));
 }
 
 void StartDoor() {
@@ -91,13 +171,7 @@ void StartDoor() {
     door.exitInfo.Clear();
   }
   door.dorInfoRead = false;
-  door.exitInfoPath = bbsfiles::FullPath(door.startDirSlash + "EXITINFO.BBS");
-  // 5. Defaults that survive only where CONFIG.RA is missing or too short.
-  door.config.Clear();
-  door.modem.Clear();
-  door.config.Set(config::logFileName, door.doorDir + "QOVA.LOG");
-  door.config.Set(config::statusBackground, 7);
-  door.config.Set(config::chatForeground, 7);
+  PrepareBbsDefaults();
   // 6-7.
   door.ansi = true;
   DetectBbs();
@@ -111,16 +185,26 @@ void StartDoor() {
   door.term.remoteAttr = 7;
   host.Screen().ClrScr(door.term.localAttr);
   // 11.
-  ReadExitInfo();
-  ReadDorInfo();
-  // 12-13.
-  LoadLanguage();
+  const bool dropFileCall = door.bbsKind == kBbsDropFile;
+  if (dropFileCall) {
+    UseDropFileCall();
+  } else {
+    ReadExitInfo();
+    ReadDorInfo();
+  }
+  // 12-13. A board without LANGUAGE.RA: the built-in prompts, without the
+  // warnings a Remote Access system missing its language files gets.
+  if (dropFileCall && LanguageFilePath().empty()) {
+    UseBuiltInPrompts();
+  } else {
+    LoadLanguage();
+  }
   door.chatStartText = GetPrompt(69);
   door.chatEndText = GetPrompt(71);
   door.shellLeaveText = PString("\r\n") + GetPrompt(72) + "\r\n";
   door.shellReturnText = PString("\r\n") + GetPrompt(73) + "\r\n";
   // 14-15.
-  door.localOnly = door.exitInfo.Get(exitinfo::baud) == 0;
+  door.localOnly = dropFileCall ? door.dropCall.line == CallerLine::kLocal : door.exitInfo.Get(exitinfo::baud) == 0;
   OpenCallerPort();
   // 16-19.
   InstallDoorConsole();
@@ -136,8 +220,7 @@ void StartDoor() {
   // and the probe needs no file.
   door.lockingAvailable = true;
   // 23.
-  door.ansi = (door.exitInfo.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) != 0;
-  door.avatar = (door.exitInfo.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) != 0;
+  TakeTerminalFromRecord();
   // 24.
   DoorClrScr();
 }

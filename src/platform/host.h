@@ -66,6 +66,12 @@ inline constexpr uint16_t kStatusCarrier = 0x0080;
 inline constexpr uint16_t kFossilSignature = 0x1954;
 
 // A child program and how to run it.
+// What a descriptor the door inherited from the program that started it is.
+enum class DescriptorKind { kNotOpen, kSocket, kTerminal, kOther };
+
+// The program's own standard streams.
+enum class Stream { kOutput, kError };
+
 struct ChildCommand {
   std::string program;             // as the door spelled it (DOS name or host path)
   std::vector<std::string> args;   // argv[1..], each exactly one argument
@@ -133,6 +139,21 @@ class Host {
   // Raises or lowers DTR; lowering it hangs the caller up.
   virtual void FossilDtr(uint16_t port, bool raise) = 0;
 
+  // ---- The caller's line as the BBS hands it over ---------------------------
+  // What descriptor fd is (open or not; a socket; a terminal such as a
+  // serial line or pseudo-terminal; anything else). Never blocks and changes
+  // nothing, so a number from a drop file can be asked about before use.
+  virtual DescriptorKind InheritedDescriptor(int fd) = 0;
+  // From now on COM port+1 is reached over descriptor fd, as DOOR_COM<port+1>
+  // set to "fd:N" (with ",telnet" when telnet) would say, in place of what
+  // the variable said. Takes effect at the next FossilInit of the port.
+  virtual void MapPortToDescriptor(uint16_t port, int fd, bool telnet) = 0;
+  // One line for the sysop saying how COM port+1 would be reached, without
+  // opening it; *usable is false when FossilInit would refuse the port, and
+  // the line then says why (no mapping, a malformed one, a descriptor that
+  // is not open, a device that cannot be opened).
+  virtual std::string DescribePort(uint16_t port, bool* usable) = 0;
+
   // ---- Files --------------------------------------------------------------
   // Paths are DOS-style or host paths: drive letters through DOOR_DRIVE_X,
   // backslash and slash both separators, every component found whatever its
@@ -162,6 +183,9 @@ class Host {
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;
   // True when a directory entry of any kind matches path.
   virtual bool FileExists(const std::string& path) = 0;
+  // True when the door's user may write path: an existing file, or a
+  // directory the door may create and rename files in. Changes nothing.
+  virtual bool MayWrite(const std::string& path) = 0;
   // The host path a door path names (for display and child programs).
   virtual std::string HostPath(const std::string& path) = 0;
   // Current directory, as a host path without a trailing separator.
@@ -178,6 +202,11 @@ class Host {
   // open and inheritable. Returns false when it could not be started (and
   // says so on standard error for the sysop).
   virtual bool RunChild(const ChildCommand& command) = 0;
+
+  // Writes text (UTF-8) to standard output or standard error as it is, at
+  // once: the command line's answers and the reasons a headless door stops.
+  // A hint: a stream that is closed loses the text.
+  virtual void WriteStream(Stream stream, const std::string& text) = 0;
 
   // ---- Small things -------------------------------------------------------
   // Hints: the PC speaker off, or one short beep (the terminal bell).

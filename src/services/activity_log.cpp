@@ -9,11 +9,9 @@
 #include "services/date_format.h"
 #include "util/text_utils.h"
 
-namespace {
-
 // The configured log name, upper-cased, with its first "*N" replaced by the
 // node number (so a shared name can give each node a log of its own).
-PString LogFileName() {
+PString ActivityLogPath() {
   PString name = UpperCase(door.config.Get(config::logFileName));
   for (std::size_t i = 0; i + 1 < name.size(); ++i) {
     if (name[i] == '*' && name[i + 1] == 'N') {
@@ -25,10 +23,8 @@ PString LogFileName() {
   return name;
 }
 
-}  // namespace
-
 void WriteLogLine(const PString& text) {
-  const PString name = LogFileName();
+  const PString name = ActivityLogPath();
   // No log configured: the line is dropped rather than written to a file
   // with an empty name.
   if (name.empty()) return;

@@ -4,3 +4,5 @@
 #include "util/pstring.h"
 
 void WriteLogLine(const PString& text);
+// The file the next line goes to ("" when no log is configured).
+PString ActivityLogPath();

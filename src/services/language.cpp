@@ -239,6 +239,21 @@ bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record) {
   return CanOpen(record->Get(language::promptFile));
 }
 
+PString LanguageFilePath() {
+  for (const PString& dir : {door.startDirSlash, door.raPath}) {
+    const PString path = dir + PString(kLanguageFileName);
+    if (!dir.empty() && TheHost().FileExists(path.str())) return path;
+  }
+  return {};
+}
+
+void UseBuiltInPrompts() {
+  services::LanguageState& lang = door.language;
+  door.exitInfo.Set(exitinfo::language, 0);
+  lang.record.Set(language::languageName, PString("Default"));
+  lang.record.Set(language::promptFile, PString());
+}
+
 void LoadLanguage() {
   services::LanguageState& lang = door.language;
   if (door.exitInfo.Get(exitinfo::language) == 0) door.exitInfo.Set(exitinfo::language, 1);

@@ -87,7 +87,9 @@ TEST(ReadDoor32Sys, FieldsAreCutAndBoundedWhereTheyLand) {
        exitinfo::kAttrAnsi, 0, CallerLine::kTelnet, 1, 1, "Ann"},
       {"names cut to 35, control bytes out", "2\n9\n0\nX\n1\n \x1B[2JAnn" + std::string(60, 'n') + "\nA\n1\n9\n1\n1\n",
        0, 9, exitinfo::kAttrAnsi, 0, CallerLine::kTelnet, 1, 1, "[2JAnn" + std::string(29, 'n')},
-      {"fewer lines: the rest empty, numbers 0", "2\n9\n", 0, 1, 0, 0, CallerLine::kTelnet, 1, 1, ""},
+      {"fewer lines: the rest empty, numbers 0", "0\n0\n", 0, 1, 0, 0, CallerLine::kLocal, 0, 1, ""},
+      {"no real name: the handle", "2\n9\n0\nX\n1\n\nAnnie\n1\n9\n1\n1\n", 0, 9, exitinfo::kAttrAnsi, 0,
+       CallerLine::kTelnet, 1, 1, "Annie"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,10 +151,10 @@ TEST(ReadDoorSys, PortsGraphicsAndShortFiles) {
     uint16_t baud;
   } cases[] = {
       {"COM0: is local, speed 0", DoorSys({{1, "COM0:"}, {2, "38400"}, {20, "NG"}}), CallerLine::kLocal, 0, 0, 0},
-      {"lower case, no colon", DoorSys({{1, "com8"}, {2, "9600"}, {20, "rip"}}), CallerLine::kSerial, 8,
+      {"lower case, no colon", DoorSys({{1, "com8"}, {2, "9600"}, {10, "Ann"}, {20, "rip"}}), CallerLine::kSerial, 8,
        exitinfo::kAttrAnsi, 9600},
-      {"7E is plain", DoorSys({{1, "COM1:"}, {20, "7E"}}), CallerLine::kSerial, 1, 0, 0},
-      {"three lines only", "COM1:\r\n2400\r\nX\r\n", CallerLine::kSerial, 1, 0, 2400},
+      {"7E is plain, the handle for a name", DoorSys({{1, "COM1:"}, {20, "7E"}, {36, "Ann"}}), CallerLine::kSerial, 1, 0, 0},
+      {"three lines only", "COM0:\r\n2400\r\nX\r\n", CallerLine::kLocal, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,6 +198,7 @@ TEST(DropFileReaders, BadFilesNameTheLineAndWhatWasExpected) {
       {"emulation 5", true, "2\n5\n0\nX\n1\nA\nA\n10\n5\n5\n", 10, "line 10 (emulation): expected 0 (ASCII), 1 (ANSI), 2 (AVATAR), 3 (RIP) or 4, found \"5\""},
       {"node 256", true, "2\n5\n0\nX\n1\nA\nA\n10\n5\n1\n256\n", 11, "line 11 (node number)"},
       {"a lone minus", true, "2\n-\n", 2, "line 2 (comm handle)"},
+      {"a remote caller without a name", true, "2\n5\n0\nX\n1\n\n\n10\n5\n1\n1\n", 6, "line 6 (real name): expected the caller's name (or a handle on line 7), found nothing"},
       {"empty DOOR.SYS", false, "", 1, "DOOR.SYS, line 1 (port): expected COM0: (local) to COM8:, found nothing"},
       {"COM9:", false, DoorSys({{1, "COM9:"}}), 1, "found \"COM9:\""},
       {"a device name", false, DoorSys({{1, "/dev/ttyS0"}}), 1, "line 1 (port)"},
@@ -206,6 +209,7 @@ TEST(DropFileReaders, BadFilesNameTheLineAndWhatWasExpected) {
       {"graphics unknown", false, DoorSys({{1, "COM1:"}, {20, "VT52"}}), 20, "line 20 (graphics): expected GR, NG, RIP or 7E, found \"VT52\""},
       {"screen length 300", false, DoorSys({{1, "COM1:"}, {21, "300"}}), 21, "line 21 (screen length)"},
       {"uploads a word", false, DoorSys({{1, "COM1:"}, {28, "many"}}), 28, "line 28 (uploads)"},
+      {"a caller on COM1: without a name", false, DoorSys({{1, "COM1:"}}), 10, "line 10 (name): expected the caller's name"},
       {"daily kilobytes a word", false, DoorSys({{1, "COM1:"}, {31, "none"}}), 31, "line 31 (daily kilobytes)"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_host.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +67,8 @@ struct FakeHost::Impl {
   std::size_t tx_capacity = 0;  // 0: unlimited, drains at once
   std::size_t tx_drain = 0;
   uint64_t tx_last_tick = 0;  // virtual tick (of elapsed time) the queue last drained at
+  std::map<int, DescriptorKind> descriptors;
+  std::map<uint16_t, PortMapping> mapped;
   int fail_writes_in = 0;     // 0: off; 1: the next write fails
   int fail_error = dos_error::kDiskWriteError;
   std::map<std::string, std::string> env;
@@ -211,6 +214,29 @@ uint16_t FakeHost::FossilInit(uint16_t port) {
   return impl_->port == port ? kFossilSignature : 0;
 }
 
+void FakeHost::SetDescriptor(int fd, DescriptorKind kind) { impl_->descriptors[fd] = kind; }
+
+FakeHost::PortMapping FakeHost::MappedPort(uint16_t port) const {
+  auto it = impl_->mapped.find(port);
+  return it == impl_->mapped.end() ? PortMapping{} : it->second;
+}
+
+DescriptorKind FakeHost::InheritedDescriptor(int fd) {
+  auto it = impl_->descriptors.find(fd);
+  return it == impl_->descriptors.end() ? DescriptorKind::kNotOpen : it->second;
+}
+
+void FakeHost::MapPortToDescriptor(uint16_t port, int fd, bool telnet) { impl_->mapped[port] = {fd, telnet}; }
+
+std::string FakeHost::DescribePort(uint16_t port, bool* usable) {
+  *usable = impl_->port == port;
+  return "COM" + std::to_string(port + 1) + (*usable ? ": the test's caller" : ": no caller connected");
+}
+
+void FakeHost::WriteStream(Stream stream, const std::string& text) {
+  (stream == Stream::kOutput ? stdout_ : stderr_) += text;
+}
+
 void FakeHost::FossilDeinit(uint16_t) {
   ++fossil_calls_;
   ++deinit_count_;
@@ -322,6 +348,11 @@ int FakeHost::AppendToFile(const std::string& path, const void* bytes, std::size
 int FakeHost::DeleteFile(const std::string& path) { return impl_->files.Delete(path); }
 int FakeHost::RenameFile(const std::string& from, const std::string& to) { return impl_->files.Rename(from, to); }
 bool FakeHost::FileExists(const std::string& path) { return impl_->files.Exists(path); }
+bool FakeHost::MayWrite(const std::string& path) {
+  std::string host;
+  return impl_->files.Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
+}
+
 std::string FakeHost::HostPath(const std::string& path) { return impl_->files.HostPath(path); }
 std::string FakeHost::CurrentDir() { return impl_->files.CurrentDir(); }
 int FakeHost::ChangeDir(const std::string& path) { return impl_->files.ChangeDir(path); }

@@ -61,6 +61,16 @@ class FakeHost : public Host {
   int Purges() const { return purges_; }
   int BreaksStarted() const { return breaks_; }
   int FossilCalls() const { return fossil_calls_; }  // every serial-driver call
+  // Inherited descriptors: what InheritedDescriptor says of fd (default: not open).
+  void SetDescriptor(int fd, DescriptorKind kind);
+  // What MapPortToDescriptor was last told for a port (fd -1: nothing).
+  struct PortMapping {
+    int fd = -1;
+    bool telnet = false;
+  };
+  PortMapping MappedPort(uint16_t port) const;
+  // Text written to the standard streams with WriteStream.
+  const std::string& StreamText(Stream stream) const { return stream == Stream::kOutput ? stdout_ : stderr_; }
 
   // Process.
   void SetEnv(const std::string& name, const std::string& value);
@@ -103,6 +113,11 @@ class FakeHost : public Host {
   void FossilPurgeOutput(uint16_t port) override;
   void FossilBreak(uint16_t port, bool on) override;
   void FossilDtr(uint16_t port, bool raise) override;
+  DescriptorKind InheritedDescriptor(int fd) override;
+  void MapPortToDescriptor(uint16_t port, int fd, bool telnet) override;
+  // "COM n: the test's caller" on the connected port, else unusable.
+  std::string DescribePort(uint16_t port, bool* usable) override;
+  void WriteStream(Stream stream, const std::string& text) override;
   int OpenFile(const std::string& path, Access access, Share share, int* handle) override;
   int CreateFile(const std::string& path, int* handle) override;
   int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override;
@@ -117,6 +132,7 @@ class FakeHost : public Host {
   int DeleteFile(const std::string& path) override;
   int RenameFile(const std::string& from, const std::string& to) override;
   bool FileExists(const std::string& path) override;
+  bool MayWrite(const std::string& path) override;
   std::string HostPath(const std::string& path) override;
   std::string CurrentDir() override;
   int ChangeDir(const std::string& path) override;
@@ -137,6 +153,7 @@ class FakeHost : public Host {
   uint64_t limit_ms_ = 3ull * 3600 * 1000;
   std::string sent_;
   std::string echoed_;
+  std::string stdout_, stderr_;
   std::size_t tx_queued_ = 0;
   int init_count_ = 0, deinit_count_ = 0, dtr_lowered_ = 0, purges_ = 0, breaks_ = 0, fossil_calls_ = 0;
   int beeps_ = 0, speaker_offs_ = 0;

@@ -98,12 +98,12 @@ bool IsExecutableFile(const std::string& path) {
 
 class LinuxHost : public Host {
  public:
-  LinuxHost() : files_(Env) {
+  explicit LinuxHost(bool sysopTerminal) : files_(Env) {
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
     serial_.SetStopCheck([] { return g_stop != 0; });
     std::optional<std::string> local = Env("DOOR_LOCAL");
-    bool terminal = ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
+    bool terminal = sysopTerminal && ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
     rng_.seed(static_cast<uint32_t>(::time(nullptr)));
   }
@@ -227,6 +227,11 @@ class LinuxHost : public Host {
   void FossilPurgeOutput(uint16_t port) override { serial_.Purge(port); }
   void FossilBreak(uint16_t port, bool on) override { serial_.Break(port, on); }
   void FossilDtr(uint16_t port, bool raise) override { serial_.Dtr(port, raise); }
+  DescriptorKind InheritedDescriptor(int fd) override { return InheritedDescriptorKind(fd); }
+  void MapPortToDescriptor(uint16_t port, int fd, bool telnet) override {
+    serial_.SetMapping(port, "fd:" + std::to_string(fd) + (telnet ? ",telnet" : ""));
+  }
+  std::string DescribePort(uint16_t port, bool* usable) override { return serial_.Describe(port, usable); }
 
   // ---- Files ----------------------------------------------------------------
   int OpenFile(const std::string& path, Access access, Share share, int* handle) override {
@@ -249,6 +254,10 @@ class LinuxHost : public Host {
   int DeleteFile(const std::string& path) override { return files_.Delete(path); }
   int RenameFile(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
   bool FileExists(const std::string& path) override { return files_.Exists(path); }
+  bool MayWrite(const std::string& path) override {
+    std::string host;
+    return files_.Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
+  }
   std::string HostPath(const std::string& path) override { return files_.HostPath(path); }
   std::string CurrentDir() override { return files_.CurrentDir(); }
   int ChangeDir(const std::string& path) override { return files_.ChangeDir(path); }
@@ -262,6 +271,10 @@ class LinuxHost : public Host {
   }
   std::optional<std::string> GetEnv(const std::string& name) override { return Env(name); }
   bool RunChild(const ChildCommand& command) override;
+
+  void WriteStream(Stream stream, const std::string& text) override {
+    WriteAll(stream == Stream::kOutput ? 1 : 2, text);
+  }
 
   // ---- Small things ---------------------------------------------------------
   void SpeakerOff() override {}
@@ -446,6 +459,6 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeLinuxHost() { return std::make_unique<LinuxHost>(); }
+std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) { return std::make_unique<LinuxHost>(sysopTerminal); }
 
 }  // namespace platform

@@ -9,5 +9,6 @@
 namespace platform {
 // Makes the host for this process: takes the sysop's terminal when standard
 // input and output are one (and DOOR_LOCAL is not "none"), else headless.
-std::unique_ptr<Host> MakeLinuxHost();
+// Without sysopTerminal it is always headless (for a run that only reports).
+std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal = true);
 }  // namespace platform

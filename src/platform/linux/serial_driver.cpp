@@ -106,6 +106,16 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out) {
   return true;
 }
 
+DescriptorKind InheritedDescriptorKind(int fd) {
+  if (fd < 0 || fcntl(fd, F_GETFD) < 0) return DescriptorKind::kNotOpen;
+  switch (KindOf(fd)) {
+    case Kind::kSocket: return DescriptorKind::kSocket;
+    case Kind::kTty: return DescriptorKind::kTerminal;
+    case Kind::kOther: break;
+  }
+  return DescriptorKind::kOther;
+}
+
 struct Line {
   explicit Line(const SerialMapping& m) : mapping(m), codec(m.options) {}
 
@@ -447,6 +457,58 @@ SerialDriver::~SerialDriver() {
     if (l->open) Deinit(static_cast<uint16_t>(&l - impl_->lines.data()));
     if (l->ownsFd) close(l->inFd);
   }
+}
+
+void SerialDriver::SetMapping(uint16_t port, std::string mapping) {
+  if (port < kSerialPorts) impl_->mappings[port] = std::move(mapping);
+}
+
+namespace {
+
+std::string DescribeDescriptor(int fd, bool* usable) {
+  const std::string what = "descriptor " + std::to_string(fd);
+  switch (InheritedDescriptorKind(fd)) {
+    case DescriptorKind::kNotOpen: *usable = false; return what + ", which is not open in the door";
+    case DescriptorKind::kSocket: return "the socket on " + what;
+    case DescriptorKind::kTerminal: return "the terminal on " + what;
+    case DescriptorKind::kOther: break;
+  }
+  return what;
+}
+
+}  // namespace
+
+std::string SerialDriver::Describe(uint16_t port, bool* usable) const {
+  *usable = false;
+  if (port >= kSerialPorts) return "no COM port (the driver has COM1 to COM8)";
+  const std::string com = "COM" + std::to_string(port + 1);
+  const std::string& text = impl_->mappings[port];
+  if (text.empty()) return com + ": DOOR_COM" + std::to_string(port + 1) + " is not set";
+  SerialMapping m;
+  if (!ParseSerialMapping(text, &m))
+    return com + ": \"" + text + "\" is not fd:N, stdio or a device path (options: telnet, utf8)";
+  *usable = true;
+  std::string how;
+  switch (m.transport) {
+    case SerialMapping::Transport::kFd: how = DescribeDescriptor(m.fd, usable); break;
+    case SerialMapping::Transport::kStdio:
+      how = "standard input and output";
+      if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) {
+        *usable = false;
+        how += ", which are not open";
+      }
+      break;
+    case SerialMapping::Transport::kDevice:
+      how = m.path;
+      if (::access(m.path.c_str(), R_OK | W_OK) != 0) {
+        *usable = false;
+        how += std::string(", which cannot be opened: ") + std::strerror(errno);
+      }
+      break;
+  }
+  if (m.options.telnet) how += ", telnet";
+  if (m.options.utf8) how += ", UTF-8";
+  return com + ": " + how;
 }
 
 uint16_t SerialDriver::Init(uint16_t port) {

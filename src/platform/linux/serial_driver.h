@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/linux/serial_codec.h"
 
 struct pollfd;
@@ -44,6 +45,10 @@ struct SerialMapping {
 };
 // "fd:N", "stdio" or "/dev/...", then ",telnet" and/or ",utf8". False when malformed.
 bool ParseSerialMapping(const std::string& text, SerialMapping* out);
+
+// What an inherited descriptor is: fcntl(F_GETFD) says whether it is open,
+// fstat and isatty what it is. Changes nothing.
+DescriptorKind InheritedDescriptorKind(int fd);
 
 // What the driver has done to the line, for benchmarks and tests.
 struct SerialCounters {
@@ -65,6 +70,12 @@ class SerialDriver {
   ~SerialDriver();
   SerialDriver(const SerialDriver&) = delete;
   SerialDriver& operator=(const SerialDriver&) = delete;
+
+  // Replaces port's mapping (a DOOR_COM value); used from the next Init on.
+  void SetMapping(uint16_t port, std::string mapping);
+  // How port would be reached, for the sysop, without opening it; *usable
+  // false (and the reason in the text) when Init would refuse it.
+  std::string Describe(uint16_t port, bool* usable) const;
 
   uint16_t Init(uint16_t port);          // 0x1954 on success
   void Deinit(uint16_t port);
