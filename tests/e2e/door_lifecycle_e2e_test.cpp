@@ -91,15 +91,7 @@ class DoorLifecycleE2E : public ::testing::Test {
 
   // Waits for the door to end, reading what it still sends (a caller who
   // stops reading would hold it up on a full line); its exit code, or -1.
-  int WaitExit(int ms = 30000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < deadline) {
-      int code = door_->Wait(0);
-      if (code >= 0) return code;
-      caller_->Pump(20);
-    }
-    return -1;
-  }
+  int WaitExit(int ms = 30000) { return e2e::WaitExitReading(*door_, *caller_, ms); }
   // What the door wrote to standard error, and the end of what the caller saw.
   std::string DoorStderr() const {
     std::string tail = caller_ ? caller_->Received() : std::string();

@@ -97,11 +97,8 @@ TEST_F(BoardCall, StatusLineShowsTheDropFilesCaller) {
 }
 
 TEST_F(BoardCall, DoorSysCallReachesTheCallerOnItsComPort) {
-  std::string text;
-  for (int n = 1; n <= 52; ++n) {
-    const char* line = n == 1 ? "COM2:" : n == 2 ? "19200" : n == 10 ? "Bob Sys" : n == 19 ? "30" : n == 20 ? "NG" : "";
-    text += std::string(line) + "\r\n";
-  }
+  const std::string text =
+      bbstest::NumberedLines({{1, "COM2:"}, {2, "19200"}, {10, "Bob Sys"}, {19, "30"}, {20, "NG"}}, 52);
   bbstree::WriteText(BoardDir() + "DOOR.SYS", text);
   host_.ConnectCaller(1);  // COM2
   host_.CallerBytesAt(2000, "\r");

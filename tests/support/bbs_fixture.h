@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ namespace bbstest {
 inline std::filesystem::path FreshDir(const std::string& tag) { return e2e::FreshDir("bbs-" + tag); }
 inline std::string ReadFile(const std::string& p) { return e2e::ReadFile(p); }
 inline void WriteFile(const std::string& p, const std::string& bytes) { bbstree::WriteText(p, bytes); }
+// A text drop file of count CR LF lines: the numbered lines given (from 1), the rest empty.
+inline std::string NumberedLines(const std::map<int, std::string>& lines, int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    auto it = lines.find(n);
+    text += (it == lines.end() ? std::string() : it->second) + "\r\n";
+  }
+  return text;
+}
 template <std::size_t N>
 std::string Bytes(const records::Image<N>& image) {
   return std::string(reinterpret_cast<const char*>(image.data()), N);

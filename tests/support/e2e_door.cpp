@@ -597,19 +597,21 @@ DoorCall::DoorCall(const DoorBbs& bbs, int node, const DoorCallOptions& options)
   caller_.Reset(line.caller);
 }
 
-int DoorCall::WaitExit(int ms) {
+int WaitExitReading(DoorProcess& door, ByteReader& caller, int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    const int code = door_->Wait(0);
+    const int code = door.Wait(0);
     if (code >= 0) return code;
     if (MsLeft(deadline) == 0) return -1;
-    if (caller_.Fd() >= 0 && !caller_.Closed()) {
-      caller_.Pump(std::min(20, MsLeft(deadline)));
+    if (caller.Fd() >= 0 && !caller.Closed()) {
+      caller.Pump(std::min(20, MsLeft(deadline)));
     } else {
       ::usleep(5000);
     }
   }
 }
+
+int DoorCall::WaitExit(int ms) { return WaitExitReading(*door_, caller_, ms); }
 
 std::string DoorCall::Diagnostics() {
   std::string tail = caller_.Received();

@@ -109,6 +109,10 @@ class DoorProcess {
   std::unique_ptr<vtjudge::TerminalScreen> sysop_screen_;
 };
 
+// Waits for the door's end, reading what it sends while the line is up (a
+// caller who stops reading holds a door up); the exit code, or -1 after ms.
+int WaitExitReading(DoorProcess& door, ByteReader& caller, int ms);
+
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreePort();
 

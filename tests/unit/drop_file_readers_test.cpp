@@ -10,6 +10,7 @@
 #include "door/door32_sys.h"
 #include "door/door_sys.h"
 #include "door/drop_file_fields.h"
+#include "support/bbs_fixture.h"
 
 namespace {
 
@@ -18,14 +19,7 @@ std::vector<PString> Lines(const std::string& text) {
 }
 
 // A DOOR.SYS of 52 lines (CR LF), the lines given set, the rest empty.
-std::string DoorSys(const std::map<int, std::string>& set) {
-  std::string text;
-  for (int n = 1; n <= 52; ++n) {
-    auto it = set.find(n);
-    text += (it == set.end() ? std::string() : it->second) + "\r\n";
-  }
-  return text;
-}
+std::string DoorSys(const std::map<int, std::string>& set) { return bbstest::NumberedLines(set, 52); }
 
 const std::string kTelnetDoor32 = "2\r\n5\r\n38400\r\nSynchronet 3.19\r\n7\r\nJoe Caller\r\nJoe\r\n100\r\n45\r\n1\r\n3\r\n";
 
