@@ -268,4 +268,28 @@ TEST_F(BoardDropFileE2E, HelpVersionAndAnUnknownOption) {
   }
 }
 
+// A headless door that stops at start-up keeps the local text the BBS
+// expects and tells the BBS's log why on standard error.
+TEST_F(BoardDropFileE2E, StopsAtStartUpSayWhyOnStandardError) {
+  struct Case {
+    const char* what;
+    std::string doorSys;  // "" none
+    std::string localText, reason;
+  } cases[] = {
+      {"no BBS at all", "", " \xE2\x96\xA0 No BBS system detected, halting !",
+       "rumour: no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " + root_ + "/board/node2"},
+      {"a COM port nothing maps", bbstest::NumberedLines({{1, "COM2:"}, {10, "Bob Sys"}}, 52),
+       "Unable to initialize fossil driver!!", "rumour: COM2: DOOR_COM2 is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(BoardDir() + "DOOR.SYS");
+    if (!c.doorSys.empty()) bbstest::WriteFile(BoardDir() + "DOOR.SYS", c.doorSys);
+    Start({}, e2e::MakeSocketPair());
+    ASSERT_EQ(WaitExit(), 0) << Said();
+    EXPECT_NE(Stderr().find(c.localText), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find(c.reason + "\n"), std::string::npos) << Stderr();
+  }
+}
+
 }  // namespace
