@@ -222,3 +222,42 @@ TEST(DropFileReaders, BadFilesNameTheLineAndWhatWasExpected) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tools' drop files (door-node writes them for its callers) read back as
+// the caller they were made for.
+TEST(DropFileReaders, TheToolsDropFilesReadBackAsTheirCaller) {
+  for (bbstree::Graphics graphics : {bbstree::Graphics::kPlain, bbstree::Graphics::kAnsi, bbstree::Graphics::kAvatar}) {
+    SCOPED_TRACE(static_cast<int>(graphics));
+    bbstree::TreeOptions o;
+    o.name = "Demo Caller";
+    o.handle = "Demo";
+    o.baud = 38400;
+    o.graphics = graphics;
+    o.minutes = 50;
+    o.security = 20;
+    o.node = 3;
+    DropFileCall door32, doorSys;
+    DropFileProblem problem;
+    ASSERT_TRUE(ReadDoor32Sys(Lines(bbstree::MakeDoor32Sys(o, 4)), &door32, &problem)) << problem.expected.str();
+    ASSERT_TRUE(ReadDoorSys(Lines(bbstree::MakeDoorSys(o)), &doorSys, &problem)) << problem.expected.str();
+    EXPECT_EQ(door32.line, CallerLine::kTelnet);
+    EXPECT_EQ(door32.handle, 4);
+    EXPECT_EQ(doorSys.line, CallerLine::kSerial);
+    EXPECT_EQ(doorSys.comPort, 1);
+    const uint8_t ansi = graphics == bbstree::Graphics::kPlain ? 0 : exitinfo::kAttrAnsi;
+    EXPECT_EQ(door32.caller.Get(exitinfo::attribute2), graphics == bbstree::Graphics::kAvatar ? exitinfo::kAttr2Avatar : 0);
+    for (const DropFileCall* call : {&door32, &doorSys}) {
+      EXPECT_EQ(call->node, 3);
+      EXPECT_EQ(call->caller.Get(exitinfo::userName), PString("Demo Caller"));
+      EXPECT_EQ(call->caller.Get(exitinfo::handle), PString("Demo"));
+      EXPECT_EQ(call->caller.Get(exitinfo::security), 20);
+      EXPECT_EQ(call->caller.Get(exitinfo::timeLimit), 50);
+      EXPECT_EQ(call->caller.Get(exitinfo::baud), 38400);
+      EXPECT_EQ(call->caller.Get(exitinfo::attribute), ansi);
+    }
+  }
+}
+
+}  // namespace

@@ -121,6 +121,49 @@ LanguageImage MakeLanguage(const std::string& name, const std::string& promptFil
   return l;
 }
 
+std::string MakeDoor32Sys(const TreeOptions& o, int handle) {
+  const bool local = o.baud == 0;
+  const int emulation = o.graphics == Graphics::kPlain ? 0 : (o.graphics == Graphics::kAnsi ? 1 : 2);
+  std::ostringstream s;
+  s << (local ? 0 : 2) << "\r\n"
+    << (local ? 0 : handle) << "\r\n"
+    << o.baud << "\r\n"
+    << "door-node 1.0\r\n"
+    << 1 << "\r\n"
+    << o.name << "\r\n"
+    << o.handle << "\r\n"
+    << o.security << "\r\n"
+    << o.minutes << "\r\n"
+    << emulation << "\r\n"
+    << o.node << "\r\n";
+  return s.str();
+}
+
+std::string MakeDoorSys(const TreeOptions& o) {
+  std::vector<std::string> lines(52);
+  lines[0] = "COM" + std::to_string(o.baud == 0 ? 0 : o.comPort) + ":";
+  lines[1] = std::to_string(o.baud);
+  lines[2] = "8";
+  lines[3] = std::to_string(o.node);
+  lines[9] = o.name;
+  lines[10] = o.location;
+  lines[11] = "555-0101";
+  lines[12] = "555-0100";
+  lines[14] = std::to_string(o.security);
+  lines[15] = "42";
+  lines[16] = "03-05-96";
+  lines[17] = std::to_string(o.minutes * 60);
+  lines[18] = std::to_string(o.minutes);
+  lines[19] = o.graphics == Graphics::kPlain ? "NG" : "GR";  // DOOR.SYS has no AVATAR
+  lines[20] = "24";
+  lines[31] = "07-04-70";
+  lines[34] = "The Sysop";
+  lines[35] = o.handle;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 std::string MakeDorInfo(const TreeOptions& o) {
   std::string first = o.name, last;
   if (auto sp = o.name.find(' '); sp != std::string::npos) {

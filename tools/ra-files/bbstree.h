@@ -69,6 +69,13 @@ LanguageImage MakeLanguage(const std::string& name, const std::string& promptFil
 // DORINFO1.DEF text (CR LF lines), COMn on its fourth line (COM0 for a local call).
 std::string MakeDorInfo(const TreeOptions& o);
 
+// The drop files of boards that write no Remote Access files, for the same
+// caller. DOOR32.SYS: comm type 2 (telnet) on descriptor handle, or a local
+// call (type 0) when baud is 0. DOOR.SYS: 52 lines, the caller on
+// COM<comPort>: (COM0: for a local call); AVATAR callers are ANSI there.
+std::string MakeDoor32Sys(const TreeOptions& o, int handle);
+std::string MakeDoorSys(const TreeOptions& o);
+
 // Parses a prompt list: one prompt per line, "number colour text"; the text
 // is the rest of the line after one space, "\xNN" writes a byte; blank lines
 // and lines starting with "#" are skipped. Writes the .RAL image.
