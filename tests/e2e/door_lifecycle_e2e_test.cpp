@@ -158,16 +158,16 @@ TEST_F(DoorLifecycleE2E, CallOverTelnetOnTcp) {
   EXPECT_NE(e2e::ReadFile(DoorDir() + "RUMOUR.DAT").find("Over telnet\r\n"), std::string::npos);
 }
 
-// The save cannot create its temporary file: a fatal I/O error. The door
-// ends with the error's number, still writes EXITINFO.BBS back, logs the
-// error, and RUMOUR.DAT is as it was.
+// The save cannot open the store's lock file (a directory in its place): a
+// fatal I/O error. The door ends with the error's number, still writes
+// EXITINFO.BBS back, logs the error, and RUMOUR.DAT is as it was.
 TEST_F(DoorLifecycleE2E, FatalWriteErrorOnTheRumourStore) {
   MakeTree({"--multi-node", "--baud", "2400"});
   const std::string node = Bbs() + "/node1/";
   const std::string exitInfo = node + "EXITINFO.BBS";
   const std::string before = e2e::ReadFile(exitInfo);
   bbstest::WriteFile(DoorDir() + "RUMOUR.DAT", "                   An older rumour\r\n");
-  fs::create_directories(DoorDir() + "RUMOUR.TMP");
+  fs::create_directories(DoorDir() + "RUMOUR.LCK");
   StartDoor(node, e2e::MakeSocketPair(), "fd:3", {{"RA", Bbs() + "/ra"}});
   PlayTheCaller("Never stored", "\r", "");
   const int code = WaitExit();
