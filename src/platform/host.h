@@ -159,9 +159,23 @@ class Host {
   // backslash and slash both separators, every component found whatever its
   // case. Handles are small non-negative numbers. Every call returns a DOS
   // error number (dos_error::kOk on success).
+  //
+  // Only regular files open. Anything else in a file's place (a FIFO, a
+  // device, a directory) is kAccessDenied, found without blocking. A file
+  // opened for writing, created or rewritten is never reached through a
+  // symbolic link as its last component: such a link is kAccessDenied and
+  // the file it points at is left alone. Opening for reading and appending
+  // follow links. A call that blocks (a lock wait) ends with an error once
+  // StopRequested() is true.
   virtual int OpenFile(const std::string& path, Access access, Share share, int* handle) = 0;
   // Creates or truncates, opened read/write, deny-none.
   virtual int CreateFile(const std::string& path, int* handle) = 0;
+  // Creates a new, empty file beside `beside` (in its directory, its name
+  // that of beside followed by a dot and random letters no other process
+  // can guess), opened read/write, deny-none; never an entry that is there
+  // already, whatever its kind. *tempPath names it for RenameFile and
+  // DeleteFile. Fails with the open's DOS error.
+  virtual int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) = 0;
   // Reads up to n bytes; *got is 0 at the end of the file (not an error).
   virtual int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) = 0;
   // Writes all n bytes or fails (a full disk is kDiskWriteError).
@@ -179,7 +193,9 @@ class Host {
   // creating the file when missing: lines several nodes append never interleave.
   virtual int AppendToFile(const std::string& path, const void* bytes, std::size_t n) = 0;
   virtual int DeleteFile(const std::string& path) = 0;
-  // Renames over an existing target in one step.
+  // Renames over an existing target in one step, then flushes the target's
+  // directory so the new entry survives a power loss (kDiskWriteError when
+  // that flush fails; the rename has happened then).
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;
   // True when a directory entry of any kind matches path.
   virtual bool FileExists(const std::string& path) = 0;

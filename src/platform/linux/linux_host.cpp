@@ -85,9 +85,25 @@ void WriteAll(int fd, const std::string& s) {
   std::size_t done = 0;
   while (done < s.size()) {
     ssize_t r = ::write(fd, s.data() + done, s.size() - done);
-    if (r < 0 && errno == EINTR) continue;
+    // A write a reader holds up (a full pipe) gives way to the stop request.
+    if (r < 0 && errno == EINTR && !g_stop) continue;
     if (r <= 0) return;
     done += static_cast<std::size_t>(r);
+  }
+}
+
+// Waits for the child to end. A stop request meanwhile is passed on to it
+// once (SIGTERM), and the door goes on waiting: it never leaves a program
+// of its own running on the caller's line.
+void WaitForChild(pid_t pid) {
+  bool passedOn = false;
+  for (;;) {
+    if (g_stop && !passedOn) {
+      ::kill(pid, SIGTERM);
+      passedOn = true;
+    }
+    int status;
+    if (::waitpid(pid, &status, 0) >= 0 || errno != EINTR) return;
   }
 }
 
@@ -102,6 +118,7 @@ class LinuxHost : public Host {
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
     serial_.SetStopCheck([] { return g_stop != 0; });
+    files_.SetStopCheck([] { return g_stop != 0; });
     std::optional<std::string> local = Env("DOOR_LOCAL");
     bool terminal = sysopTerminal && ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
@@ -199,7 +216,8 @@ class LinuxHost : public Host {
       until.tv_nsec -= 1000000000L;
       ++until.tv_sec;
     }
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // Cut short by the stop request: the door's next poll acts on it.
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !g_stop) {
     }
   }
 
@@ -238,6 +256,9 @@ class LinuxHost : public Host {
     return files_.Open(path, access, share, handle);
   }
   int CreateFile(const std::string& path, int* handle) override { return files_.Create(path, handle); }
+  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override {
+    return files_.CreateTemp(beside, handle, tempPath);
+  }
   int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
     return files_.Read(handle, buf, n, got);
   }
@@ -440,11 +461,9 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
     ssize_t n;
     do {
       n = ::read(report[0], &startErr, sizeof startErr);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && !g_stop);
     if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForChild(pid);
   }
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);
