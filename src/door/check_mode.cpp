@@ -7,7 +7,6 @@
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/exit_handler.h"
-#include "door/ra_config.h"
 #include "door/start_door.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
@@ -47,9 +46,7 @@ void ReportLine(Report& r, bool local) {
 // A Remote Access tree: CONFIG.RA and MODEM.RA as start-up reads them, the
 // caller from EXITINFO.BBS, the COM port from DORINFO1.DEF.
 void CheckRemoteAccess(Report& r) {
-  PString ra = PString(std::string_view(platform::TheHost().GetEnv("RA").value_or(std::string())));
-  door.raPath = ra.empty() ? ra : AddBackslash(ra);
-  ReadRaConfig();
+  ReadRemoteAccessSystem();
   if (!door.configLoaded) {
     r.stop = "CONFIG.RA was found but cannot be read";
     return;

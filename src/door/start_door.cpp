@@ -91,15 +91,19 @@ void TakeDropFileCall() {
 
 }  // namespace
 
+void ReadRemoteAccessSystem() {
+  door.bbsKind = kBbsRemoteAccess;
+  PString ra = FromHost(platform::TheHost().GetEnv("RA").value_or(std::string()));
+  door.raPath = ra.empty() ? ra : AddBackslash(ra);
+  ReadRaConfig();
+}
+
 void DetectBbs() {
   door.bbsKind = kBbsNone;
   // A drop file on the command line wins; without one, Remote Access first.
   const bool remoteAccess = door.dropFileArgument.empty() && ProbeBbsFile("Config.RA", "RA");
   if (remoteAccess) {
-    door.bbsKind = kBbsRemoteAccess;
-    PString ra = FromHost(platform::TheHost().GetEnv("RA").value_or(std::string()));
-    door.raPath = ra.empty() ? ra : AddBackslash(ra);
-    ReadRaConfig();
+    ReadRemoteAccessSystem();
   } else {
     TakeDropFileCall();
   }

@@ -6,6 +6,9 @@
 void InitRuntime();
 void StartDoor();
 void DetectBbs();
+// A Remote Access system was found: RA's directory, CONFIG.RA and MODEM.RA;
+// bbsKind is kBbsNone afterwards when CONFIG.RA cannot be used.
+void ReadRemoteAccessSystem();
 bool ProbeBbsFile(const PString& name, const PString& variable);
 void OpenCallerPort();
 // Headless, one line on standard error for the BBS's log: why the door

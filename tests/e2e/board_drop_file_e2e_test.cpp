@@ -293,3 +293,39 @@ TEST_F(BoardDropFileE2E, StopsAtStartUpSayWhyOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// --check on a Remote Access tree reads what start-up reads and writes
+// nothing back: EXITINFO.BBS stays as the BBS wrote it.
+TEST_F(BoardDropFileE2E, CheckOnARemoteAccessTree) {
+  const std::string bbs = root_ + "/ra-bbs";
+  ASSERT_EQ(e2e::RunProgram({e2e::BinDir() + "/ra-files", "make", bbs, "--multi-node", "--baud", "38400",
+                             "--name", "Joe Caller"}),
+            0);
+  const std::string node = bbs + "/node1/";
+  const auto before = Snapshot(bbs);
+  e2e::DoorOptions o;
+  o.program = DoorDir() + "rumour";
+  o.args = {"--check"};
+  o.cwd = node;
+  o.env = {{"DOOR_COM1", "fd:3,telnet"}, {"RA", bbs + "/ra"}};
+  e2e::SocketLine line = e2e::MakeSocketPair();
+  o.callerFd = line.door;
+  o.stdoutFile = root_ + "/door.stdout";
+  door_ = std::make_unique<e2e::DoorProcess>(o);
+  close(line.door);
+  ASSERT_EQ(door_->Wait(10000), 0) << Stdout();
+  const std::string out = Stdout();
+  for (const std::string& expected :
+       {"BBS: Remote Access (CONFIG.RA), system directory " + bbs + "/ra/",
+        "drop file: EXITINFO.BBS " + node + "EXITINFO.BBS, written back when the door ends",
+        std::string("caller: Joe Caller, security 100, 60 minutes left, ANSI, node 1"),
+        std::string("line: COM1: the socket on descriptor 3, telnet"),
+        std::string("ready: the door would run for this caller")})
+    EXPECT_NE(out.find(expected + "\n"), std::string::npos) << expected << "\n" << out;
+  EXPECT_EQ(Snapshot(bbs), before);
+  close(line.caller);
+}
+
+}  // namespace
