@@ -7,6 +7,7 @@
 #include "door/bbs_file_io.h"
 #include "door/door_exit.h"
 #include "door/door_state.h"
+#include "door/start_door.h"
 #include "services/node_files.h"
 #include "util/text_utils.h"
 
@@ -21,8 +22,9 @@ void TakeTerminalFromRecord() {
 void ReadExitInfo() {
   if (door.bbsKind != kBbsRemoteAccess && !door.exitInfoWritten) return;
   bbsfiles::File h;
-  if (h.Open(door.exitInfoPath, Access::kRead, Share::kDenyWrite) != platform::dos_error::kOk) {
+  if (int error = h.Open(door.exitInfoPath, Access::kRead, Share::kDenyWrite); error != platform::dos_error::kOk) {
     WriteLn(PString("\xFE Error opening EXITINFO.BBS! (READ)"));
+    TellBbsWhyStopping(door.exitInfoPath + " cannot be opened (DOS error " + IntToStr(error) + ")");
     EndDoor(0);
   }
   // A short file leaves the rest of the image as it was (zero at start-up,

@@ -101,6 +101,9 @@ TEST_F(DropFilesTest, UnreadableExitInfoEndsTheDoorWithZero) {
   }
   EXPECT_FALSE(door.exitInfoLoaded);
   EXPECT_NE(host_.Echoed().find("\xFE Error opening EXITINFO.BBS! (READ)"), std::string::npos);
+  // A headless door tells the BBS's log which file, and why.
+  EXPECT_EQ(host_.StreamText(platform::Stream::kError),
+            "rumour: " + tree_.exitInfoFile + " cannot be opened (DOS error 2)\n");
 }
 
 TEST_F(DropFilesTest, NotReadWithoutTheBbs) {
