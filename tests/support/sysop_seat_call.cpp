@@ -48,6 +48,11 @@ SysopSeatCall::~SysopSeatCall() {
   fs::remove_all(root_);
 }
 
+void SysopSeatCall::ChangeExitInfo(const std::function<void(ExitInfoImage&)>& change) {
+  change(exit_info_before_);
+  bbstree::WriteImage(tree_.exitInfoFile, exit_info_before_);
+}
+
 void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>& env) {
   SocketLine line = MakeSocketPair();
   DoorOptions o;

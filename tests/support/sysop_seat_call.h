@@ -35,6 +35,8 @@ class SysopSeatCall {
   SysopSeatCall(const SysopSeatCall&) = delete;
   SysopSeatCall& operator=(const SysopSeatCall&) = delete;
 
+  // Changes the caller's record before the door starts (as the BBS wrote it).
+  void ChangeExitInfo(const std::function<void(ExitInfoImage&)>& change);
   // Starts the door; extra environment on top of RA and DOOR_COM1=fd:3.
   void Start(const std::vector<std::pair<std::string, std::string>>& env = {});
 
