@@ -130,7 +130,9 @@ class Host {
   virtual void FossilPurgeOutput(uint16_t port) = 0;
   // Starts (on) or stops sending a line break.
   virtual void FossilBreak(uint16_t port, bool on) = 0;
-  // Raises or lowers DTR; lowering it hangs the caller up.
+  // Raises or lowers DTR; lowering it hangs the caller up, after what was
+  // already queued has reached the caller (a few seconds at most for a
+  // caller who does not read).
   virtual void FossilDtr(uint16_t port, bool raise) = 0;
 
   // ---- Files --------------------------------------------------------------

@@ -324,6 +324,42 @@ TEST(SerialDriver, LoweringDtrHangsTheCallerUp) {
   }
 }
 
+// Lowering DTR is no purge: bytes still in the driver's buffer, not yet
+// handed to the kernel, reach the caller before the line drops.
+TEST(SerialDriver, LoweringDtrFirstHandsOnWhatIsQueued) {
+  SocketPair sp;
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  const std::string goodbye(3000, 'g');  // more than one write may take at once over TCP, less than the buffer
+  for (int fd : {sp.door, tcp.door}) {
+    int peer = fd == sp.door ? sp.peer : tcp.peer;
+    SerialDriver d({Fd(fd)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    SendNow(d, "Handed on. ");
+    SendAll(d, goodbye);  // queued in the driver only
+    std::thread caller([&] { EXPECT_EQ(PeerRead(peer, 11 + goodbye.size()), "Handed on. " + goodbye); });
+    d.Dtr(0, false);
+    caller.join();
+    EXPECT_FALSE(d.Status(0) & kCarrier);
+    EXPECT_TRUE(PeerSeesEnd(peer));
+    d.Deinit(0);
+  }
+}
+
+// A caller who reads nothing holds a hang-up only for a few seconds.
+TEST(SerialDriver, LoweringDtrWaitsForACallerWhoDoesNotReadOnlyAFewSeconds) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, std::string(1000, 'x'));
+  const auto start = std::chrono::steady_clock::now();
+  d.Dtr(0, false);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(d.Status(0) & kCarrier);
+  EXPECT_LT(waited, std::chrono::seconds(6));
+  EXPECT_TRUE(PeerSeesEnd(sp.peer));
+}
+
 TEST(SerialDriver, DeinitHandsOnQueuedOutputAndLeavesTheLineOpen) {
   SocketPair sp;
   SerialDriver d({Fd(sp.door)});

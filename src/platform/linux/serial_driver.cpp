@@ -60,6 +60,9 @@ constexpr int kClockSkipsWhileSending = 64;
 constexpr int kLineWaitMs = 55;
 // How long deinitialising tries to hand the queued output on.
 constexpr int kDeinitDrainMs = 1000;
+// How long a hang-up waits for what the door already sent to reach the
+// caller before the line drops anyway (a caller who does not read).
+constexpr int kHangUpDrainMs = 3000;
 
 bool AllDigits(const std::string& s) {
   if (s.empty() || s.size() > 9) return false;
@@ -328,6 +331,20 @@ struct SerialDriver::Impl {
     Refresh(l);
   }
 
+  // Hands the queued output on for up to ms, while the caller is there and
+  // the door has not been told to stop; throughKernel also waits until the
+  // kernel has passed everything on (the caller took it).
+  void Drain(Line& l, int ms, bool throughKernel) {
+    const uint64_t until = CoarseMs() + static_cast<uint64_t>(ms);
+    for (;;) {
+      Flush(l);
+      if (throughKernel) CheckKernelQueue(l);
+      if (l.TxQueued() == 0 && !(throughKernel && l.kernelPending)) return;
+      if (!l.Carrier() || StopAsked() || CoarseMs() >= until) return;
+      WaitLine(l, kLineWaitMs);
+    }
+  }
+
   // Makes room for n bytes in the transmit buffer; false when the carrier
   // went (or the door was told to stop) while waiting.
   bool MakeRoom(Line& l, std::size_t n) {
@@ -475,12 +492,7 @@ void SerialDriver::Deinit(uint16_t port) {
   Line* l = impl_->OpenLine(port);
   if (!l) return;
   // Hand on what is still queued, for a while, as long as the caller is there.
-  for (int waited = 0; l->TxQueued() > 0 && l->Carrier() && waited < kDeinitDrainMs && !impl_->StopAsked();
-       waited += kLineWaitMs) {
-    impl_->Flush(*l);
-    if (l->TxQueued() == 0) break;
-    impl_->WaitLine(*l, kLineWaitMs);
-  }
+  impl_->Drain(*l, kDeinitDrainMs, false);
   impl_->Detach(*l);
   l->open = false;
 }
@@ -557,6 +569,9 @@ void SerialDriver::Dtr(uint16_t port, bool raise) {
   Line* l = impl_->OpenLine(port);
   if (!l) return;
   l->statusStreak = 0;
+  // Lowering DTR is no purge: what the door already handed over reaches the
+  // caller first, within a bound, before the line drops.
+  if (!raise) impl_->Drain(*l, kHangUpDrainMs, true);
   if (l->modemLines) {
     // A modem hangs up when DTR drops; DCD then tells the door it did.
     int bits = TIOCM_DTR;
