@@ -4,7 +4,6 @@
 // seconds.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -21,12 +20,7 @@ const std::string kGoodbye = "The sysop says goodbye: this line is the last befo
 // The sysop's command 1 shows BYE, a text file that ends in the hang-up code.
 void SysopCommandHangsUp(e2e::SysopSeatCall& call) {
   bbstree::WriteText(call.DoorDir() + "BYE.ASC", "\r\n" + kGoodbye + "\x0bX");
-  std::vector<uint8_t> bytes = bbstree::ReadBytes(call.Tree().configFile);
-  ConfigImage config;
-  ASSERT_EQ(bytes.size(), config.Raw().size());
-  std::copy(bytes.begin(), bytes.end(), config.Raw().begin());
-  config.Set(config::sysopMacro1, PString("#BYE"));
-  bbstree::WriteImage(call.Tree().configFile, config);
+  call.ChangeConfig([](ConfigImage& config) { config.Set(config::sysopMacro1, PString("#BYE")); });
 }
 
 TEST(HangUpE2E, TextWrittenJustBeforeTheHangUpCodeReachesTheCaller) {

@@ -53,6 +53,15 @@ void SysopSeatCall::ChangeExitInfo(const std::function<void(ExitInfoImage&)>& ch
   bbstree::WriteImage(tree_.exitInfoFile, exit_info_before_);
 }
 
+void SysopSeatCall::ChangeConfig(const std::function<void(ConfigImage&)>& change) {
+  std::vector<uint8_t> bytes = bbstree::ReadBytes(tree_.configFile);
+  ConfigImage config;
+  ASSERT_EQ(bytes.size(), config.Raw().size());
+  std::copy(bytes.begin(), bytes.end(), config.Raw().begin());
+  change(config);
+  bbstree::WriteImage(tree_.configFile, config);
+}
+
 void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>& env) {
   SocketLine line = MakeSocketPair();
   DoorOptions o;

@@ -37,6 +37,8 @@ class SysopSeatCall {
 
   // Changes the caller's record before the door starts (as the BBS wrote it).
   void ChangeExitInfo(const std::function<void(ExitInfoImage&)>& change);
+  // Changes the tree's CONFIG.RA before the door starts.
+  void ChangeConfig(const std::function<void(ConfigImage&)>& change);
   // Starts the door; extra environment on top of RA and DOOR_COM1=fd:3.
   void Start(const std::vector<std::pair<std::string, std::string>>& env = {});
 
