@@ -114,7 +114,8 @@ class Host {
 
   // ---- Serial driver (FOSSIL functions) over the transport of DOOR_COM<port+1>
   // Initialise: kFossilSignature on success, anything else when the port has
-  // no usable mapping or cannot be opened.
+  // no usable mapping or cannot be opened (a headless host then says why on
+  // standard error: the variable, its value, what was wrong).
   virtual uint16_t FossilInit(uint16_t port) = 0;
   // Deinitialise: releases the port; the line itself stays open for the BBS.
   virtual void FossilDeinit(uint16_t port) = 0;

@@ -226,6 +226,36 @@ TEST(SerialDriver, RefusesPortsWithoutAUsableMapping) {
   EXPECT_EQ(d.Init(0), kSignature);
 }
 
+TEST(SerialDriver, SaysWhyAPortCannotBeOpened) {
+  int closedFd = dup(0);
+  ASSERT_GE(closedFd, 0);
+  close(closedFd);
+  const std::string closed = std::to_string(closedFd);
+  struct Case {
+    std::string mapping, why;
+  };
+  const Case cases[] = {
+      {"", "DOOR_COM1 is not set: it says how COM1 reaches the caller (fd:N, stdio or a device path)"},
+      {"fd:x", "DOOR_COM1=fd:x: \"x\" after fd: is not a descriptor number"},
+      {"fd:", "DOOR_COM1=fd:: \"\" after fd: is not a descriptor number"},
+      {"tty0", "DOOR_COM1=tty0: \"tty0\" is none of fd:N, stdio or a device path"},
+      {"stdio,bogus", "DOOR_COM1=stdio,bogus: unknown option \"bogus\" (telnet, utf8)"},
+      {"fd:" + closed, "DOOR_COM1=fd:" + closed + ": descriptor " + closed + " is not open (the BBS did not pass it on)"},
+      {"/nonexistent/tty,telnet", "DOOR_COM1=/nonexistent/tty,telnet: cannot open /nonexistent/tty: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SerialDriver d({c.mapping});
+    EXPECT_NE(d.Init(0), kSignature) << c.mapping;
+    EXPECT_EQ(d.InitFailure(0), c.why);
+  }
+  SocketPair sp;
+  SerialDriver d({"", Fd(sp.door)});
+  EXPECT_NE(d.Init(0), kSignature);
+  ASSERT_EQ(d.Init(1), kSignature);
+  EXPECT_EQ(d.InitFailure(1), "");
+  EXPECT_EQ(d.InitFailure(0).rfind("DOOR_COM1 is not set", 0), 0u);
+}
+
 TEST(SerialDriver, TakesItsMappingsFromTheEnvironment) {
   SocketPair sp;
   setenv("DOOR_COM3", Fd(sp.door).c_str(), 1);
