@@ -180,6 +180,32 @@ TEST(SysopSeatE2E, SysopNextAndAMinuteMore) {
   EXPECT_FALSE(after.Get(exitinfo::sysopNext));
 }
 
+// A sysop's terminal of 80 x 24 (the usual default) has a row too few: it
+// shows rows 1-23 as they are and, on its last row, says that it is too
+// small; grown to 80 x 25 it shows the whole picture with the status line.
+TEST(SysopSeatE2E, ATerminalTooSmallSaysSoAndTheWholePictureComesBackWhenItGrows) {
+  e2e::SysopSeatCall call;
+  call.SysopTerminalSize(24, 80);
+  call.Start();
+  ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
+  ASSERT_TRUE(call.WaitSysopRow(24, "Terminal 80x24 is smaller than the door's 80x25 screen")) << call.SysopRow(24);
+  call.Settle();
+  EXPECT_EQ(call.SysopRow(24).rfind("Terminal 80x24 is smaller than the door's 80x25 screen; enlarge it to see all", 0),
+            0u)
+      << call.SysopRow(24);
+  EXPECT_EQ(SeatDifferences(call), "");
+
+  call.Door().ResizeSysop(25, 80);
+  ASSERT_TRUE(call.WaitSysopRow(25, "[F9]=Help")) << call.SysopRow(25);
+  call.Settle();
+  ExpectPageOne(call, "60");
+  EXPECT_EQ(SeatDifferences(call), "");
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(call.SysopRow(row).find("smaller"), std::string::npos) << row;
+
+  call.Door().SysopTypes(kAltQ);
+  EXPECT_EQ(call.WaitExit(), 0);
+}
+
 // Status page 2 shows the caller's age from the two-digit birth year of the
 // record: years above this year's two digits are of the 1900s. The ages are
 // worked out here from full years and today's date.

@@ -71,6 +71,8 @@ void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>
   o.env.insert(o.env.end(), env.begin(), env.end());
   o.callerFd = line.door;
   o.sysopTerminal = true;
+  o.sysopRows = sysop_rows_;
+  o.sysopCols = sysop_cols_;
   door_ = std::make_unique<DoorProcess>(o);
   ::close(line.door);
   caller_ = std::make_unique<ByteReader>(line.caller);
