@@ -8,8 +8,7 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "comm/key_input.h"
-#include "door/door_exit.h"
+#include "comm/node_messages.h"
 #include "door/door_state.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
@@ -105,48 +104,6 @@ void PlainMove(int x, int y) {
   for (; col > x; --col) moves += static_cast<uint8_t>(8);
   if (!moves.empty()) Write(moves);
 }
-
-// Reads the node's message file byte by byte in blocks: a line ends at CR,
-// LF or CR LF, ^Z ends the text, and a line is cut to 255 characters.
-class MessageLines {
- public:
-  explicit MessageLines(int handle) : handle_(handle) {}
-  bool Next(PString* line) {
-    line->clear();
-    int b = Byte();
-    if (b < 0) return false;
-    while (b >= 0 && b != '\r' && b != '\n') {
-      line->push_back(static_cast<uint8_t>(b));
-      b = Byte();
-    }
-    if (b == '\r' && Peek() == '\n') Byte();
-    return true;
-  }
-
- private:
-  int Peek() {
-    if (pos_ == end_ && !Fill()) return -1;
-    return buf_[pos_] == 26 ? -1 : buf_[pos_];
-  }
-  int Byte() {
-    const int b = Peek();
-    if (b >= 0) ++pos_;
-    return b;
-  }
-  bool Fill() {
-    if (eof_) return false;
-    std::size_t got = 0;
-    CheckIo(platform::TheHost().ReadFile(handle_, buf_, sizeof buf_, &got));
-    pos_ = 0;
-    end_ = got;
-    eof_ = got == 0;
-    return got != 0;
-  }
-  int handle_;
-  uint8_t buf_[512] = {};
-  std::size_t pos_ = 0, end_ = 0;
-  bool eof_ = false;
-};
 
 }  // namespace
 
@@ -284,36 +241,6 @@ void RepeatChar(uint8_t ch, uint8_t count) {
     return;
   }
   if (count > 0) Write(Replicate(ch, count));
-}
-
-void ShowNodeMessages() {
-  if (!door.config.Get(config::multiNode)) return;
-  const PString nodeDir = door.config.Get(config::nodeFilesPath);
-  const PString dir = nodeDir.empty() ? door.raPath : AddBackslash(nodeDir);
-  const PString path = dir + "NODE" + IntToStr(door.nodeNumber) + ".RA";
-  platform::Host& host = platform::TheHost();
-  int handle = -1;
-  if (host.OpenFile(path.str(), platform::Access::kRead, platform::Share::kDenyNone, &handle) !=
-      platform::dos_error::kOk) {
-    return;
-  }
-  MessageLines lines(handle);
-  PString line;
-  const PString enter("\r");
-  while (lines.Next(&line)) {
-    // ^A in a message waits for Enter; the text between is written in runs.
-    std::size_t start = 0;
-    for (std::size_t pos = line.find(1); pos != PString::npos; pos = line.find(1, start)) {
-      if (pos > start) Write(line.substr(start, pos - start));
-      WaitForKey(enter);
-      start = pos + 1;
-    }
-    WriteLn(line.substr(start));
-  }
-  CheckIo(host.CloseFile(handle));
-  // Deleted before anything more is shown, so no message is shown twice.
-  CheckIo(host.DeleteFile(path.str()));
-  DoorClrScr();
 }
 
 uint8_t WhereX() { return static_cast<uint8_t>(Local().WhereX()); }

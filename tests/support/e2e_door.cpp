@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -190,10 +191,10 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
   const char* stderrPath = o.stderrFile.empty() ? nullptr : o.stderrFile.c_str();
   const char* cwd = o.cwd.empty() ? nullptr : o.cwd.c_str();
   if (o.sysopTerminal) {
-    sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(25, 80);
+    sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(o.sysopRows, o.sysopCols);
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(o.sysopRows);
+    ws.ws_col = static_cast<unsigned short>(o.sysopCols);
     pid_ = ::forkpty(&pty_, nullptr, nullptr, &ws);
   } else {
     pid_ = ::fork();
@@ -263,6 +264,15 @@ void DoorProcess::Signal(int sig) {
 }
 
 void DoorProcess::SysopTypes(const std::string& bytes) { WriteAll(pty_, bytes.data(), bytes.size()); }
+
+void DoorProcess::ResizeSysop(int rows, int cols) {
+  PumpSysop(0);  // what was drawn at the old size is read at the old size
+  sysop_screen_->Resize(rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(pty_, TIOCSWINSZ, &ws);  // the kernel sends the door SIGWINCH
+}
 
 bool DoorProcess::PumpSysop(int ms) {
   if (pty_ < 0) return false;

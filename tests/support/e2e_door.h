@@ -75,6 +75,7 @@ struct DoorOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   int callerFd = -1;                                     // becomes the child's fd 3
   bool sysopTerminal = false;                            // stdin/stdout/stderr on a pseudo-terminal
+  int sysopRows = 25, sysopCols = 80;                    // its size at the start
   std::string stderrFile;                                // headless: stderr here (default /dev/null)
   std::string stdoutFile;                                // headless: stdout here (default /dev/null)
 };
@@ -95,6 +96,8 @@ class DoorProcess {
   // The sysop's terminal (sysopTerminal only): keys typed at it, and its
   // screen as libvterm shows what the door drew there (UTF-8).
   void SysopTypes(const std::string& bytes);
+  // The sysop resizes his terminal (the door is told as by a window resize).
+  void ResizeSysop(int rows, int cols);
   // Reads what the door drew; returns whether anything arrived.
   bool PumpSysop(int ms = 50);
   // Reads until the sysop's terminal has been quiet for quietMs.
