@@ -140,11 +140,7 @@ void OpenCallerPort() {
   if (door.localOnly || door.exitInfo.Get(exitinfo::userName).empty()) return;
   // COM1 is port 0; no COM port at all (0) asks for port FFFFh, which the
   // driver refuses.
-  const uint16_t port = static_cast<uint16_t>(door.comPort - 1);
-  SetPort(port);
-  bool usable = false;
-  const std::string how = platform::TheHost().DescribePort(port, &usable);
-  if (!usable) TellBbsWhyStopping(PString(std::string_view(how)));
+  SetPort(static_cast<uint16_t>(door.comPort - 1));
   OpenPort();
 }
 

@@ -213,6 +213,7 @@ TEST_F(BoardDropFileE2E, CheckSaysWhatTheDoorWouldFind) {
     std::string dropFile;  // "" none
     int code;
     std::vector<std::string> lines;  // expected among the output; the last is the last line
+    std::vector<std::pair<std::string, std::string>> env = {};
   } cases[] = {
       {"a good DOOR32.SYS", Door32("2", "3"), 0,
        {"BBS: Test Board 1.0", "drop file: DOOR32.SYS " + BoardDir() + "DOOR32.SYS, read only (nothing is written back)",
@@ -222,6 +223,9 @@ TEST_F(BoardDropFileE2E, CheckSaysWhatTheDoorWouldFind) {
         "RUMOUR.DAT: " + DoorDir() + "RUMOUR.DAT, not there yet (made at the first call)",
         "ready: the door would run for this caller"}},
       {"no BBS", "", 1, {"stop: no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " + root_ + "/board/node2"}},
+      {"DOOR_COM1 wins, and names a descriptor not passed on", Door32("2", "3"), 1,
+       {"stop: the caller's line cannot be reached (COM1: DOOR_COM1=fd:8: descriptor 8 is not open (the BBS did not pass it on))"},
+       {{"DOOR_COM1", "fd:8"}}},
       {"a bad DOOR32.SYS", Door32("2", "3", "-5"), 1,
        {"stop: Bad DOOR32.SYS " + BoardDir() + "DOOR32.SYS, line 9 (time left): expected minutes from 0 to 65535, found \"-5\""}},
   };
@@ -230,7 +234,7 @@ TEST_F(BoardDropFileE2E, CheckSaysWhatTheDoorWouldFind) {
     fs::remove(BoardDir() + "DOOR32.SYS");
     if (!c.dropFile.empty()) bbstest::WriteFile(BoardDir() + "DOOR32.SYS", c.dropFile);
     const auto before = Snapshot(root_);
-    Start({"--check"}, e2e::MakeSocketPair());
+    Start({"--check"}, e2e::MakeSocketPair(), c.env);
     ASSERT_EQ(WaitExit(), c.code) << Said() << Stdout();
     const std::string out = Stdout();
     for (const std::string& line : c.lines) EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
@@ -279,7 +283,8 @@ TEST_F(BoardDropFileE2E, StopsAtStartUpSayWhyOnStandardError) {
       {"no BBS at all", "", " \xE2\x96\xA0 No BBS system detected, halting !",
        "rumour: no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " + root_ + "/board/node2"},
       {"a COM port nothing maps", bbstest::NumberedLines({{1, "COM2:"}, {10, "Bob Sys"}}, 52),
-       "Unable to initialize fossil driver!!", "rumour: COM2: DOOR_COM2 is not set"},
+       "Unable to initialize fossil driver!!",
+       "rumour: DOOR_COM2 is not set: it says how COM2 reaches the caller (fd:N, stdio or a device path)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -113,6 +113,42 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string
   return true;
 }
 
+namespace {
+
+// Port's DOOR_COM value taken apart; false, with the line for the sysop, when unset or malformed.
+bool ReadMapping(uint16_t port, const std::string& mapping, SerialMapping* m, std::string* failure) {
+  const std::string name = "DOOR_COM" + std::to_string(port + 1);
+  if (mapping.empty()) {
+    *failure = name + " is not set: it says how COM" + std::to_string(port + 1) +
+               " reaches the caller (fd:N, stdio or a device path)";
+    return false;
+  }
+  std::string why;
+  if (!ParseSerialMapping(mapping, m, &why)) {
+    *failure = name + "=" + mapping + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+// Why the descriptors a mapping inherits cannot be the line, without taking
+// them; "" when they can (a device is opened, not inherited: always "").
+std::string InheritedRefusal(const SerialMapping& m) {
+  switch (m.transport) {
+    case SerialMapping::Transport::kFd:
+      if (fcntl(m.fd, F_GETFD) < 0) return "descriptor " + std::to_string(m.fd) + " is not open (the BBS did not pass it on)";
+      break;
+    case SerialMapping::Transport::kStdio:
+      if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) return "standard input or output is not open";
+      break;
+    case SerialMapping::Transport::kDevice:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 DescriptorKind InheritedDescriptorKind(int fd) {
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) return DescriptorKind::kNotOpen;
   switch (KindOf(fd)) {
@@ -418,17 +454,11 @@ struct SerialDriver::Impl {
     const SerialMapping& m = l.mapping;
     switch (m.transport) {
       case SerialMapping::Transport::kFd:
-        if (fcntl(m.fd, F_GETFD) < 0) {
-          *why = "descriptor " + std::to_string(m.fd) + " is not open (the BBS did not pass it on)";
-          return false;
-        }
+        if (*why = InheritedRefusal(m); !why->empty()) return false;
         l.inFd = l.outFd = m.fd;
         break;
       case SerialMapping::Transport::kStdio:
-        if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) {
-          *why = "standard input or output is not open";
-          return false;
-        }
+        if (*why = InheritedRefusal(m); !why->empty()) return false;
         l.inFd = 0;
         l.outFd = 1;
         break;
@@ -498,13 +528,12 @@ void SerialDriver::SetMapping(uint16_t port, std::string mapping) {
 
 namespace {
 
-std::string DescribeDescriptor(int fd, bool* usable) {
+std::string DescribeDescriptor(int fd) {
   const std::string what = "descriptor " + std::to_string(fd);
   switch (InheritedDescriptorKind(fd)) {
-    case DescriptorKind::kNotOpen: *usable = false; return what + ", which is not open in the door";
     case DescriptorKind::kSocket: return "the socket on " + what;
     case DescriptorKind::kTerminal: return "the terminal on " + what;
-    case DescriptorKind::kOther: break;
+    case DescriptorKind::kNotOpen: case DescriptorKind::kOther: break;
   }
   return what;
 }
@@ -513,32 +542,27 @@ std::string DescribeDescriptor(int fd, bool* usable) {
 
 std::string SerialDriver::Describe(uint16_t port, bool* usable) const {
   *usable = false;
-  if (port >= kSerialPorts) return "no COM port (the driver has COM1 to COM8)";
+  if (port >= kSerialPorts) return InitFailure(port);
   const std::string com = "COM" + std::to_string(port + 1);
-  const std::string& text = impl_->mappings[port];
-  if (text.empty()) return com + ": DOOR_COM" + std::to_string(port + 1) + " is not set";
+  const std::string& mapping = impl_->mappings[port];
   SerialMapping m;
-  if (!ParseSerialMapping(text, &m))
-    return com + ": \"" + text + "\" is not fd:N, stdio or a device path (options: telnet, utf8)";
-  *usable = true;
+  std::string failure;
+  if (!ReadMapping(port, mapping, &m, &failure)) return com + ": " + failure;
+  if (std::string why = InheritedRefusal(m); !why.empty())
+    return com + ": DOOR_COM" + std::to_string(port + 1) + "=" + mapping + ": " + why;
   std::string how;
   switch (m.transport) {
-    case SerialMapping::Transport::kFd: how = DescribeDescriptor(m.fd, usable); break;
-    case SerialMapping::Transport::kStdio:
-      how = "standard input and output";
-      if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) {
-        *usable = false;
-        how += ", which are not open";
-      }
-      break;
+    case SerialMapping::Transport::kFd: how = DescribeDescriptor(m.fd); break;
+    case SerialMapping::Transport::kStdio: how = "standard input and output"; break;
     case SerialMapping::Transport::kDevice:
+      // Opened only when the door takes the line: here only whether it could be.
+      if (::access(m.path.c_str(), R_OK | W_OK) != 0)
+        return com + ": DOOR_COM" + std::to_string(port + 1) + "=" + mapping + ": " + m.path +
+               " cannot be opened: " + std::strerror(errno);
       how = m.path;
-      if (::access(m.path.c_str(), R_OK | W_OK) != 0) {
-        *usable = false;
-        how += std::string(", which cannot be opened: ") + std::strerror(errno);
-      }
       break;
   }
+  *usable = true;
   if (m.options.telnet) how += ", telnet";
   if (m.options.utf8) how += ", UTF-8";
   return com + ": " + how;
@@ -552,17 +576,9 @@ uint16_t SerialDriver::Init(uint16_t port) {
   failure.clear();
   const std::string name = "DOOR_COM" + std::to_string(port + 1);
   const std::string& mapping = impl_->mappings[port];
-  if (mapping.empty()) {
-    failure = name + " is not set: it says how COM" + std::to_string(port + 1) +
-              " reaches the caller (fd:N, stdio or a device path)";
-    return 0;
-  }
   SerialMapping m;
   std::string why;
-  if (!ParseSerialMapping(mapping, &m, &why)) {
-    failure = name + "=" + mapping + ": " + why;
-    return 0;
-  }
+  if (!ReadMapping(port, mapping, &m, &failure)) return 0;
   // The line object outlives Deinit (a device stays open, so a child
   // program in between never hangs the caller up); a changed mapping
   // starts afresh.
