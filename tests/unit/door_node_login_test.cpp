@@ -3,6 +3,7 @@
 // control and 8-bit bytes, lines longer than the records hold.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "door-node/caller_name.h"
@@ -20,6 +21,9 @@ struct LoginCase {
   std::string reply;      // what door-node sends back
   bool done;              // the line has ended
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.label; }
 
 const std::string IAC = "\xff";
 
