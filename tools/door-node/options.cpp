@@ -37,7 +37,7 @@ std::string DefaultTree() { return std::filesystem::path(SelfDir() + "/../demo-t
 Parsed ParseOptions(int argc, char** argv) {
   Parsed p;
   Options& o = p.options;
-  optind = 0;  // glibc: start afresh (a test parses more than one command line)
+  optind = 0;  // glibc: getopt_long starts afresh
   opterr = 0;  // the messages below name the option and the value
   for (;;) {
     int c = ::getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
