@@ -129,6 +129,24 @@ TEST(DoorNodeCallsE2E, NameInUseOnAnotherNodeIsAskedAgain) {
   EXPECT_EQ(UserOnName(bbs, 2), "Bea");
 }
 
+// A caller who says nothing at the name prompt is hung up on after a
+// minute (as the door hangs up on a silent caller), and the node is free
+// for the next caller.
+TEST(DoorNodeCallsE2E, SilentCallerAtTheNamePromptIsHungUpOnAndTheNodeFreed) {
+  DemoBbs bbs({"--nodes", "1"});
+  TelnetCaller silent(bbs.Port());
+  ASSERT_TRUE(silent.WaitFor("Your name [Demo Caller 1]: "));
+  TelnetCaller turnedAway(bbs.Port());
+  ASSERT_TRUE(turnedAway.WaitClosed());
+  EXPECT_NE(turnedAway.Data().find("All nodes are busy"), std::string::npos);
+  ASSERT_TRUE(silent.WaitClosed(75000));
+  EXPECT_NE(silent.Data().find("No name given, goodbye."), std::string::npos);
+  EXPECT_TRUE(bbs.WaitOutput("node 1: a caller from 127.0.0.1 gave no name in time, hung up")) << bbs.Output();
+  TelnetCaller next(bbs.Port());
+  EXPECT_TRUE(e2e::AnswerNamePrompt(next));
+  EXPECT_TRUE(next.WaitFor("Enter Rumour"));
+}
+
 // --name names the callers without a prompt; a second caller while the
 // first is on gets the name numbered.
 TEST(DoorNodeCallsE2E, NameOnTheCommandLineIsNumberedWhileInUse) {
