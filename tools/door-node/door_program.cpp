@@ -1,5 +1,7 @@
 #include "door-node/door_program.h"
 
+#include "door-node/node_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,9 +23,15 @@ std::string DoorProgramProblem(const std::string& path) {
 }
 
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
-  // Built before the fork: the child only execs.
-  std::string com = std::string("DOOR_COM1=fd:3,telnet") + (o.utf8 ? ",utf8" : "");
+  // Built before the fork: the child only execs. A DOOR32.SYS board hands
+  // over the descriptor in the drop file and sets nothing (but UTF-8, which
+  // DOOR32.SYS cannot say); the others map COM1 to it.
+  const bool door32 = o.drop == DropFile::kDoor32;
+  std::string com = std::string("DOOR_COM1=fd:") + std::to_string(kDoorLineDescriptor) + ",telnet" + (o.utf8 ? ",utf8" : "");
+  const bool setCom = !door32 || o.utf8;
   std::string ra = "RA=" + tree.raDir;
+  const std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
+  const bool argument = o.drop != DropFile::kRa;
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   // The child: the connection becomes descriptor 3; everything else door-node
@@ -39,13 +47,25 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   ::dup2(null, 1);
   if (null > 3) ::close(null);
   if (::chdir(tree.nodeDirs[node - 1].c_str()) != 0) _exit(127);
-  ::putenv(com.data());
-  ::putenv(ra.data());
+  if (setCom) {
+    ::putenv(com.data());
+  } else {
+    ::unsetenv("DOOR_COM1");
+  }
+  if (argument) {
+    ::unsetenv("RA");
+  } else {
+    ::putenv(ra.data());
+  }
   ::setenv("DOOR_LOCAL", "none", 1);
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGTERM, SIG_DFL);
-  ::execl(o.door.c_str(), o.door.c_str(), static_cast<char*>(nullptr));
+  if (argument) {
+    ::execl(o.door.c_str(), o.door.c_str(), dropPath.c_str(), static_cast<char*>(nullptr));
+  } else {
+    ::execl(o.door.c_str(), o.door.c_str(), static_cast<char*>(nullptr));
+  }
   std::fprintf(stderr, "door-node: cannot start %s: %s\n", o.door.c_str(), std::strerror(errno));
   _exit(127);
 }

@@ -14,8 +14,9 @@ namespace doornode {
 std::string DoorProgramProblem(const std::string& path);
 
 // Starts the door in the node's directory with the connection as its
-// caller's line (descriptor 3, DOOR_COM1=fd:3,telnet), headless; the
-// process number, or -1.
+// caller's line (descriptor 3), headless: as DOOR_COM1=fd:3,telnet for the
+// Remote Access files and DOOR.SYS, named by DOOR32.SYS for door32 (the
+// drop file's path the door's argument for both); the process number, or -1.
 pid_t StartDoor(const Options& options, const bbstree::Tree& tree, int node, int sock);
 
 }  // namespace doornode

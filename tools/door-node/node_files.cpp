@@ -1,5 +1,7 @@
 #include "door-node/node_files.h"
 
+#include <filesystem>
+
 namespace doornode {
 
 namespace {
@@ -28,10 +30,25 @@ bbstree::Tree MakeNodeTree(const Options& options) {
 void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int node, const std::string& name) {
   bbstree::TreeOptions t = CallerOptions(options, node, name);
   const std::string& dir = tree.nodeDirs[node - 1];
-  bbstree::WriteImage(dir + "EXITINFO.BBS", bbstree::MakeExitInfo(t));
-  bbstree::WriteText(dir + "DORINFO1.DEF", bbstree::MakeDorInfo(t));
+  switch (options.drop) {
+    case DropFile::kRa:
+      bbstree::WriteImage(dir + "EXITINFO.BBS", bbstree::MakeExitInfo(t));
+      bbstree::WriteText(dir + "DORINFO1.DEF", bbstree::MakeDorInfo(t));
+      break;
+    case DropFile::kDoor32:
+      bbstree::WriteText(dir + DropFileName(options.drop), bbstree::MakeDoor32Sys(t, kDoorLineDescriptor));
+      break;
+    case DropFile::kDoorSys:
+      bbstree::WriteText(dir + DropFileName(options.drop), bbstree::MakeDoorSys(t));
+      break;
+  }
   bbstree::WriteUserOnRecord(tree.userOnFile, node,
                              bbstree::MakeUserOn(t.name, t.handle, t.location, static_cast<uint8_t>(node)));
+}
+
+std::string ActivityLog(const Options& options, const bbstree::Tree& tree) {
+  if (options.drop == DropFile::kRa) return tree.logFile;
+  return (std::filesystem::path(options.door).parent_path() / "QOVA.LOG").string();
 }
 
 void ClearCaller(const bbstree::Tree& tree, int node) {

@@ -13,9 +13,18 @@ namespace doornode {
 // Makes the tree afresh below options.tree, every node free.
 bbstree::Tree MakeNodeTree(const Options& options);
 
-// The node's EXITINFO.BBS and DORINFO1.DEF for the caller, and the
-// caller's record on the node's line of USERON.BBS.
+// The descriptor the connection has in the door.
+inline constexpr int kDoorLineDescriptor = 3;
+
+// The node's drop files for the caller (EXITINFO.BBS and DORINFO1.DEF, or
+// DOOR32.SYS, or DOOR.SYS, as options.drop says), and the caller's record
+// on the node's line of USERON.BBS.
 void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int node, const std::string& name);
+
+// The activity log the doors add to: the tree's for the Remote Access
+// files; QOVA.LOG beside the door for DOOR32.SYS and DOOR.SYS calls, which
+// have no CONFIG.RA to name one.
+std::string ActivityLog(const Options& options, const bbstree::Tree& tree);
 
 // The node's line of USERON.BBS free again, so a later caller of the same
 // name is not taken for this node.

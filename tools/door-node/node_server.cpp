@@ -33,7 +33,7 @@ std::string Prompt(const std::string& defaultName) { return "Your name [" + defa
 }  // namespace
 
 NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, int listener)
-    : options_(options), tree_(tree), listener_(listener), log_(tree.logFile) {}
+    : options_(options), tree_(tree), listener_(listener), log_(ActivityLog(options, tree)) {}
 
 void NodeServer::Print(int node, const std::string& text) const {
   std::cout << "node " << node << ": " << text << std::endl;

@@ -18,7 +18,7 @@ std::string SelfDir() {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-enum OptionId { kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kHelp };
+enum OptionId { kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kDrop, kHelp };
 
 const option kLongOptions[] = {
     {"port", required_argument, nullptr, kPort},       {"tree", required_argument, nullptr, kTree},
@@ -26,10 +26,20 @@ const option kLongOptions[] = {
     {"nodes", required_argument, nullptr, kNodes},     {"minutes", required_argument, nullptr, kMinutes},
     {"ansi", no_argument, nullptr, kAnsi},             {"avatar", no_argument, nullptr, kAvatar},
     {"plain", no_argument, nullptr, kPlain},           {"utf8", no_argument, nullptr, kUtf8},
-    {"help", no_argument, nullptr, kHelp},             {nullptr, 0, nullptr, 0},
+    {"drop", required_argument, nullptr, kDrop},       {"help", no_argument, nullptr, kHelp},
+    {nullptr, 0, nullptr, 0},
 };
 
 }  // namespace
+
+std::string DropFileName(DropFile drop) {
+  switch (drop) {
+    case DropFile::kDoor32: return "DOOR32.SYS";
+    case DropFile::kDoorSys: return "DOOR.SYS";
+    case DropFile::kRa: break;
+  }
+  return "";
+}
 
 std::string DefaultDoor() { return SelfDir() + "/rumour"; }
 std::string DefaultTree() { return std::filesystem::path(SelfDir() + "/../demo-telnet").lexically_normal().string(); }
@@ -62,6 +72,14 @@ Parsed ParseOptions(int argc, char** argv) {
       case kAvatar: o.graphics = bbstree::Graphics::kAvatar; break;
       case kPlain: o.graphics = bbstree::Graphics::kPlain; break;
       case kUtf8: o.utf8 = true; break;
+      case kDrop: {
+        const std::string kind = optarg;
+        if (kind == "ra") o.drop = DropFile::kRa;
+        else if (kind == "door32") o.drop = DropFile::kDoor32;
+        else if (kind == "doorsys") o.drop = DropFile::kDoorSys;
+        else throw cli::OptionError(name + ": \"" + kind + "\" is not ra, door32 or doorsys");
+        break;
+      }
       case 'h':
       case kHelp: p.action = Parsed::Action::kHelp; return p;
       default: cli::ThrowGetoptError(kLongOptions, c, argv);
@@ -92,6 +110,13 @@ std::string HelpText() {
       "  --ansi | --avatar | --plain\n"
       "                   the caller's terminal (default --ansi)\n"
       "  --utf8           the caller's terminal is UTF-8 rather than CP437\n"
+      "  --drop ra | door32 | doorsys\n"
+      "                   the drop files each call gets (default ra): ra writes\n"
+      "                   EXITINFO.BBS and DORINFO1.DEF and maps the connection as\n"
+      "                   DOOR_COM1; door32 writes DOOR32.SYS naming the connection's\n"
+      "                   descriptor and starts the door with its path, no DOOR_COM1\n"
+      "                   (with --utf8 DOOR_COM1 says so: DOOR32.SYS cannot); doorsys\n"
+      "                   writes DOOR.SYS (COM1) and starts the door with its path\n"
       "  -h, --help       this text\n";
   return text;
 }

@@ -7,6 +7,13 @@
 
 namespace doornode {
 
+// The drop files a call gets, as the BBS the node stands in for writes them.
+enum class DropFile {
+  kRa,       // EXITINFO.BBS and DORINFO1.DEF, the line as DOOR_COM1 (Remote Access)
+  kDoor32,   // DOOR32.SYS naming the connection's descriptor, its path the door's argument
+  kDoorSys,  // DOOR.SYS naming COM1 (DOOR_COM1 the connection), its path the door's argument
+};
+
 struct Options {
   int port = 2323;
   std::string tree;                 // default: DefaultTree()
@@ -16,7 +23,11 @@ struct Options {
   bool utf8 = false;
   int nodes = 4;
   int minutes = 60;
+  DropFile drop = DropFile::kRa;
 };
+
+// The drop file's name ("" for kRa: the door finds the Remote Access files itself).
+std::string DropFileName(DropFile drop);
 
 // The rumour door beside door-node, and the tree beside its bin directory.
 std::string DefaultDoor();

@@ -1,0 +1,52 @@
+// door-node standing in for a board that writes DOOR32.SYS (the connection
+// handed over as the descriptor the file names, no DOOR_COM1) or DOOR.SYS
+// (COM1 mapped to the connection): a whole call through it, the rumour
+// saved, the drop file as door-node wrote it, and no Remote Access file of
+// the node written by the door.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/demo_bbs.h"
+
+namespace {
+
+TEST(DoorNodeDropE2E, AWholeCallWithEachBoardsDropFile) {
+  struct Case {
+    const char* drop;
+    const char* file;
+    const char* firstLine;  // of the drop file: how the connection is named
+  } cases[] = {
+      {"door32", "DOOR32.SYS", "2\r\n3\r\n"},
+      {"doorsys", "DOOR.SYS", "COM1:\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop);
+    e2e::DemoBbs bbs({"--drop", c.drop, "--name", "Drop Caller"});
+    ASSERT_TRUE(bbs.WaitOutput("listening on")) << bbs.Errors();
+    const std::string node = bbs.Tree() + "/node1/";
+    const std::string exitInfoBefore = e2e::ReadFile(node + "EXITINFO.BBS");
+    e2e::TelnetCaller caller(bbs.Port());
+    ASSERT_TRUE(caller.Connected());
+    ASSERT_TRUE(caller.WaitFor("Enter Rumour")) << bbs.Output() << bbs.Errors();
+    caller.WaitQuiet();
+    caller.Types(std::string("Via ") + c.file + "\r");
+    ASSERT_TRUE(caller.WaitFor("Save Rumour"));
+    caller.WaitQuiet();
+    caller.Types("\r");
+    ASSERT_TRUE(caller.WaitClosed(20000));
+    ASSERT_TRUE(bbs.WaitOutput("node 1: Drop Caller from 127.0.0.1 ended, exit code 0")) << bbs.Output();
+    EXPECT_NE(bbs.Rumours().find(std::string("Via ") + c.file + "\r\n"), std::string::npos) << bbs.Rumours();
+    const std::string drop = e2e::ReadFile(node + c.file);
+    EXPECT_EQ(drop.rfind(c.firstLine, 0), 0u) << drop;
+    EXPECT_NE(drop.find("Drop Caller\r\n"), std::string::npos) << drop;
+    // The node's Remote Access record is the one of the tree door-node made, untouched.
+    EXPECT_EQ(e2e::ReadFile(node + "EXITINFO.BBS"), exitInfoBefore);
+  }
+}
+
+TEST(DoorNodeDropE2E, AnUnknownDropFileKindIsRefused) {
+  EXPECT_EQ(e2e::RunProgram({e2e::BinDir() + "/door-node", "--drop", "chain.txt"}), 2);
+}
+
+}  // namespace
