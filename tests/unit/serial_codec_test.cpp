@@ -84,13 +84,32 @@ std::vector<Spelling> CompressionRequests() {
       {"SB 86 after the longest subnegotiation", kSb + "\x18" + std::string(20000, 'q') + kSb + "\x56" + kSe},
       {"WILL 86 and DO 86 first", kIac + "\xFB\x56" + kIac + "\xFD\x56" + kSb + "\x56" + kSe},
       {"SB 86 with data", kSb + "\x56" + "xy" + kIac + kIac + kSe},
+      // Found by fuzzing: an environment subnegotiation libtelnet cannot
+      // parse, ended by IAC and a byte that libtelnet then drops, so the
+      // SB after it starts a subnegotiation of 86.
+      {"SB 86 after a stray IAC in an environment subnegotiation",
+       kSb + "$" + std::string("\0\0=\0", 4) + kIac + "\x85" + "\xFA\x56" + "\x1Dk" + kIac + "\r"},
   };
+}
+
+// The same for each option whose subnegotiation libtelnet parses, with
+// bodies it parses and bodies it cannot.
+std::vector<Spelling> AfterParsedSubnegotiations() {
+  std::vector<Spelling> out;
+  for (char option : {'\x18', '\x24', '\x27', '\x46', '\x5D'})
+    for (const std::string& body : {std::string(), std::string(1, '\0'), std::string("\x01"),
+                                    std::string("\0\0=\0", 4), std::string("\x02" "ab")})
+      out.push_back({"SB 86 after a stray IAC in a subnegotiation libtelnet parses",
+                     kSb + option + body + kIac + "\x85" + "\xFA\x56" + kSe});
+  return out;
 }
 
 TEST(LineCodecCompression, NoSpellingOfACompressionRequestInflatesWhatFollows) {
   const std::string blob = testsupport::ZlibCompressed(std::string(100000, 'B'));
   const std::string runOfB(64, 'B');
-  for (const Spelling& s : CompressionRequests()) {
+  std::vector<Spelling> spellings = CompressionRequests();
+  for (const Spelling& s : AfterParsedSubnegotiations()) spellings.push_back(s);
+  for (const Spelling& s : spellings) {
     const std::string stream = "k" + s.request + blob;
     for (std::size_t chunk : {std::size_t{4095}, std::size_t{7}, std::size_t{1}}) {
       for (bool utf8 : {false, true}) {
@@ -105,11 +124,13 @@ TEST(LineCodecCompression, NoSpellingOfACompressionRequestInflatesWhatFollows) {
   }
 }
 
-// libtelnet's view of a stream: the data it hands on, and whether it
-// started inflating.
+// libtelnet's view of a stream: the data it hands on, whether it started
+// inflating, and whether it parsed a subnegotiation of its own (terminal
+// type, environment, MSSP, ZMP), which decides how it reads a stray IAC.
 struct TelnetView {
   std::string data;
   bool compressing = false;
+  bool parsed = false;
 };
 
 TelnetView LibtelnetReads(const std::vector<std::string>& reads) {
@@ -119,6 +140,10 @@ TelnetView LibtelnetReads(const std::vector<std::string>& reads) {
     auto* v = static_cast<TelnetView*>(self);
     if (ev->type == TELNET_EV_DATA) v->data.append(ev->data.buffer, ev->data.size);
     if (ev->type == TELNET_EV_COMPRESS) v->compressing = true;
+    if (ev->type == TELNET_EV_SUBNEGOTIATION) {
+      const unsigned char o = ev->sub.telopt;
+      v->parsed |= o == 24 || o == 36 || o == 39 || o == 70 || o == 93;
+    }
   };
   telnet_t* t = telnet_init(kNone, handler, 0, &view);
   for (const std::string& r : reads) {
@@ -143,8 +168,9 @@ std::vector<std::string> Guarded(const std::vector<std::string>& reads) {
 TEST(CompressionGuard, AgreesWithLibtelnetOnEveryShortSequence) {
   // Every sequence of up to six of these bytes, then IAC SE: libtelnet
   // never starts inflating what the guard passed on, and where the bytes
-  // as sent start nothing either, libtelnet hands on the same data (the
-  // guard renamed nothing but an option).
+  // as sent start nothing either (no inflating, no subnegotiation that
+  // libtelnet parses), libtelnet hands on the same data (the guard renamed
+  // nothing but options).
   const std::string alphabet = "\xFF\xFA\xF0\xFB\x56" "a\x18";
   std::size_t sequences = 0, requests = 0;
   std::string s;
@@ -163,7 +189,7 @@ TEST(CompressionGuard, AgreesWithLibtelnetOnEveryShortSequence) {
         const TelnetView passed = LibtelnetReads(Guarded(*reads));
         ASSERT_FALSE(passed.compressing) << "inflates after " << testing::PrintToString(stream)
                                          << (reads == &whole ? "" : " (byte by byte)");
-        if (!sent.compressing) {
+        if (!sent.compressing && !sent.parsed) {
           ASSERT_EQ(passed.data, sent.data) << "data changed in " << testing::PrintToString(stream);
         }
       }

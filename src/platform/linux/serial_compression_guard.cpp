@@ -1,4 +1,4 @@
-// Renaming compression subnegotiations in the caller's telnet stream.
+// Renaming the subnegotiations in the caller's telnet stream.
 #include "platform/linux/serial_compression_guard.h"
 
 namespace platform {
@@ -20,7 +20,7 @@ std::string CompressionGuard::Pass(const uint8_t* in, std::size_t n) {
         break;
       case Scan::kSubnegotiationOption:
         // This byte is the option, whatever it is (an IAC here starts no command).
-        if (b == kCompress2) {
+        if (b != kHarmless) {
           if (copy.empty()) copy.assign(reinterpret_cast<const char*>(in), n);
           copy[i] = static_cast<char>(kHarmless);
         }
