@@ -88,56 +88,24 @@ std::size_t LineCodec::UnitTail(const uint8_t* bytes, std::size_t n, std::size_t
   return 0;
 }
 
-std::size_t LineCodec::Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::string& replies) {
+std::size_t LineCodec::Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::size_t room,
+                              std::string& replies) {
   out_ = out;
+  room_ = room;
   produced_ = 0;
   replies_ = &replies;
   if (telnet_) {
-    std::string patched = WithoutCompression(in, n);
-    if (!patched.empty())
-      telnet_recv(telnet_, patched.data(), patched.size());
+    std::string renamed = compressionGuard_.Pass(in, n);
+    if (!renamed.empty())
+      telnet_recv(telnet_, renamed.data(), renamed.size());
     else
       telnet_recv(telnet_, reinterpret_cast<const char*>(in), n);
   } else
     AfterTelnet(in, n);
   out_ = nullptr;
+  room_ = 0;
   replies_ = nullptr;
   return produced_;
-}
-
-// libtelnet starts inflating everything that follows a subnegotiation of
-// option 86 (compression), asked for or not: one such sequence from a
-// caller would turn every later key into garbage. The door never offers
-// compression, so such a subnegotiation is renamed, before libtelnet sees
-// it, to option 85, which libtelnet passes on as an ordinary
-// subnegotiation and the door ignores. Returns the renamed copy, or an
-// empty string when the bytes can go as they are.
-std::string LineCodec::WithoutCompression(const uint8_t* in, std::size_t n) {
-  constexpr uint8_t kIac = 255, kSb = 250, kWill = 251, kDont = 254;
-  constexpr uint8_t kCompress2 = 86, kHarmless = 85;
-  std::string copy;
-  for (std::size_t i = 0; i < n; ++i) {
-    uint8_t b = in[i];
-    switch (scan_) {
-      case Scan::kData:
-        if (b == kIac) scan_ = Scan::kIac;
-        break;
-      case Scan::kIac:  // IAC IAC is a data byte; WILL..DONT take an option byte
-        scan_ = b == kSb ? Scan::kSubnegotiation : (b >= kWill && b <= kDont) ? Scan::kOption : Scan::kData;
-        break;
-      case Scan::kOption:
-        scan_ = Scan::kData;
-        break;
-      case Scan::kSubnegotiation:
-        if (b == kCompress2) {
-          if (copy.empty()) copy.assign(reinterpret_cast<const char*>(in), n);
-          copy[i] = static_cast<char>(kHarmless);
-        }
-        scan_ = b == kIac ? Scan::kIac : Scan::kData;
-        break;
-    }
-  }
-  return copy;
 }
 
 void LineCodec::OnTelnetEvent(telnet_t*, telnet_event_t* ev, void* self) {
@@ -172,20 +140,20 @@ void LineCodec::AfterTelnet(const uint8_t* in, std::size_t n) {
 
 void LineCodec::Deliver(uint8_t b) {
   if (!options_.utf8) {
-    out_[produced_++] = b;
+    Put(b);
     return;
   }
   // A sequence that breaks off counts as one unknown character; the byte
   // that broke it is then taken on its own.
   if (utfRemaining_ > 0 && (b & 0xC0) != 0x80) {
-    out_[produced_++] = kUnknown;
+    Put(kUnknown);
     utfRemaining_ = 0;
   }
   if (b < 0x80) {
-    out_[produced_++] = b;
+    Put(b);
   } else if ((b & 0xC0) == 0x80) {
     if (utfRemaining_ == 0) {
-      out_[produced_++] = kUnknown;  // a stray continuation byte
+      Put(kUnknown);  // a stray continuation byte
       return;
     }
     utfValue_ = (utfValue_ << 6) | (b & 0x3F);
@@ -194,14 +162,18 @@ void LineCodec::Deliver(uint8_t b) {
     char32_t u = utfValue_;
     bool valid = u >= kMinimum[utfLength_] && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
     int cp = valid ? UnicodeToCp437(u) : -1;
-    out_[produced_++] = cp < 0 ? kUnknown : static_cast<uint8_t>(cp);
+    Put(cp < 0 ? kUnknown : static_cast<uint8_t>(cp));
   } else if (b >= 0xC0 && b <= 0xF4) {
     utfLength_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
     utfRemaining_ = utfLength_ - 1;
     utfValue_ = b & (0x7F >> utfLength_);
   } else {
-    out_[produced_++] = kUnknown;  // 0xF5..0xFF never start a sequence
+    Put(kUnknown);  // 0xF5..0xFF never start a sequence
   }
+}
+
+void LineCodec::Put(uint8_t b) {
+  if (produced_ < room_) out_[produced_++] = b;
 }
 
 }  // namespace platform
