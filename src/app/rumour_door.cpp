@@ -8,7 +8,7 @@
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "door/start_door.h"
 #include "platform/host.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "door/bbs_file_io.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 
 namespace {

@@ -20,9 +20,8 @@
 #include "comm/local_render.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "platform/host.h"
-#include "sysop/control_codes.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -69,6 +68,12 @@ void WriteBytes(const uint8_t* bytes, std::size_t n) {
   FlushOutput();
 }
 
+// The byte's text after the hook table's output filter (itself without one).
+PString Filtered(uint8_t ch) {
+  if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
+  return PString::Char(ch);
+}
+
 bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
 
 // Reads the second half of an extended key and drops both.
@@ -111,8 +116,8 @@ uint8_t CentringColumn(PString s) {
   for (uint8_t code : {kCtrlF, kCtrlK}) {
     std::size_t expanded = 0;
     for (std::size_t p = s.find(code, expanded); p != PString::npos; p = s.find(code, expanded)) {
-      PString e = ControlCodeFilter(code);
-      e += ControlCodeFilter(s[p + 1]);
+      PString e = Filtered(code);
+      e += Filtered(s[p + 1]);
       s.erase(p, 2);
       s.insert(0, e);
       expanded = std::min<std::size_t>(expanded + e.size(), s.size());
@@ -281,12 +286,12 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
     uint8_t b = copy[i];
     if (AvatarPassesThrough(b)) {
       // Plain text, the common case: the AVATAR filter would hand b back.
-      SendAndShow(ControlCodeFilter(b));
+      SendAndShow(Filtered(b));
       continue;
     }
     PString passed = AvatarFilter(b);
     PString shown;
-    for (std::size_t j = 0; j < passed.size(); ++j) shown += ControlCodeFilter(passed[j]);
+    for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
     SendAndShow(shown);
   }
   door.console.outPos = 0;

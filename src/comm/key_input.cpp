@@ -4,17 +4,16 @@
 //
 // KeyAvailable is the door's heartbeat: each call runs the watchdogs, reads
 // one key from each side (running the sysop's hot keys and status-page keys
-// on the way), and checks for keyboard inactivity.
+// on the way), and checks for keyboard inactivity. The watchdogs, the hot
+// keys, the status pages, the inactivity warning and the log line are the
+// hook table's (see key_input.h).
 #include "comm/key_input.h"
 
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
-#include "services/activity_log.h"
-#include "sysop/status_line.h"
-#include "sysop/watchdogs.h"
 
 namespace {
 
@@ -25,6 +24,10 @@ constexpr int kEscTries = 10;
 constexpr unsigned kEscTryMs = 10;
 // How often the byte after a remote 0 is asked for.
 constexpr int kNulTries = 255;
+
+void RunWatchdogHook() {
+  if (door.hooks.runWatchdogs) door.hooks.runWatchdogs();
+}
 
 void AppendExtended(PString& keys, uint8_t code) {
   keys.push_back(0);
@@ -55,7 +58,7 @@ void LocalExtendedKey(uint8_t k) {
   auto& keys = door.keys;
   bool pageKeyOnly = (k >= kF1 && k <= kF7) || k == kF10;
   if (!pageKeyOnly) {
-    comm::HotKeyHandler handler = k < comm::kHotKeyCount ? keys.hotKeyTable[k] : nullptr;
+    HotKeyHandler handler = k < kHotKeyCount ? door.hooks.hotKeys[k] : nullptr;
     if (handler != nullptr && keys.hotKeysEnabled) {
       HotKeyScope scope;
       handler();
@@ -64,7 +67,7 @@ void LocalExtendedKey(uint8_t k) {
     }
   }
   // F1..F10 select a status page and redraw it even when it is shown.
-  if (k >= kF1 && k <= kF10) ShowStatusPage(static_cast<uint8_t>(k - 48));
+  if (k >= kF1 && k <= kF10 && door.hooks.showStatusPage) door.hooks.showStatusPage(static_cast<uint8_t>(k - 48));
 }
 
 void PollLocal() {
@@ -116,7 +119,7 @@ void RemoteEscape(PString& keys) {
   }
   // No time limit of its own: only the watchdogs (carrier, time) end the wait.
   for (;;) {
-    RunWatchdogs();
+    RunWatchdogHook();
     if (CharWaiting()) break;
     ReleaseTimeSlice();
   }
@@ -155,9 +158,9 @@ void CheckKeyboardInactivity() {
   uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
   if (sinceCheck <= platform::kTicksPerMinute) return;
   wd.lastInactivityCheck = wd.inactivityTicks;
-  if (wd.inactivityHook == nullptr) return;
-  if (!wd.inactivityHook(static_cast<uint16_t>(wd.inactivityTicks / platform::kTicksPerMinute))) return;
-  WriteLogLine("Keyboard inactivity timeout. User disconnected.");
+  if (door.hooks.inactivity == nullptr) return;
+  if (!door.hooks.inactivity(static_cast<uint16_t>(wd.inactivityTicks / platform::kTicksPerMinute))) return;
+  if (door.hooks.writeLogLine) door.hooks.writeLogLine("Keyboard inactivity timeout. User disconnected.");
   SetDtr(false);
   EndDoor(0);
 }
@@ -166,7 +169,7 @@ void CheckKeyboardInactivity() {
 
 bool KeyAvailable() {
   if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
-  RunWatchdogs();
+  RunWatchdogHook();
   PollLocal();
   PollRemote();
   bool result = !door.keys.localKeys.empty() || !door.keys.remoteKeys.empty();
@@ -204,6 +207,10 @@ uint8_t WaitForKey(const PString& keys) {
     if (k == 0) ReadKey();  // an extended key counts as 0 whatever its code
     if (keys.contains(k)) return k;
   }
+}
+
+void FlushKeys() {
+  while (KeyAvailable()) ReadKey();
 }
 
 void PutBackKey(uint8_t k) {

@@ -28,7 +28,7 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 

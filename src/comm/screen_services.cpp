@@ -4,9 +4,9 @@
 #include "comm/screen_services.h"
 
 #include "comm/key_input.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
-#include "sysop/status_line.h"
 
 void DetectMultitasker() {
   // The local screen is the host's screen memory, always the same place, and
@@ -73,5 +73,21 @@ void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
     }
   }
   // The whole screen: the status line is drawn again, its page as it was.
-  if (saved->width + saved->height == 105) ShowStatusPage(static_cast<uint8_t>(saved->statusPage + 10));
+  if (saved->width + saved->height == 105 && door.hooks.showStatusPage) {
+    door.hooks.showStatusPage(static_cast<uint8_t>(saved->statusPage + 10));
+  }
+}
+
+void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
+  PString text = s.substr(0, 80);
+  if (row > 24) RunError(255);
+  // Columns past 79 are never passed by the door; treat them as "nothing fits".
+  if (col >= 80) return;
+  if (col + text.size() > 80) text = text.substr(0, 80 - col);
+  // One cell per character, straight into screen memory (Put takes 1-based
+  // whole-screen coordinates and marks the screen changed for the host).
+  platform::LocalScreen& screen = platform::TheHost().Screen();
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], door.term.localAttr});
+  }
 }

@@ -4,8 +4,8 @@
 
 #include "comm/fossil_port.h"
 #include "door/command_template.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "door/drop_files.h"
 #include "door/start_door.h"
 #include "platform/host.h"
@@ -70,8 +70,8 @@ void RunCommand(const PString& commandTemplate) {
   if (!effects.keepPort) ClosePort();
 
   // 10. The child.
-  if (effects.viaHook && door.shellHook) {
-    door.shellHook(program, params);
+  if (effects.viaHook && door.hooks.exec) {
+    door.hooks.exec(program, params);
   } else {
     platform::ChildCommand child = ChildFor(commandTemplate);
     if (!child.program.empty()) host.RunChild(child);

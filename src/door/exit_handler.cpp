@@ -7,8 +7,8 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "door/drop_files.h"
 #include "platform/host.h"
 #include "services/activity_log.h"

@@ -5,9 +5,10 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
-#include "door/bbs_file_io.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
 #include "platform/host.h"
@@ -39,6 +40,7 @@ void InitRuntime() {
   door.startDir = FromHost(host.CurrentDir());
   door.startDirSlash = AddBackslash(door.startDir);
 
+  InstallDoorHooks();
   InstallSysopHotKeys();
   door.keys.hotKeysEnabled = true;
   door.watchdog.inactivityCounting = true;
@@ -126,8 +128,8 @@ void StartDoor() {
   InstallDoorConsole();
   RunWatchdogs();
   ShowStatusPage(static_cast<uint8_t>(door.exitInfo.Get(exitinfo::statusLine) + 10));
-  door.watchdog.timeLeftHook = WarnTimeLeft;
-  door.watchdog.inactivityHook = WarnInactivity;
+  door.hooks.timeLeft = WarnTimeLeft;
+  door.hooks.inactivity = WarnInactivity;
   // 20. Every open names its own mode on this host: there is no open mode to put back.
   // 21.
   WriteUserDoes("Using a door created with QOVA v3.00");

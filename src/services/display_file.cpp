@@ -24,11 +24,10 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/language.h"
-#include "sysop/watchdogs.h"
 #include "util/text_utils.h"
 
 namespace {

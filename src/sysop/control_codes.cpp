@@ -25,8 +25,7 @@
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/child_programs.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/display_file.h"
 #include "services/language.h"
@@ -141,7 +140,7 @@ void ShowNamedFile(const PString& name) {
 void RunCommandCode(const PString& command) {
   auto saved = SaveScreen(1, 1, 80, 25);
   platform::TheHost().Screen().ClrScr(door.term.localAttr);
-  RunCommand(command);
+  if (door.hooks.runCommand) door.hooks.runCommand(command);
   RestoreScreen(std::move(saved));
 }
 

@@ -1,6 +1,6 @@
 // The sysop's hot keys: extended keys of the local keyboard that act on the
 // call instead of reaching the door. The key poll looks a local extended key
-// up in door.keys.hotKeyTable and runs its handler (with the hot keys and the
+// up in door.hooks.hotKeys and runs its handler (with the hot keys and the
 // abort keys off meanwhile); keys from the caller never reach the table.
 #include "sysop/hot_keys.h"
 
@@ -10,15 +10,14 @@
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/child_programs.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
-#include "door/ra_config.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
 #include "services/display_file.h"
 #include "services/language.h"
 #include "services/node_files.h"
+#include "services/security_limits.h"
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 #include "util/text_utils.h"
@@ -64,7 +63,7 @@ void DosShell() {
   auto saved = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::TheHost().Screen().ClrScr(door.term.localAttr);
-  RunCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
+  if (door.hooks.runCommand) door.hooks.runCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
   // The whole screen comes back, and with it the status page it showed.
   RestoreScreen(std::move(saved));
   Write(door.shellReturnText);
@@ -201,7 +200,7 @@ void SysopCommandKey() {
 
 template <int... K>
 void InstallCommandKeys(std::integer_sequence<int, K...>) {
-  ((door.keys.hotKeyTable[kAltF1 + K] = &SysopCommandKey<K + 1>), ...);
+  ((door.hooks.hotKeys[kAltF1 + K] = &SysopCommandKey<K + 1>), ...);
 }
 
 void SeedLineNoise() {
@@ -215,7 +214,7 @@ void SeedLineNoise() {
 }  // namespace
 
 void InstallSysopHotKeys() {
-  auto& table = door.keys.hotKeyTable;
+  auto& table = door.hooks.hotKeys;
   table.fill(nullptr);
   table[kAltQ] = &QuitToBbs;
   table[kAltO] = &PagingOptions;
@@ -241,5 +240,5 @@ void RunSysopCommand(int k) {
   }
   DoorClrScr();
   WriteLn(GetPrompt(kPromptRunningCommand));
-  RunCommand(command);
+  if (door.hooks.runCommand) door.hooks.runCommand(command);
 }

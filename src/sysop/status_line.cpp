@@ -5,7 +5,9 @@
 // window is rows 1 to 23; page 10 gives the door all 25 rows.
 #include "sysop/status_line.h"
 
-#include "door/door_state.h"
+#include "comm/screen_services.h"
+#include "core/clock_text.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"

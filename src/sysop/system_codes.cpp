@@ -3,8 +3,9 @@
 #include <array>
 #include <string>
 
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/clock_text.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"

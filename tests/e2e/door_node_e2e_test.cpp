@@ -8,7 +8,7 @@
 #include <memory>
 #include <regex>
 
-#include "door/records/exit_info_layout.h"
+#include "core/records/exit_info_layout.h"
 #include "ra-files/bbstree.h"
 #include "support/e2e_door.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/rumour_door.h"
+#include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 #include "support/vterm_screen.h"
@@ -88,7 +89,7 @@ TEST_F(RumourCaller, SelectorLooksTheSameOnBothSides) {
 TEST_F(RumourCaller, AvatarAndPlainCallersSaveWithoutAnsi) {
   for (auto graphics : {bbstree::Graphics::kAvatar, bbstree::Graphics::kPlain}) {
     SCOPED_TRACE(graphics == bbstree::Graphics::kAvatar ? "avatar" : "plain");
-    door = DoorState{};
+    ResetDoor();
     host_.ClearSent();
     std::filesystem::remove(DatPath());
     Start(10, graphics);

@@ -9,6 +9,7 @@
 
 #include "app/rumour_door.h"
 #include "app/rumour_screens.h"
+#include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(RumourFlow, SavedRumoursGoToTheEndOfTheFile) {
     host_.SetTimeLimitMs(host_.ElapsedMs() + 60000);
     std::filesystem::remove(DatPath());
     if (!c.before.empty()) bbstest::WriteFile(DatPath(), c.before);
-    door = DoorState{};
+    ResetDoor();
     Type(c.keys);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(bbstest::ReadFile(DatPath()), c.after);
@@ -104,7 +105,7 @@ TEST_F(RumourFlow, AbortAndEmptyEntryLeaveTheFileAlone) {
     host_.SetTimeLimitMs(host_.ElapsedMs() + 60000);
     bbstest::WriteFile(DatPath(), Lines(1, 3));
     const auto stamp = std::filesystem::last_write_time(DatPath());
-    door = DoorState{};
+    ResetDoor();
     Type(c.keys);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(bbstest::ReadFile(DatPath()), Lines(1, 3));

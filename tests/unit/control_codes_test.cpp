@@ -1,5 +1,6 @@
 // The output language: backquote codes, the control characters, the system
 // and caller codes and the BBS files they read.
+#include "core/clock_text.h"
 #include "sysop/control_codes.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "services/date_format.h"
 #include "services/language.h"
 #include "support/door_screen_fixture.h"

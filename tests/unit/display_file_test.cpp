@@ -12,7 +12,7 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "services/language.h"
-#include "services/language_layout.h"
+#include "core/records/language_layout.h"
 #include "support/door_screen_fixture.h"
 
 namespace {

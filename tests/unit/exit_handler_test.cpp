@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/door_console.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "door/start_door.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"

@@ -1,6 +1,6 @@
 // The door's files on the host: DOS-style paths found whatever their case,
 // sharing modes kept between processes, host errors as DOS error numbers.
-#include "platform/linux/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
 

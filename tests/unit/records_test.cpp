@@ -1,18 +1,18 @@
 // The record images: every field of every layout touches only its own
 // bytes, texts never leave their room, and the tools print a record by its
 // layout table.
-#include "door/records/record_image.h"
+#include "core/records/record_image.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "door/records/config_layout.h"
-#include "door/records/exit_info_layout.h"
-#include "door/records/useron_layout.h"
+#include "core/records/config_layout.h"
+#include "core/records/exit_info_layout.h"
+#include "core/records/useron_layout.h"
 #include "ra-files/bbstree.h"
-#include "services/language_layout.h"
+#include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 #include "support/bbs_fixture.h"
 

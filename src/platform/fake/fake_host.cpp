@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/linux/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 namespace platform {
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/linux/key_decoder.h"
-#include "platform/linux/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/serial_driver.h"
 #include "platform/linux/sysop_terminal.h"

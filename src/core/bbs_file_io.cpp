@@ -1,6 +1,6 @@
-#include "door/bbs_file_io.h"
+#include "core/bbs_file_io.h"
 
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "util/text_utils.h"
 
 namespace bbsfiles {

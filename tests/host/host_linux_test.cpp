@@ -219,7 +219,7 @@ TEST_F(HostLinuxTest, FilesUseTheProcessCurrentDirectory) {
   auto host = HeadlessHost();
   std::string self = host->ProgramPath();
   EXPECT_TRUE(fs::exists(self));
-  EXPECT_EQ(fs::path(self).filename(), "door_tests");
+  EXPECT_EQ(fs::path(self).filename(), "door_host_tests");
   EXPECT_EQ(host->GetEnv("DOOR_LOCAL"), "none");
   EXPECT_FALSE(host->GetEnv("DOOR_SURELY_UNSET_VARIABLE").has_value());
 }

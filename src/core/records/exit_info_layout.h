@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "door/records/field_macros.h"
+#include "core/records/field_macros.h"
 
 namespace exitinfo {
 

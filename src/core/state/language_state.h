@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "door/records/record_image.h"
+#include "core/records/record_image.h"
 
 namespace services {
 inline constexpr std::size_t kLanguageRecordSize = 466;

@@ -2,7 +2,7 @@
 // and the (name, offset, kind, room) table the tools print and the build checks.
 #pragma once
 
-#include "door/records/record_image.h"
+#include "core/records/record_image.h"
 
 namespace records::detail {
 template <class F>

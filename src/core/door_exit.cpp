@@ -1,4 +1,4 @@
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 
 #include <cstring>
 

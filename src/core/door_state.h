@@ -6,24 +6,22 @@
 
 #include <cstdint>
 
-#include "comm/console_state.h"
-#include "comm/key_state.h"
-#include "comm/port_state.h"
-#include "comm/render_state.h"
-#include "comm/screen_state.h"
-#include "comm/terminal_state.h"
-#include "door/records/config_layout.h"
-#include "door/records/exit_info_layout.h"
-#include "door/records/useron_layout.h"
-#include "services/display_state.h"
-#include "services/language_state.h"
-#include "sysop/control_code_state.h"
-#include "sysop/status_state.h"
-#include "sysop/watchdog_state.h"
+#include "core/state/console_state.h"
+#include "core/state/key_state.h"
+#include "core/state/port_state.h"
+#include "core/state/render_state.h"
+#include "core/state/screen_state.h"
+#include "core/state/terminal_state.h"
+#include "core/hooks.h"
+#include "core/records/config_layout.h"
+#include "core/records/exit_info_layout.h"
+#include "core/records/useron_layout.h"
+#include "core/state/display_state.h"
+#include "core/state/language_state.h"
+#include "core/state/control_code_state.h"
+#include "core/state/status_state.h"
+#include "core/state/watchdog_state.h"
 #include "util/pstring.h"
-
-// An application's launcher for child programs (program, parameter text).
-using ShellHookFn = void (*)(const PString& program, const PString& params);
 
 // bbsKind values.
 inline constexpr uint8_t kBbsRemoteAccess = 0;
@@ -61,8 +59,10 @@ struct DoorState {
   bool lockingAvailable = false;
   PString chatStartText, chatEndText;
   PString shellLeaveText, shellReturnText;
-  ShellHookFn shellHook = nullptr;
   bool exitHandlerRunning = false;  // a stop asked for inside the exit handler ends at once
+
+  // The seams for calls up the layer order, filled by start-up.
+  DoorHooks hooks;
 
   // Each module's own state.
   comm::PortState port;

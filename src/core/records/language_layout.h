@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-#include "door/records/field_macros.h"
+#include "core/records/field_macros.h"
 
 namespace language {
 
