@@ -16,10 +16,9 @@ std::string InDoorDir(const char* name) { return (door.doorDir + name).str(); }
 
 // Creates path as an empty file; a failure is fatal.
 void CreateEmpty(const std::string& path) {
-  platform::Host& host = platform::TheHost();
-  int handle = -1;
-  CheckIo(host.CreateFile(path, &handle));
-  CheckIo(host.CloseFile(handle));
+  bbsfiles::File file;
+  CheckIo(file.Create(PString(path)));
+  file.Close();
 }
 
 // Opens path in the given mode; a missing file is created empty first. Only
@@ -54,34 +53,28 @@ class SaveLock {
 // place, so a failed save leaves nothing behind.
 class TempFile {
  public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {
-    CheckIo(platform::TheHost().CreateFile(path_, &handle_));
-  }
+  explicit TempFile(std::string path) : path_(std::move(path)) { CheckIo(file_.Create(PString(path_))); }
   ~TempFile() {
-    platform::Host& host = platform::TheHost();
-    if (handle_ >= 0) host.CloseFile(handle_);
-    if (!renamed_) host.DeleteFile(path_);
+    file_.Abandon();
+    if (!renamed_) platform::TheHost().DeleteFile(path_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   void Write(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(handle_, bytes.data(), bytes.size()));
+    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(file_.Handle(), bytes.data(), bytes.size()));
   }
   // Flushes, closes and renames the file over target in one step.
   void Commit(const std::string& target) {
-    platform::Host& host = platform::TheHost();
-    CheckIo(host.SyncFile(handle_));
-    const int closeError = host.CloseFile(handle_);
-    handle_ = -1;
-    CheckIo(closeError);
-    CheckIo(host.RenameFile(path_, target));
+    CheckIo(platform::TheHost().SyncFile(file_.Handle()));
+    file_.Close();
+    CheckIo(platform::TheHost().RenameFile(path_, target));
     renamed_ = true;
   }
 
  private:
   std::string path_;
-  int handle_ = -1;
+  bbsfiles::File file_;
   bool renamed_ = false;
 };
 

@@ -20,15 +20,14 @@
 #include "comm/local_render.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
+#include "core/backquote_codes.h"
 #include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "util/text_utils.h"
 
 namespace {
 
-constexpr uint8_t kBackquote = '`';
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlK = 11;
 // A line holds at most 126 characters: with its CR LF it fills the 128-byte
 // input buffer exactly. A further printable key is refused (not stored, not
 // echoed); BS and CR still work.
@@ -91,7 +90,7 @@ class MeasuringScope {
   bool saved_;
 };
 
-// Step 3 of the output handler: the column that centres S on its row.
+// The column that centres s on its row.
 uint8_t CentringColumn(PString s) {
   // Backquote codes take no room: each backquote goes, with the code letters
   // and arguments after it and a closing ":"; a doubled backquote goes whole.
@@ -99,9 +98,7 @@ uint8_t CentringColumn(PString s) {
     s.erase(p, 1);
     while (p < s.size()) {
       uint8_t c = UpCaseChar(s[p]);
-      bool codeChar = c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'H') ||
-                      c == 'L' || c == 'S' || c == 'X' || c == 'Y';
-      if (!codeChar) break;
+      if (!IsCodeArgumentChar(c) && !IsCodeLetter(c)) break;
       s.erase(p, 1);
     }
     if (p < s.size() && s[p] == ':') s.erase(p, 1);

@@ -14,11 +14,10 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kF1 = 59, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
 // How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
 constexpr int kEscTries = 10;
 constexpr unsigned kEscTryMs = 10;
@@ -86,12 +85,12 @@ void PollLocal() {
 void RemoteCsiKey(PString& keys, uint8_t b3) {
   uint8_t code = 0;
   switch (b3) {
-    case 'A': code = 72; break;  // Up
-    case 'B': code = 80; break;  // Down
-    case 'C': code = 77; break;  // Right
-    case 'D': code = 75; break;  // Left
-    case 'H': code = 71; break;  // Home
-    case 'K': code = 79; break;  // End
+    case 'A': code = kUp; break;
+    case 'B': code = kDown; break;
+    case 'C': code = kRight; break;
+    case 'D': code = kLeft; break;
+    case 'H': code = kHome; break;
+    case 'K': code = kEnd; break;
     default:
       keys.push_back(kEsc);
       keys.push_back('[');
@@ -139,13 +138,13 @@ void PollRemote() {
         }
       }
       return;  // a lone 0 is dropped
-    case 1: AppendExtended(keys, 115); return;    // ^A: Ctrl+Left
-    case 3: AppendExtended(keys, 81); return;     // ^C: PgDn
-    case 6: AppendExtended(keys, 116); return;    // ^F: Ctrl+Right
-    case 7: AppendExtended(keys, 83); return;     // ^G: Del
-    case 18: AppendExtended(keys, 73); return;    // ^R: PgUp
-    case 22: AppendExtended(keys, 82); return;    // ^V: Ins
-    case 127: AppendExtended(keys, 83); return;   // DEL: Del
+    case kCtrlA: AppendExtended(keys, kCtrlLeft); return;
+    case 3: AppendExtended(keys, kPgDn); return;    // ^C
+    case kCtrlF: AppendExtended(keys, kCtrlRight); return;
+    case kCtrlG: AppendExtended(keys, kDel); return;
+    case 18: AppendExtended(keys, kPgUp); return;   // ^R
+    case kCtrlV: AppendExtended(keys, kIns); return;
+    case 127: AppendExtended(keys, kDel); return;   // DEL
     case kEsc: RemoteEscape(keys); return;
     default: keys.push_back(b); return;
   }

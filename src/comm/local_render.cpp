@@ -30,11 +30,11 @@
 #include "comm/terminal.h"
 #include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "util/text_utils.h"
 
 namespace {
 
-constexpr uint8_t kCtrlL = 12, kCtrlV = 22, kCtrlY = 25, kEsc = 27;
 constexpr int kMaxPattern = PString::kCapacity - 4;
 constexpr int kMaxParams = 100;
 

@@ -9,16 +9,17 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "core/bbs_file_io.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "util/text_utils.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kAvatarLead = 0x16;  // ^V
-constexpr uint8_t kAvatarRepeat = 0x19;  // ^Y
+constexpr uint8_t kAvatarLead = kCtrlV;
+constexpr uint8_t kAvatarRepeat = kCtrlY;
 
 platform::LocalScreen& Local() { return platform::TheHost().Screen(); }
 
@@ -105,48 +106,6 @@ void PlainMove(int x, int y) {
   for (; col > x; --col) moves += static_cast<uint8_t>(8);
   if (!moves.empty()) Write(moves);
 }
-
-// Reads the node's message file byte by byte in blocks: a line ends at CR,
-// LF or CR LF, ^Z ends the text, and a line is cut to 255 characters.
-class MessageLines {
- public:
-  explicit MessageLines(int handle) : handle_(handle) {}
-  bool Next(PString* line) {
-    line->clear();
-    int b = Byte();
-    if (b < 0) return false;
-    while (b >= 0 && b != '\r' && b != '\n') {
-      line->push_back(static_cast<uint8_t>(b));
-      b = Byte();
-    }
-    if (b == '\r' && Peek() == '\n') Byte();
-    return true;
-  }
-
- private:
-  int Peek() {
-    if (pos_ == end_ && !Fill()) return -1;
-    return buf_[pos_] == 26 ? -1 : buf_[pos_];
-  }
-  int Byte() {
-    const int b = Peek();
-    if (b >= 0) ++pos_;
-    return b;
-  }
-  bool Fill() {
-    if (eof_) return false;
-    std::size_t got = 0;
-    CheckIo(platform::TheHost().ReadFile(handle_, buf_, sizeof buf_, &got));
-    pos_ = 0;
-    end_ = got;
-    eof_ = got == 0;
-    return got != 0;
-  }
-  int handle_;
-  uint8_t buf_[512] = {};
-  std::size_t pos_ = 0, end_ = 0;
-  bool eof_ = false;
-};
 
 }  // namespace
 
@@ -291,16 +250,13 @@ void ShowNodeMessages() {
   const PString nodeDir = door.config.Get(config::nodeFilesPath);
   const PString dir = nodeDir.empty() ? door.raPath : AddBackslash(nodeDir);
   const PString path = dir + "NODE" + IntToStr(door.nodeNumber) + ".RA";
-  platform::Host& host = platform::TheHost();
-  int handle = -1;
-  if (host.OpenFile(path.str(), platform::Access::kRead, platform::Share::kDenyNone, &handle) !=
-      platform::dos_error::kOk) {
-    return;
-  }
-  MessageLines lines(handle);
+  bbsfiles::File file;
+  if (file.Open(path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) return;
+  // A line ends at CR, LF or CR LF, ^Z ends the text, a line is cut to 255 characters.
+  bbsfiles::LineReader lines(file);
   PString line;
   const PString enter("\r");
-  while (lines.Next(&line)) {
+  while (lines.ReadLine(&line)) {
     // ^A in a message waits for Enter; the text between is written in runs.
     std::size_t start = 0;
     for (std::size_t pos = line.find(1); pos != PString::npos; pos = line.find(1, start)) {
@@ -310,9 +266,9 @@ void ShowNodeMessages() {
     }
     WriteLn(line.substr(start));
   }
-  CheckIo(host.CloseFile(handle));
+  file.Close();
   // Deleted before anything more is shown, so no message is shown twice.
-  CheckIo(host.DeleteFile(path.str()));
+  CheckIo(platform::TheHost().DeleteFile(path.str()));
   DoorClrScr();
 }
 

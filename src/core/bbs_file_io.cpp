@@ -5,16 +5,27 @@
 
 namespace bbsfiles {
 
-File::~File() {
-  if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
-}
+File::~File() { Abandon(); }
 
 int File::Open(const PString& path, platform::Access access, platform::Share share) {
-  if (handle_ >= 0) Close();
+  Abandon();
   int h = -1;
   int err = platform::TheHost().OpenFile(path.str(), access, share, &h);
   if (err == platform::dos_error::kOk) handle_ = h;
   return err;
+}
+
+int File::Create(const PString& path) {
+  Abandon();
+  int h = -1;
+  int err = platform::TheHost().CreateFile(path.str(), &h);
+  if (err == platform::dos_error::kOk) handle_ = h;
+  return err;
+}
+
+void File::Abandon() {
+  if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
+  handle_ = -1;
 }
 
 void File::Close() {

@@ -1,6 +1,7 @@
-// Small helpers the door uses on the BBS's files: opening a file from the
-// first of several places, reading a whole record image, reading text lines,
-// and the full form of a path. Every file goes through the host.
+// The door's one file handle and the helpers every layer uses on files:
+// opening a file from the first of several places, reading a whole record
+// image, reading text lines, and the full form of a path. Every file goes
+// through the host.
 #pragma once
 
 #include <cstddef>
@@ -20,12 +21,20 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
-  // Opens path; returns the host's error (0 = opened).
+  // Opens path; returns the host's error (0 = opened). A file this one had
+  // open is given up first (see Abandon).
   int Open(const PString& path, platform::Access access, platform::Share share);
+  // Creates or truncates path, opened read/write deny-none; returns the
+  // host's error (0 = created).
+  int Create(const PString& path);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
   // Closes the file; a close error is fatal.
   void Close();
+  // Closes the file, if open, without looking at the result: for the ways
+  // out on which the file is given up anyway (the way up from a fatal
+  // error, another file taking its place).
+  void Abandon();
 
  private:
   int handle_ = -1;

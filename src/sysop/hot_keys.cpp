@@ -13,6 +13,7 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "services/activity_log.h"
 #include "services/display_file.h"
 #include "services/language.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-// Extended key codes of the installed handlers.
-constexpr uint8_t kAltQ = 16, kAltO = 24, kAltS = 31, kAltG = 34, kAltH = 35, kAltJ = 36, kAltL = 38,
-                  kAltN = 49, kUp = 72, kDown = 80, kAltF1 = 104;
-
-constexpr uint8_t kEsc = 27, kBackspace = 8, kEnter = 13;
 constexpr uint16_t kPromptLockedOut = 37;
 constexpr uint16_t kPromptRunningCommand = 473;
 constexpr int kNoiseLength = 51;
@@ -134,8 +130,8 @@ void NewSecurity() {
     WriteScreenAt(0, 23, PadRight("Enter new security: " + IntToStr(static_cast<int32_t>(value)) + "_", 80));
     do {
       k = ReadLocalKeyDirect();
-    } while (k != kBackspace && k != kEnter && k != kEsc && !(k >= '0' && k <= '9'));
-    if (first && k != kBackspace && k != kEnter) value = 0;
+    } while (k != kBackspace && k != kReturn && k != kEsc && !(k >= '0' && k <= '9'));
+    if (first && k != kBackspace && k != kReturn) value = 0;
     if (k == kBackspace) {
       value /= 10;
     } else if (k >= '0' && k <= '9') {
@@ -143,8 +139,8 @@ void NewSecurity() {
       if (next <= 65535) value = next;  // a level above 65535 cannot be typed
     }
     first = false;
-  } while (k != kEnter && k != kEsc);
-  if (k == kEnter) ApplySecurityLimits(static_cast<uint16_t>(value));
+  } while (k != kReturn && k != kEsc);
+  if (k == kReturn) ApplySecurityLimits(static_cast<uint16_t>(value));
   RedrawStatusPage();
   door.term.localAttr = saved;
 }

@@ -9,6 +9,7 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "services/activity_log.h"
 #include "services/language.h"
 #include "sysop/status_line.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint16_t kMinuteTicks = platform::kTicksPerMinute;
 constexpr uint16_t kTimeWrapped = 60000;  // minutes left above this went below 0
-constexpr uint8_t kBell = 7;
 
 // Prompt numbers of the caller's warnings.
 constexpr uint16_t kPromptTimeLimitExceeded = 64;

@@ -1,16 +1,12 @@
 #include "platform/linux/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 32;  // anything longer is noise
-
-// PC scan codes.
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
-constexpr uint8_t kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kShiftTab = 15;
 
 uint8_t AltLetterScan(char c) {
   static const char kRows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
