@@ -93,8 +93,12 @@ class Host {
   // ---- Local keyboard -----------------------------------------------------
   // True when a key is waiting. Never blocks.
   virtual bool LocalKeyPressed() = 0;
-  // Reads one PC key code, waiting for one if none is waiting: a character
-  // as itself, an extended key as 0 followed (on the next call) by its scan code.
+  // Reads one PC key code (pc_keys.h), waiting for one if none is waiting,
+  // as long as it takes: a character as itself, an extended key as 0
+  // followed (on the next call) by its scan code. Once a stop is requested
+  // (StopRequested) it returns ESC at once instead of waiting, so a door
+  // waiting on the local keyboard gets a key that leads nowhere and reaches
+  // its next poll, where the stop ends it.
   virtual uint8_t LocalReadKey() = 0;
   // Hint: the local Ctrl-Break (SIGINT on a terminal) is on or off.
   virtual void SetBreakCheck(bool on) = 0;
@@ -102,6 +106,7 @@ class Host {
   // ---- Clock and waiting --------------------------------------------------
   // The tick count since local midnight (0 .. kTicksPerDay - 1). Never blocks.
   virtual uint32_t Ticks() = 0;
+  // Today's local date and the local time of day. Never block, never fail.
   virtual DosDate Date() = 0;
   virtual DosTime Time() = 0;
   // Waits ms milliseconds without polling anything of the door.
@@ -118,13 +123,20 @@ class Host {
   virtual uint16_t FossilInit(uint16_t port) = 0;
   // Deinitialise: releases the port; the line itself stays open for the BBS.
   virtual void FossilDeinit(uint16_t port) = 0;
-  // Status word (kStatus* bits). Never blocks, no system call per call.
+  // Status word (kStatus* bits); 0 for a port that is not initialised.
+  // Returns at once while the door does other things between reads; a door
+  // that only reads the status (more than 32 reads in a row with nothing
+  // else asked of the driver) is taken to be waiting on it, and each further
+  // read waits up to 5 ms for the line to change, so the wait does not spin.
   virtual uint16_t FossilStatus(uint16_t port) = 0;
   // Queues one byte; waits for room in the transmit buffer while the
   // carrier is present, returns at once without it.
   virtual void FossilSend(uint16_t port, uint8_t byte) = 0;
   // Returns the next received byte, waiting for one while the carrier is
-  // present; 0 when the carrier is gone.
+  // present, as long as it takes. Without the carrier it returns 0 at once:
+  // a 0 is then no byte at all, so a caller that must tell a received NUL
+  // from a lost line asks FossilStatus (kStatusDataReady, kStatusCarrier)
+  // before it receives.
   virtual uint8_t FossilReceive(uint16_t port) = 0;
   // Drops everything not yet sent.
   virtual void FossilPurgeOutput(uint16_t port) = 0;
@@ -137,26 +149,42 @@ class Host {
   // Paths are DOS-style or host paths: drive letters through DOOR_DRIVE_X,
   // backslash and slash both separators, every component found whatever its
   // case. Handles are small non-negative numbers. Every call returns a DOS
-  // error number (dos_error::kOk on success).
+  // error number (dos_error::kOk on success); none waits on another process
+  // except LockFileExclusive. Common to all: a missing file is kFileNotFound,
+  // a missing directory on the way (or an unmapped drive) kPathNotFound, no
+  // permission kAccessDenied, a handle that is not open kInvalidHandle.
+  //
+  // Opens an existing file (never creates one); *handle is -1 on failure. A
+  // sharing mode another opener's mode denies is kSharingViolation, at once.
   virtual int OpenFile(const std::string& path, Access access, Share share, int* handle) = 0;
   // Creates or truncates, opened read/write, deny-none.
   virtual int CreateFile(const std::string& path, int* handle) = 0;
-  // Reads up to n bytes; *got is 0 at the end of the file (not an error).
+  // Reads up to n bytes, fewer only at the end of the file; *got is 0 at the
+  // end (not an error). A file opened write-only is kAccessDenied, a device
+  // error kDiskReadError.
   virtual int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) = 0;
   // Writes all n bytes or fails (a full disk is kDiskWriteError).
   virtual int WriteFile(int handle, const void* buf, std::size_t n) = 0;
+  // Moves the file position to pos bytes from the start (past the end is
+  // allowed: a write there extends the file), or to the end.
   virtual int SeekFile(int handle, int64_t pos) = 0;
   virtual int SeekFileEnd(int handle) = 0;
+  // The file's size in bytes now (*size is 0 on failure).
   virtual int FileSize(int handle, int64_t* size) = 0;
   // Flushes the file's data to the disk.
   virtual int SyncFile(int handle) = 0;
   // Takes an exclusive lock on the whole file, waiting for it (a lock on a
   // file of its own, so it survives a rename of the file it guards).
   virtual int LockFileExclusive(int handle) = 0;
+  // Closes the handle and releases its sharing lock; the handle is free
+  // again even when the close reports an error (kDiskWriteError when data
+  // could not be written out).
   virtual int CloseFile(int handle) = 0;
   // Appends n bytes to the end of the file with one write in append mode,
   // creating the file when missing: lines several nodes append never interleave.
   virtual int AppendToFile(const std::string& path, const void* bytes, std::size_t n) = 0;
+  // Removes the directory entry; a file another handle has open stays
+  // readable through it.
   virtual int DeleteFile(const std::string& path) = 0;
   // Renames over an existing target in one step.
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;
@@ -166,11 +194,14 @@ class Host {
   virtual std::string HostPath(const std::string& path) = 0;
   // Current directory, as a host path without a trailing separator.
   virtual std::string CurrentDir() = 0;
+  // Makes path the current directory; anything but an existing directory
+  // is kPathNotFound.
   virtual int ChangeDir(const std::string& path) = 0;
 
   // ---- Process ------------------------------------------------------------
   // The program's own full path.
   virtual std::string ProgramPath() = 0;
+  // The environment variable's value (possibly empty); nothing when unset.
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // Runs a child with the door's environment and current directory, its
   // standard files on the sysop's terminal (the screen given up first and

@@ -171,6 +171,7 @@ bool FakeHost::LocalKeyPressed() { return !impl_->keys.empty() && impl_->keys.fr
 
 uint8_t FakeHost::LocalReadKey() {
   while (!LocalKeyPressed()) {
+    if (StopRequested()) return 27;  // as the Linux host: a key that leads nowhere
     uint64_t step = 55;
     if (!impl_->keys.empty()) step = std::min<uint64_t>(step, impl_->keys.front().at - elapsed_ms_);
     WaitVirtual(*this, step, limit_ms_);
