@@ -80,7 +80,6 @@ void ShowCredits() {
 
 void RunRumourDoor() {
   platform::LocalScreen& screen = platform::TheHost().Screen();
-  DetectMultitasker();
   InitRuntime();
   // There is no mouse driver to reset on this host: nothing to do for it.
   screen.SetCursorShape(platform::kCursorHidden);

@@ -1,5 +1,5 @@
-// PC screen services: where the local screen lives, giving the processor
-// away while the door waits, timed waits that keep the door polling, and
+// PC screen services: giving the processor away while the door waits (the
+// host's own release, a sleep until input or the next tick, serves every wait), timed waits that keep the door polling, and
 // saving and restoring a rectangle of the local screen.
 #include "comm/screen_services.h"
 
@@ -7,13 +7,6 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
-
-void DetectMultitasker() {
-  // The local screen is the host's screen memory, always the same place, and
-  // no multitasker offers a release interface here: the host's own release
-  // (a sleep until input or the next tick) serves every wait.
-  door.screen.desqviewPresent = false;
-}
 
 void ReleaseTimeSlice() { platform::TheHost().ReleaseTimeSlice(); }
 
@@ -73,7 +66,8 @@ void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
     }
   }
   // The whole screen: the status line is drawn again, its page as it was.
-  if (saved->width + saved->height == 105 && door.hooks.showStatusPage) {
+  const bool wholeScreen = saved->width == platform::kScreenCols && saved->height == platform::kScreenRows;
+  if (wholeScreen && door.hooks.showStatusPage) {
     door.hooks.showStatusPage(static_cast<uint8_t>(saved->statusPage + 10));
   }
 }

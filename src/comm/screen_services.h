@@ -1,5 +1,5 @@
-// PC screen services: screen memory selection, idle release, polling delays,
-// screen save and restore.
+// PC screen services: idle release, polling delays, screen save and restore,
+// the direct write into screen memory.
 //
 // Hooks it calls (core/hooks.h): showStatusPage, when RestoreScreen puts the
 // whole screen back, to draw the status line of the page that was saved.
@@ -21,7 +21,6 @@ struct ScreenSave {
   std::vector<platform::Cell> cells;  // height rows of width cells, top row first
 };
 
-void DetectMultitasker();
 void ReleaseTimeSlice();
 // Waits about ms milliseconds, polling keys and watchdogs once started.
 void DelayPolling(uint16_t ms);

@@ -10,7 +10,6 @@
 #include "core/state/key_state.h"
 #include "core/state/port_state.h"
 #include "core/state/render_state.h"
-#include "core/state/screen_state.h"
 #include "core/state/terminal_state.h"
 #include "core/hooks.h"
 #include "core/records/config_layout.h"
@@ -40,7 +39,6 @@ struct DoorState {
   ExitInfoImage exitInfo;
   bool exitInfoLoaded = false;
   bool exitInfoWritten = false;
-  bool dorInfoRead = false;
   uint8_t comPort = 0;
   uint8_t nodeNumber = 1;
   uint32_t userOnIndex = 0;
@@ -56,7 +54,6 @@ struct DoorState {
   bool localOnly = false;
   bool ansi = false;
   bool avatar = false;
-  bool lockingAvailable = false;
   PString chatStartText, chatEndText;
   PString shellLeaveText, shellReturnText;
   bool exitHandlerRunning = false;  // a stop asked for inside the exit handler ends at once
@@ -70,7 +67,6 @@ struct DoorState {
   comm::RenderState render;
   comm::ConsoleState console;
   comm::KeyState keys;
-  comm::ScreenServicesState screen;
   sysop::ControlCodeState codes;
   sysop::StatusState status;
   sysop::WatchdogState watchdog;

@@ -4,5 +4,3 @@
 #include "util/pstring.h"
 
 void RunCommand(const PString& commandTemplate);
-// Has no meaning on this host: the child gets its own process.
-void ResizeProgramMemory();

@@ -61,7 +61,6 @@ void ReadDorInfo() {
     // "COMn": the fourth character is the port digit. A line too short to
     // have one means no port (COM 0).
     door.comPort = line.size() >= 4 ? static_cast<uint8_t>(line[3] - 48) : 0;
-    door.dorInfoRead = true;
     h.Close();
   }
   FindUserOnRecord();

@@ -83,63 +83,59 @@ void OpenCallerPort() {
 
 void StartDoor() {
   platform::Host& host = platform::TheHost();
-  // 1. A Ctrl-Break on the local keyboard does not end the door.
+  // A Ctrl-Break on the local keyboard does not end the door.
   host.SetBreakCheck(false);
-  // 2-4. A second call keeps the caller's record it loaded the first time:
+  // A second call keeps the caller's record it loaded the first time:
   // clearing it would write zeros back at the end (or nothing at all).
   door.configLoaded = false;
   if (!door.doorStarted) {
     door.exitInfoLoaded = false;
     door.exitInfo.Clear();
   }
-  door.dorInfoRead = false;
   door.exitInfoPath = bbsfiles::FullPath(door.startDirSlash + "EXITINFO.BBS");
-  // 5. Defaults that survive only where CONFIG.RA is missing or too short.
+  // Defaults that survive only where CONFIG.RA is missing or too short.
   door.config.Clear();
   door.modem.Clear();
   door.config.Set(config::logFileName, door.doorDir + "QOVA.LOG");
   door.config.Set(config::statusBackground, 7);
   door.config.Set(config::chatForeground, 7);
-  // 6-7.
+  // Until the caller's record is read the caller's terminal counts as ANSI.
   door.ansi = true;
   DetectBbs();
-  // 8. CONFIG.RA's direct-video and snow-check options have no meaning here:
-  // the local screen is always screen memory, drawn by the host.
-  // 9.
+  // CONFIG.RA's direct-video and snow-check options have no meaning here:
+  // the local screen is always screen memory, drawn by the host. What
+  // follows happens once, however often the door starts.
   if (door.doorStarted) return;
   door.doorStarted = true;
-  // 10. Both attributes start plain; the local screen is cleared.
+  // Both attributes start plain; the local screen is cleared.
   door.term.localAttr = 7;
   door.term.remoteAttr = 7;
   host.Screen().ClrScr(door.term.localAttr);
-  // 11.
+  // The caller's record and the line the BBS names.
   ReadExitInfo();
   ReadDorInfo();
-  // 12-13.
+  // The caller's language and the texts of chat and shell taken from it.
   LoadLanguage();
   door.chatStartText = GetPrompt(69);
   door.chatEndText = GetPrompt(71);
   door.shellLeaveText = PString("\r\n") + GetPrompt(72) + "\r\n";
   door.shellReturnText = PString("\r\n") + GetPrompt(73) + "\r\n";
-  // 14-15.
+  // A caller at 0 bps is the sysop at the local keyboard: no line to open.
   door.localOnly = door.exitInfo.Get(exitinfo::baud) == 0;
   OpenCallerPort();
-  // 16-19.
+  // From here on the door's text goes through the console, the poll runs
+  // the watchdogs, and the caller hears of minutes left and idle minutes.
   InstallDoorConsole();
   RunWatchdogs();
   ShowStatusPage(static_cast<uint8_t>(door.exitInfo.Get(exitinfo::statusLine) + 10));
   door.hooks.timeLeft = WarnTimeLeft;
   door.hooks.inactivity = WarnInactivity;
-  // 20. Every open names its own mode on this host: there is no open mode to put back.
-  // 21.
+  // Every open names its own mode on this host: there is no open mode to
+  // put back. DOS sharing and locks are the host's open-file-description
+  // locks, which every Linux kernel the door runs on has: nothing to probe.
   WriteUserDoes("Using a door created with QOVA v3.00");
-  // 22. The host keeps DOS sharing and locks with open-file-description
-  // locks, which every Linux kernel the door runs on has: locking is there,
-  // and the probe needs no file.
-  door.lockingAvailable = true;
-  // 23.
+  // The caller's terminal from the caller's record.
   door.ansi = (door.exitInfo.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) != 0;
   door.avatar = (door.exitInfo.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) != 0;
-  // 24.
   DoorClrScr();
 }

@@ -101,7 +101,7 @@ PString CallerCodeText(uint8_t u) {
     case 'H':
     case 'I':
     case 'J':
-    case 'K': return FlagString(ei.Raw()[exitinfo::flags.offset + (u - 'H')]);
+    case 'K': return FlagString(ei.Get(exitinfo::flags, u - 'H'));
     case 'L': return IntToStr(ei.Get(exitinfo::credit));
     case 'M': return IntToStr(ei.Get(exitinfo::msgsPosted));
     case 'N': return IntToStr(ei.Get(exitinfo::lastRead));

@@ -102,9 +102,10 @@ void PageThree(PString* top, PString* bottom) {
                  32) +
              "Downloads: " + Num(Field(exitinfo::downloadsK)) + "k, " + Num(Field(exitinfo::downloads)) +
              " files");
-  const uint8_t* flags = door.exitInfo.data() + exitinfo::flags.offset;
-  *bottom = Row("Flags: (A):" + FlagString(flags[0]) + "  (B):" + FlagString(flags[1]) + "  (C):" +
-                FlagString(flags[2]) + "  (D):" + FlagString(flags[3]));
+  const ExitInfoImage& info = door.exitInfo;
+  *bottom = Row("Flags: (A):" + FlagString(info.Get(exitinfo::flags, 0)) + "  (B):" +
+                FlagString(info.Get(exitinfo::flags, 1)) + "  (C):" + FlagString(info.Get(exitinfo::flags, 2)) +
+                "  (D):" + FlagString(info.Get(exitinfo::flags, 3)));
 }
 
 PString ClockField() { return "[Time:" + TimeString(false, false) + "]"; }

@@ -42,9 +42,14 @@ void CheckCanaries(const std::array<records::FieldInfo, N>& table, const char* f
         EXPECT_EQ(img.Get(t), PString(std::string(f.room, 'q'))) << f.name;
         break;
       }
-      case records::Kind::kBytes:
-        for (std::size_t k = 0; k < f.room; ++k) img.Raw()[f.offset + k] = 0;
+      case records::Kind::kBytes: {
+        // Every byte of the field, and one past its count that must go nowhere.
+        records::Bytes b{f.offset, f.room};
+        for (std::size_t k = 0; k <= f.room; ++k) img.Set(b, k, static_cast<uint8_t>(0x3C + k));
+        for (std::size_t k = 0; k < f.room; ++k) EXPECT_EQ(img.Get(b, k), 0x3C + k) << f.name << " byte " << k;
+        EXPECT_EQ(img.Get(b, f.room), 0) << f.name << " past its count";
         break;
+      }
     }
     for (std::size_t i = 0; i < Size; ++i) {
       bool inside = i >= f.offset && i < f.offset + f.Width();

@@ -123,13 +123,11 @@ TEST_F(StartDoorTest, LocalCallOnAMultiNodeSystem) {
   EXPECT_TRUE(door.doorStarted);
   EXPECT_TRUE(door.localOnly);
   EXPECT_TRUE(door.exitInfoLoaded);
-  EXPECT_TRUE(door.dorInfoRead);
   EXPECT_EQ(door.exitInfoPath, PString(NodeDir(2) + "EXITINFO.BBS"));
   EXPECT_EQ(door.comPort, 0);  // DORINFO1.DEF says COM0 for a local call
   EXPECT_EQ(door.nodeNumber, 2);
   EXPECT_TRUE(door.ansi);
   EXPECT_TRUE(door.avatar);
-  EXPECT_TRUE(door.lockingAvailable);
   EXPECT_EQ(host_.FossilCalls(), 0);
   EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
   EXPECT_TRUE(door.console.installed);

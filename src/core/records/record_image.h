@@ -78,6 +78,8 @@ class Image {
     for (int i = 3; i >= 0; --i) v = (v << 8) | Byte(f.offset + i);
     return static_cast<int32_t>(v);
   }
+  // Byte i of a bytes field; 0 past the field's count.
+  uint8_t Get(Bytes f, std::size_t i) const { return i < f.count ? Byte(f.offset + i) : 0; }
   PString Get(Text f) const {
     if (f.offset + 1u + f.room > Size) return {};
     std::size_t n = Byte(f.offset);
@@ -93,6 +95,10 @@ class Image {
   void Set(I32 f, int32_t v) {
     auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) SetByte(f.offset + i, static_cast<uint8_t>(u >> (8 * i)));
+  }
+  // Sets byte i of a bytes field; nothing past the field's count.
+  void Set(Bytes f, std::size_t i, uint8_t v) {
+    if (i < f.count) SetByte(f.offset + i, v);
   }
   // Stores a text cut to the field's room; the room past the text keeps its bytes.
   void Set(Text f, const PString& s) {
