@@ -28,7 +28,7 @@ void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Acces
   const PString name(path);
   const int error = file.Open(name, access, platform::Share::kDenyNone);
   if (error == platform::dos_error::kOk) return;
-  if (error != platform::dos_error::kFileNotFound) RunError(static_cast<uint16_t>(error));
+  if (error != platform::dos_error::kFileNotFound) CheckIo(error);
   CreateEmpty(path);
   CheckIo(file.Open(name, access, platform::Share::kDenyNone));
 }

@@ -8,6 +8,8 @@
 #include <source_location>
 #include <stdexcept>
 
+#include "platform/host.h"
+
 struct DoorExit {
   uint16_t code = 0;
 };
@@ -19,6 +21,9 @@ struct RuntimeError {
   uint16_t offset = 0;
   const char* file = "";
   uint32_t line = 0;
+  // What the host knew of a failed host call behind the error (the system's
+  // error number, the call, the path); dosError 0 for an error of the door's own.
+  platform::HostError host;
 };
 
 // Ends the door with the exit code (the exit handler runs).
@@ -28,7 +33,11 @@ struct RuntimeError {
 [[noreturn]] void RunError(uint16_t number,
                            std::source_location where = std::source_location::current());
 
+// Ends the door with the fatal I/O error a host call just returned, keeping
+// the host's detail of it.
+[[noreturn]] void HostIoError(int error, std::source_location where = std::source_location::current());
+
 // Checks a host result: a DOS error other than 0 is a fatal I/O error.
 inline void CheckIo(int error, std::source_location where = std::source_location::current()) {
-  if (error != 0) RunError(static_cast<uint16_t>(error), where);
+  if (error != 0) HostIoError(error, where);
 }

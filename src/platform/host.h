@@ -65,6 +65,17 @@ inline constexpr uint16_t kStatusTxEmpty = 0x4000;
 inline constexpr uint16_t kStatusCarrier = 0x0080;
 inline constexpr uint16_t kFossilSignature = 0x1954;
 
+// What the host knows of a failed file call beyond its DOS error, so a
+// person can be told why a file failed.
+struct HostError {
+  int dosError = 0;     // the DOS error the call returned; 0: nothing recorded
+  int systemError = 0;  // the system's error number; 0 when a rule of the host refused
+  std::string call;     // what was tried: "open", "create", "read", "write", ...
+  std::string path;     // the host path it was tried on (empty when unknown)
+};
+// One line for a person: "create /srv/bbs/RUMOUR.TMP: Is a directory (errno 21)".
+std::string DescribeHostError(const HostError& error);
+
 // A child program and how to run it.
 struct ChildCommand {
   std::string program;             // as the door spelled it (DOS name or host path)
@@ -197,6 +208,9 @@ class Host {
   // Makes path the current directory; anything but an existing directory
   // is kPathNotFound.
   virtual int ChangeDir(const std::string& path) = 0;
+  // The detail of the last file call above that failed, kept until the next
+  // failure (dosError 0 when none has failed). Never blocks.
+  virtual HostError LastFileError() = 0;
 
   // ---- Process ------------------------------------------------------------
   // The program's own full path.

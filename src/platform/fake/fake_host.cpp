@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/posix/posix_files.h"
+#include "platform/posix/host_files.h"
 
 namespace platform {
 namespace {
@@ -69,7 +69,7 @@ struct FakeHost::Impl {
   int fail_writes_in = 0;     // 0: off; 1: the next write fails
   int fail_error = dos_error::kDiskWriteError;
   std::map<std::string, std::string> env;
-  PosixFiles files;
+  HostFiles files;
 };
 
 FakeHost::FakeHost(std::string root) : root_(std::move(root)) {
@@ -306,7 +306,10 @@ int FakeHost::ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) {
 }
 int FakeHost::WriteFile(int handle, const void* buf, std::size_t n) {
   if (impl_->fail_writes_in > 0) {
-    if (impl_->fail_writes_in == 1) return impl_->fail_error;  // stays failing until cleared
+    if (impl_->fail_writes_in == 1) {  // stays failing until cleared
+      impl_->files.ForgetLastError();
+      return impl_->fail_error;
+    }
     --impl_->fail_writes_in;
   }
   return impl_->files.Write(handle, buf, n);
@@ -322,10 +325,11 @@ int FakeHost::AppendToFile(const std::string& path, const void* bytes, std::size
 }
 int FakeHost::DeleteFile(const std::string& path) { return impl_->files.Delete(path); }
 int FakeHost::RenameFile(const std::string& from, const std::string& to) { return impl_->files.Rename(from, to); }
-bool FakeHost::FileExists(const std::string& path) { return impl_->files.Exists(path); }
-std::string FakeHost::HostPath(const std::string& path) { return impl_->files.HostPath(path); }
-std::string FakeHost::CurrentDir() { return impl_->files.CurrentDir(); }
+bool FakeHost::FileExists(const std::string& path) { return impl_->files.Posix().Exists(path); }
+std::string FakeHost::HostPath(const std::string& path) { return impl_->files.Posix().HostPath(path); }
+std::string FakeHost::CurrentDir() { return impl_->files.Posix().CurrentDir(); }
 int FakeHost::ChangeDir(const std::string& path) { return impl_->files.ChangeDir(path); }
+HostError FakeHost::LastFileError() { return impl_->files.LastError(); }
 
 // ---- Process --------------------------------------------------------------------
 

@@ -120,6 +120,7 @@ class FakeHost : public Host {
   std::string HostPath(const std::string& path) override;
   std::string CurrentDir() override;
   int ChangeDir(const std::string& path) override;
+  HostError LastFileError() override;
   std::string ProgramPath() override { return program_path_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   bool RunChild(const ChildCommand& command) override;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/linux/key_decoder.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/host_files.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/serial_driver.h"
 #include "platform/linux/sysop_terminal.h"
@@ -248,10 +248,11 @@ class LinuxHost : public Host {
   }
   int DeleteFile(const std::string& path) override { return files_.Delete(path); }
   int RenameFile(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
-  bool FileExists(const std::string& path) override { return files_.Exists(path); }
-  std::string HostPath(const std::string& path) override { return files_.HostPath(path); }
-  std::string CurrentDir() override { return files_.CurrentDir(); }
+  bool FileExists(const std::string& path) override { return files_.Posix().Exists(path); }
+  std::string HostPath(const std::string& path) override { return files_.Posix().HostPath(path); }
+  std::string CurrentDir() override { return files_.Posix().CurrentDir(); }
   int ChangeDir(const std::string& path) override { return files_.ChangeDir(path); }
+  HostError LastFileError() override { return files_.LastError(); }
 
   // ---- Process --------------------------------------------------------------
   std::string ProgramPath() override {
@@ -335,7 +336,7 @@ class LinuxHost : public Host {
   Clock::time_point last_key_check_{};
   bool keyboard_gone_ = false;
   SerialDriver serial_;
-  PosixFiles files_;
+  HostFiles files_;
   std::mt19937 rng_;
 };
 
@@ -348,7 +349,7 @@ std::string LinuxHost::ResolveProgram(const std::string& name) {
                 (name.size() >= 2 && name[1] == ':');
   std::string host;
   if (hasDir) {
-    if (files_.Translate(name, &host) != dos_error::kOk || !IsExecutableFile(host)) return "";
+    if (files_.Posix().Translate(name, &host) != dos_error::kOk || !IsExecutableFile(host)) return "";
     return host;
   }
   std::string path = Env("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
@@ -359,7 +360,7 @@ std::string LinuxHost::ResolveProgram(const std::string& name) {
     std::string dir = path.substr(start, end - start);
     start = end + 1;
     if (dir.empty() || dir[0] != '/') continue;
-    if (files_.Translate(dir + "/" + name, &host) == dos_error::kOk && IsExecutableFile(host)) return host;
+    if (files_.Posix().Translate(dir + "/" + name, &host) == dos_error::kOk && IsExecutableFile(host)) return host;
   }
   return "";
 }
