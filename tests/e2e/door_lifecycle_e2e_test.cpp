@@ -122,12 +122,7 @@ class DoorLifecycleE2E : public ::testing::Test {
   // EXITINFO.BBS after the call: the time of creation is HH:MM and every
   // other byte is as the BBS wrote it.
   static void ExpectWrittenBack(const std::string& before, const std::string& after) {
-    ASSERT_EQ(after.size(), before.size());
-    const std::size_t t = exitinfo::timeOfCreation.offset;
-    EXPECT_EQ(after.substr(0, t), before.substr(0, t));
-    EXPECT_EQ(after.substr(t + 6), before.substr(t + 6));
-    EXPECT_EQ(after[t], 5);
-    EXPECT_TRUE(std::regex_match(after.substr(t + 1, 5), std::regex("[0-2][0-9]:[0-5][0-9]"))) << after.substr(t + 1, 5);
+    EXPECT_EQ(e2e::WrittenBackProblem(before, after), "");
   }
 
   fs::path root_;

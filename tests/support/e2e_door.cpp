@@ -19,7 +19,6 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <regex>
 #include <sstream>
 
 #include "ra-files/bbstree.h"
@@ -525,9 +524,15 @@ std::string WrittenBackProblem(const std::string& before, const std::string& aft
   if (after.compare(0, t, before, 0, t) != 0 || after.compare(t + 6, std::string::npos, before, t + 6) != 0)
     return "bytes other than the time of creation changed";
   const std::string time = after.substr(t + 1, 5);
-  if (after[t] != 5 || !std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]")))
+  if (after[t] != 5 || !IsClockTime(time))
     return "time of creation \"" + time + "\" (not written back?)";
   return "";
+}
+
+bool IsClockTime(std::string_view text) {
+  auto in = [&](std::size_t i, char low, char high) { return text[i] >= low && text[i] <= high; };
+  return text.size() == 5 && in(0, '0', '2') && in(1, '0', '9') && text[2] == ':' && in(3, '0', '5') &&
+         in(4, '0', '9');
 }
 
 int OpenDescriptors(pid_t pid) {

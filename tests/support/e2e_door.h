@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,9 @@ class DoorCall {
 // "" when after is the EXITINFO.BBS before with only its time of creation
 // rewritten (as HH:MM); else what is wrong.
 std::string WrittenBackProblem(const std::string& before, const std::string& after);
+// "HH:MM" with a first hour digit 0-2 and a first minute digit 0-5: the time
+// of creation a door writes into the EXITINFO.BBS it hands back.
+bool IsClockTime(std::string_view text);
 
 // Open descriptors of a running process (from /proc), -1 when unreadable.
 int OpenDescriptors(pid_t pid);
