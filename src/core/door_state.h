@@ -19,6 +19,7 @@
 #include "core/state/language_state.h"
 #include "core/state/chat_state.h"
 #include "core/state/control_code_state.h"
+#include "core/state/seat_state.h"
 #include "core/state/status_state.h"
 #include "core/state/watchdog_state.h"
 #include "util/pstring.h"
@@ -72,6 +73,7 @@ struct DoorState {
   sysop::StatusState status;
   sysop::WatchdogState watchdog;
   sysop::ChatState chat;
+  sysop::SeatState seat;
   services::LanguageState language;
   services::DisplayState display;
 };
