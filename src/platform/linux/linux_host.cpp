@@ -25,6 +25,7 @@
 
 #include "platform/linux/key_decoder.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/serial_driver.h"
 #include "platform/linux/sysop_terminal.h"
@@ -81,15 +82,8 @@ bool CallerOnStdio() {
   return false;
 }
 
-void WriteAll(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t r = ::write(fd, s.data() + done, s.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return;
-    done += static_cast<std::size_t>(r);
-  }
-}
+// Writes s whole; a failure is dropped (standard error may be gone).
+void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size()); }
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -199,8 +193,7 @@ class LinuxHost : public Host {
       until.tv_nsec -= 1000000000L;
       ++until.tv_sec;
     }
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); });
   }
 
   void ReleaseTimeSlice() override {
@@ -425,14 +418,10 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   } else {
     ::close(report[1]);
     report[1] = -1;
-    ssize_t n;
-    do {
-      n = ::read(report[0], &startErr, sizeof startErr);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); });
     if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    RetryInterrupted([&] { return ::waitpid(pid, &status, 0); });
   }
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/posix/interrupted_calls.h"
+
 namespace platform {
 namespace {
 
@@ -66,11 +68,7 @@ std::optional<std::string> ScanFor(const std::string& dir, const std::string& na
 }
 
 int OpenRetry(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryInterrupted([&] { return ::open(path, flags, mode); });
 }
 
 int SetLock(int fd, short type, bool wait) {
@@ -80,11 +78,7 @@ int SetLock(int fd, short type, bool wait) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file, however long it grows
-  int r;
-  do {
-    r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-  } while (r < 0 && errno == EINTR);
-  return r;
+  return RetryInterrupted([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); });
 }
 
 }  // namespace
@@ -318,38 +312,17 @@ int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kWrite) return dos_error::kAccessDenied;
-  auto* p = static_cast<char*>(buf);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::read(e->fd, p + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      *got = done;
-      return DosErrorFromErrno(errno, FileOp::kRead);
-    }
-    if (r == 0) break;  // end of file
-    done += static_cast<std::size_t>(r);
-  }
-  *got = done;
-  return dos_error::kOk;
+  const Transfer t = ReadFully(e->fd, buf, n);
+  *got = t.done;
+  return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kRead) : dos_error::kOk;
 }
 
 int PosixFiles::Write(int handle, const void* buf, std::size_t n) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kRead) return dos_error::kAccessDenied;
-  auto* p = static_cast<const char*>(buf);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::write(e->fd, p + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, FileOp::kWrite);
-    }
-    if (r == 0) return dos_error::kDiskWriteError;  // no progress: the disk is full
-    done += static_cast<std::size_t>(r);
-  }
-  return dos_error::kOk;
+  const Transfer t = WriteFully(e->fd, buf, n);  // no progress counts as a full disk
+  return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kWrite) : dos_error::kOk;
 }
 
 int PosixFiles::Seek(int handle, int64_t pos) {
@@ -379,10 +352,7 @@ int PosixFiles::Size(int handle, int64_t* size) {
 int PosixFiles::Sync(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  int r;
-  do {
-    r = ::fsync(e->fd);
-  } while (r < 0 && errno == EINTR);
+  const int r = RetryInterrupted([&] { return ::fsync(e->fd); });
   return r == 0 ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
 }
 
@@ -402,8 +372,7 @@ int PosixFiles::Close(int handle) {
   if (!e) return dos_error::kInvalidHandle;
   int fd = e->fd;
   e->fd = -1;
-  // Never retried: after an interrupted close the descriptor is gone already.
-  if (::close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno, FileOp::kWrite);
+  if (const int error = CloseOnce(fd)) return DosErrorFromErrno(error, FileOp::kWrite);
   return dos_error::kOk;
 }
 
@@ -414,17 +383,15 @@ int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n
   if (fd < 0) return DosErrorFromErrno(errno, FileOp::kOpen);
   // One write: in append mode the kernel places it at the end as a whole,
   // so lines from several nodes never interleave.
-  ssize_t r;
-  do {
-    r = ::write(fd, bytes, n);
-  } while (r < 0 && errno == EINTR);
+  const ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); });
   int err = dos_error::kOk;
   if (r < 0) {
     err = DosErrorFromErrno(errno, FileOp::kWrite);
   } else if (static_cast<std::size_t>(r) != n) {
     err = dos_error::kDiskWriteError;
   }
-  if (::close(fd) != 0 && err == dos_error::kOk && errno != EINTR) err = DosErrorFromErrno(errno, FileOp::kWrite);
+  const int closeError = CloseOnce(fd);
+  if (closeError != 0 && err == dos_error::kOk) err = DosErrorFromErrno(closeError, FileOp::kWrite);
   return err;
 }
 

@@ -1,0 +1,50 @@
+// The one place the hosts deal with a system call that a signal interrupted
+// (EINTR) and with a transfer the kernel took only in part. The door's
+// SIGHUP and SIGTERM handlers do not restart calls, so every blocking call
+// of the hosts goes through here.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+
+namespace platform {
+
+// Calls call() until it fails with anything but EINTR, for calls that fail
+// with -1 and errno; returns its last result (errno set as it left it).
+template <class Call>
+auto RetryInterrupted(Call call) -> decltype(call()) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// The same for calls that return their error number (0 on success).
+template <class Call>
+int RetryInterruptedCode(Call call) {
+  int error;
+  do {
+    error = call();
+  } while (error == EINTR);
+  return error;
+}
+
+// Closes fd once, never again: after an interrupted close the descriptor is
+// gone already (on Linux), so EINTR counts as closed. Returns 0 or the errno.
+int CloseOnce(int fd);
+
+// How a whole transfer went: the bytes moved, and the errno that stopped it
+// (0 when it moved them all, or a read reached the end of the file).
+struct Transfer {
+  std::size_t done = 0;
+  int error = 0;
+};
+
+// Reads until n bytes are in, the end of the file or an error.
+Transfer ReadFully(int fd, void* buf, std::size_t n);
+// Writes until all n bytes are out or an error; a write that makes no
+// progress (a full disk) stops it with ENOSPC.
+Transfer WriteFully(int fd, const void* buf, std::size_t n);
+
+}  // namespace platform
