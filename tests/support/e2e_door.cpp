@@ -19,7 +19,6 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <regex>
 #include <sstream>
 
 #include "ra-files/bbstree.h"
@@ -56,6 +55,16 @@ std::string FreshDir(const std::string& tag) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string LeftSaveFiles(const std::string& doorDir) {
+  std::string found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(doorDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("RUMOUR.DAT.", 0) == 0) found += name + " ";
+  }
+  return found;
 }
 
 // ---- ByteReader ----------------------------------------------------------
@@ -518,6 +527,16 @@ std::string DoorCall::Diagnostics() {
          "\n[caller saw, last bytes] " + tail;
 }
 
+std::string PlayToTheSelector(DoorCall& call, const std::string& rumour) {
+  ByteReader& caller = call.Caller();
+  if (!caller.WaitFor("Enter Rumour")) return "no entry box\n" + call.Diagnostics();
+  caller.WaitQuiet(50);
+  caller.Send(rumour + "\r");
+  if (!caller.WaitFor("Save Rumour")) return "no selector\n" + call.Diagnostics();
+  caller.WaitQuiet(50);
+  return "";
+}
+
 std::string WrittenBackProblem(const std::string& before, const std::string& after) {
   if (after.size() != before.size())
     return "size " + std::to_string(after.size()) + " instead of " + std::to_string(before.size());
@@ -525,9 +544,15 @@ std::string WrittenBackProblem(const std::string& before, const std::string& aft
   if (after.compare(0, t, before, 0, t) != 0 || after.compare(t + 6, std::string::npos, before, t + 6) != 0)
     return "bytes other than the time of creation changed";
   const std::string time = after.substr(t + 1, 5);
-  if (after[t] != 5 || !std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]")))
+  if (after[t] != 5 || !IsClockTime(time))
     return "time of creation \"" + time + "\" (not written back?)";
   return "";
+}
+
+bool IsClockTime(std::string_view text) {
+  auto in = [&](std::size_t i, char low, char high) { return text[i] >= low && text[i] <= high; };
+  return text.size() == 5 && in(0, '0', '2') && in(1, '0', '9') && text[2] == ':' && in(3, '0', '5') &&
+         in(4, '0', '9');
 }
 
 int OpenDescriptors(pid_t pid) {

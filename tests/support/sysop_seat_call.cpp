@@ -6,7 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 namespace e2e {
 namespace {
@@ -135,7 +134,7 @@ ExitInfoImage SysopSeatCall::ExitInfoNow() const {
     return ::testing::AssertionFailure() << "EXITINFO.BBS has " << bytes.size() << " bytes";
   ExitInfoImage after = ExitInfoNow();
   std::string time = after.Get(exitinfo::timeOfCreation).str();
-  if (!std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]")))
+  if (!IsClockTime(time))
     return ::testing::AssertionFailure() << "not written back: time of creation \"" << time << "\"";
   std::vector<bool> mayChange(exitinfo::kSize, false);
   auto allow = [&](std::string_view name) {

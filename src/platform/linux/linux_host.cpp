@@ -44,6 +44,10 @@ volatile sig_atomic_t g_break_check = 1;
 volatile sig_atomic_t g_child_running = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+// The stop request as the host's calls ask for it (see interrupted_calls.h).
+StopCheck StopRequestedCheck() {
+  return [] { return g_stop != 0; };
+}
 // Ctrl-Break on the local console: ends the door (through its exit handler)
 // while the break check is on, ignored while it is off or a child runs.
 void OnInterrupt(int) {
@@ -82,8 +86,24 @@ bool CallerOnStdio() {
   return false;
 }
 
-// Writes s whole; a failure is dropped (standard error may be gone).
-void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size()); }
+// Writes s whole; a failure is dropped (standard error may be gone). A
+// write a reader holds up (a full pipe) gives way to the stop request.
+void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size(), StopRequestedCheck()); }
+
+// Waits for the child to end. A stop request meanwhile is passed on to it
+// once (SIGTERM), and the door goes on waiting: it never leaves a program
+// of its own running on the caller's line.
+void WaitForChild(pid_t pid) {
+  bool passedOn = false;
+  for (;;) {
+    if (g_stop && !passedOn) {
+      ::kill(pid, SIGTERM);
+      passedOn = true;
+    }
+    int status;
+    if (::waitpid(pid, &status, 0) >= 0 || errno != EINTR) return;
+  }
+}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -95,7 +115,8 @@ class LinuxHost : public Host {
   LinuxHost() : files_(Env) {
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
-    serial_.SetStopCheck([] { return g_stop != 0; });
+    serial_.SetStopCheck(StopRequestedCheck());
+    files_.Posix().SetStopCheck(StopRequestedCheck());
     std::optional<std::string> local = Env("DOOR_LOCAL");
     bool terminal = ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
@@ -193,7 +214,9 @@ class LinuxHost : public Host {
       until.tv_nsec -= 1000000000L;
       ++until.tv_sec;
     }
-    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); });
+    // Cut short by the stop request: the door's next poll acts on it.
+    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); },
+                         StopRequestedCheck());
   }
 
   void ReleaseTimeSlice() override {
@@ -226,6 +249,9 @@ class LinuxHost : public Host {
     return files_.Open(path, access, share, handle);
   }
   int CreateFile(const std::string& path, int* handle) override { return files_.Create(path, handle); }
+  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override {
+    return files_.CreateTemp(beside, handle, tempPath);
+  }
   int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
     return files_.Read(handle, buf, n, got);
   }
@@ -418,10 +444,10 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   } else {
     ::close(report[1]);
     report[1] = -1;
-    const ssize_t n = RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); });
+    const ssize_t n =
+        RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
     if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
-    int status;
-    RetryInterrupted([&] { return ::waitpid(pid, &status, 0); });
+    WaitForChild(pid);
   }
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);
