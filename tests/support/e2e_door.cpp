@@ -57,6 +57,16 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string LeftSaveFiles(const std::string& doorDir) {
+  std::string found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(doorDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("RUMOUR.DAT.", 0) == 0) found += name + " ";
+  }
+  return found;
+}
+
 // ---- ByteReader ----------------------------------------------------------
 
 ByteReader::~ByteReader() { Close(); }
@@ -515,6 +525,16 @@ std::string DoorCall::Diagnostics() {
   return std::string(code < 0 ? "[door still running]" : "[door ended with " + std::to_string(code) + "]") +
          (caller_.Closed() ? " [line closed by the door]" : "") + "\n[door's stderr] " + ReadFile(stderr_) +
          "\n[caller saw, last bytes] " + tail;
+}
+
+std::string PlayToTheSelector(DoorCall& call, const std::string& rumour) {
+  ByteReader& caller = call.Caller();
+  if (!caller.WaitFor("Enter Rumour")) return "no entry box\n" + call.Diagnostics();
+  caller.WaitQuiet(50);
+  caller.Send(rumour + "\r");
+  if (!caller.WaitFor("Save Rumour")) return "no selector\n" + call.Diagnostics();
+  caller.WaitQuiet(50);
+  return "";
 }
 
 std::string WrittenBackProblem(const std::string& before, const std::string& after) {

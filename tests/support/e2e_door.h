@@ -25,6 +25,9 @@ std::string BinDir();
 // A fresh directory below the system's temporary directory.
 std::string FreshDir(const std::string& tag);
 std::string ReadFile(const std::string& path);
+// The temporary files of rumour saves left in a door's directory (names
+// beginning "RUMOUR.DAT."), as one text for a failure message; "" when none.
+std::string LeftSaveFiles(const std::string& doorDir);
 
 using Clock = std::chrono::steady_clock;
 // Milliseconds until deadline, 0 once it has passed.
@@ -224,6 +227,10 @@ class DoorCall {
   ByteReader caller_;
   std::unique_ptr<DoorProcess> door_;
 };
+
+// Plays the caller of a call to the selector with SAVE chosen (the rumour
+// typed, then Enter); "" when it got there, else what went wrong.
+std::string PlayToTheSelector(DoorCall& call, const std::string& rumour);
 
 // "" when after is the EXITINFO.BBS before with only its time of creation
 // rewritten (as HH:MM); else what is wrong.

@@ -25,6 +25,7 @@
 
 #include "platform/linux/key_decoder.h"
 #include "platform/posix/host_files.h"
+#include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/seat_server.h"
 #include "platform/linux/serial_driver.h"
@@ -44,6 +45,10 @@ volatile sig_atomic_t g_break_check = 1;
 volatile sig_atomic_t g_child_running = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+// The stop request as the host's calls ask for it (see interrupted_calls.h).
+StopCheck StopRequestedCheck() {
+  return [] { return g_stop != 0; };
+}
 // Ctrl-Break on the local console: ends the door (through its exit handler)
 // while the break check is on, ignored while it is off or a child runs.
 void OnInterrupt(int) {
@@ -82,13 +87,22 @@ bool CallerOnStdio() {
   return false;
 }
 
-void WriteAll(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t r = ::write(fd, s.data() + done, s.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return;
-    done += static_cast<std::size_t>(r);
+// Writes s whole; a failure is dropped (standard error may be gone). A
+// write a reader holds up (a full pipe) gives way to the stop request.
+void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size(), StopRequestedCheck()); }
+
+// Waits for the child to end. A stop request meanwhile is passed on to it
+// once (SIGTERM), and the door goes on waiting: it never leaves a program
+// of its own running on the caller's line.
+void WaitForChild(pid_t pid) {
+  bool passedOn = false;
+  for (;;) {
+    if (g_stop && !passedOn) {
+      ::kill(pid, SIGTERM);
+      passedOn = true;
+    }
+    int status;
+    if (::waitpid(pid, &status, 0) >= 0 || errno != EINTR) return;
   }
 }
 
@@ -102,7 +116,8 @@ class LinuxHost : public Host {
   LinuxHost() : files_(Env) {
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
-    serial_.SetStopCheck([] { return g_stop != 0; });
+    serial_.SetStopCheck(StopRequestedCheck());
+    files_.Posix().SetStopCheck(StopRequestedCheck());
     std::optional<std::string> local = Env("DOOR_LOCAL");
     bool terminal = ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
@@ -204,8 +219,9 @@ class LinuxHost : public Host {
       until.tv_nsec -= 1000000000L;
       ++until.tv_sec;
     }
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    // Cut short by the stop request: the door's next poll acts on it.
+    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); },
+                         StopRequestedCheck());
   }
 
   void ReleaseTimeSlice() override {
@@ -240,6 +256,9 @@ class LinuxHost : public Host {
     return files_.Open(path, access, share, handle);
   }
   int CreateFile(const std::string& path, int* handle) override { return files_.Create(path, handle); }
+  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override {
+    return files_.CreateTemp(beside, handle, tempPath);
+  }
   int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
     return files_.Read(handle, buf, n, got);
   }
@@ -453,14 +472,10 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   } else {
     ::close(report[1]);
     report[1] = -1;
-    ssize_t n;
-    do {
-      n = ::read(report[0], &startErr, sizeof startErr);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n =
+        RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
     if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForChild(pid);
   }
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);
