@@ -20,7 +20,6 @@ void DoorGotoXY(uint8_t x, uint8_t y);
 void DoorClrScr();
 void DoorClrEol();
 void RepeatChar(uint8_t ch, uint8_t count);
-void ShowNodeMessages();
 // Draws the door's text window on the caller's terminal as the local screen
 // holds it (characters and colours), then puts the caller's cursor where the
 // local one is and the caller's colour to the local one: after the caller's
