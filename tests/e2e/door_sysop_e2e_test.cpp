@@ -4,6 +4,7 @@
 // and attach again, the door ending under a seat, and the socket gone.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -161,6 +162,105 @@ TEST(DoorSysopE2E, TheSocketGoesWhenTheDoorIsStopped) {
   EXPECT_EQ(seat->Wait(10000), 0);
   EXPECT_TRUE(caller.WaitClosed(20000));
   EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+}
+
+// Chat from the seat: the texts, both sides' characters on both screens,
+// and afterwards the caller's screen as it was, the rumour entry going on.
+TEST(DoorSysopE2E, ChatFromTheSeat) {
+  e2e::DemoBbs bbs;
+  e2e::TelnetCaller caller(bbs.Port());
+  CallerAtThePrompt(caller);
+  caller.Types("Before");
+  ASSERT_TRUE(caller.WaitFor("Before"));
+  ASSERT_TRUE(bbs.WaitOutput("watch or take over with"));
+  auto seat = Seat({"1", SeatDir(bbs)});
+  ASSERT_TRUE(seat->WaitSysopRow(19, "Before"));
+  seat->SysopQuiet();
+
+  seat->SysopTypes("\x1b" "c");  // Alt-C
+  ASSERT_TRUE(caller.WaitFor("Sysop breaking in for a chat:"));
+  ASSERT_TRUE(seat->WaitSysopRow(1, "Sysop breaking in for a chat:")) << seat->SysopRow(1);
+  EXPECT_TRUE(seat->WaitSysopRow(25, "[CHAT]")) << seat->SysopRow(25);
+  seat->SysopTypes("Hello caller\r");
+  ASSERT_TRUE(caller.WaitFor("Hello caller"));
+  caller.Types("Hi sysop");
+  ASSERT_TRUE(seat->WaitSysopRow(3, "Hi sysop")) << seat->SysopRow(3);
+  EXPECT_EQ(seat->SysopRow(2).substr(0, 12), "Hello caller");
+  EXPECT_EQ(seat->SysopScreen().Attr(1, 2), 0x0E);  // the sysop's yellow
+  EXPECT_EQ(seat->SysopScreen().Attr(1, 3), 0x0B);  // the caller's light cyan
+  ASSERT_TRUE(caller.WaitFor("Hi sysop"));
+  caller.WaitQuiet();
+  {
+    vtjudge::TerminalScreen during;
+    during.Feed(caller.Data());
+    EXPECT_EQ(during.RowText(2).substr(0, 12), "Hello caller");
+    EXPECT_EQ(during.RowText(3).substr(0, 8), "Hi sysop");
+    EXPECT_EQ(during.Attr(1, 2), 0x0E);
+    EXPECT_EQ(during.Attr(1, 3), 0x0B);
+  }
+
+  seat->SysopTypes("\x1b" "c");  // Alt-C again: the end
+  ASSERT_TRUE(caller.WaitFor("Sysop chat mode ended"));
+  ASSERT_TRUE(seat->WaitSysopRow(19, "Before")) << seat->SysopRow(19);
+  for (int i = 0; i < 100 && seat->SysopRow(25).find("[CHAT]") != std::string::npos; ++i) seat->PumpSysop(50);
+  EXPECT_EQ(seat->SysopRow(25).find("[CHAT]"), std::string::npos) << seat->SysopRow(25);
+  caller.WaitQuiet();
+  seat->SysopQuiet();
+  vtjudge::TerminalScreen after;
+  after.Feed(caller.Data());
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(after.RowText(row), seat->SysopRow(row)) << "row " << row;
+
+  caller.Types(" after\r");
+  ASSERT_TRUE(caller.WaitFor("Save Rumour"));
+  caller.WaitQuiet();
+  caller.Types("\r");
+  ASSERT_TRUE(caller.WaitClosed(20000));
+  EXPECT_NE(bbs.Rumours().find("Before after"), std::string::npos) << bbs.Rumours();
+}
+
+// A seat that never reads and one that sends garbage cost the caller nothing:
+// the echo comes, the garbage seat is dropped and said so, the call goes on.
+TEST(DoorSysopE2E, SeatsThatMisbehaveNeverHoldTheCall) {
+  e2e::DemoBbs bbs;
+  e2e::TelnetCaller caller(bbs.Port());
+  CallerAtThePrompt(caller);
+  ASSERT_TRUE(bbs.WaitOutput("watch or take over with"));
+  const std::string socket = SeatDir(bbs) + "/SEAT1.SOCK";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, socket.data(), socket.size());
+  int stalled = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  int small = 4096;
+  ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::send(stalled, "W\0\0", 3, MSG_NOSIGNAL), 3);
+  int garbage = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(garbage, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::string noise(2000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+  noise[0] = 'Q';
+  ::send(garbage, noise.data(), noise.size(), MSG_NOSIGNAL);
+
+  // Each key's echo comes while the stalled seat's buffer is long full.
+  for (int i = 0; i < 40; ++i) {
+    const std::size_t from = caller.Data().size();
+    const std::string echo = i % 2 == 0 ? "x" : "\b \b";
+    caller.Types(i % 2 == 0 ? "x" : "\b");
+    for (int wait = 0; wait < 100 && caller.Data().find(echo, from) == std::string::npos; ++wait) caller.Pump(50);
+    ASSERT_NE(caller.Data().find(echo, from), std::string::npos) << "key " << i;
+  }
+  char b;
+  pollfd p{garbage, POLLIN, 0};
+  ASSERT_GT(::poll(&p, 1, 5000), 0);
+  EXPECT_LE(::recv(garbage, &b, 1, 0), 0);  // dropped
+  caller.Types("Still here\r");
+  ASSERT_TRUE(caller.WaitFor("Save Rumour"));
+  caller.WaitQuiet();
+  caller.Types("\r");
+  ASSERT_TRUE(caller.WaitClosed(20000));
+  EXPECT_NE(bbs.Rumours().find("Still here"), std::string::npos);
+  ::close(stalled);
+  ::close(garbage);
 }
 
 }  // namespace
