@@ -21,10 +21,11 @@
 #include <string_view>
 #include <thread>
 
+#include "door/door_hooks.h"
 #include "driver_host.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "platform/fake/fake_host.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::string AnsiText() {
 }
 
 void StartDoorForAnsiCaller(platform::FakeHost& host) {
-  door = DoorState{};
+  ResetDoor();
   door.doorStarted = true;
   door.localOnly = false;
   door.ansi = true;

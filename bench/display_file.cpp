@@ -18,7 +18,8 @@
 #include <string_view>
 
 #include "comm/door_console.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "services/display_file.h"
 
@@ -39,7 +40,7 @@ std::string FileText() {
 }
 
 void StartDoorForAnsiCaller(platform::FakeHost& host) {
-  door = DoorState{};
+  ResetDoor();
   door.doorStarted = true;
   door.localOnly = false;
   door.ansi = true;

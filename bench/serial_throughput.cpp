@@ -17,7 +17,8 @@
 #include <thread>
 
 #include "comm/fossil_port.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "driver_host.h"
 
 namespace {
@@ -28,7 +29,7 @@ void Run(const char* label, const std::string& options, std::size_t totalBytes) 
   std::string root = (std::filesystem::temp_directory_path() / "bench-serial").string();
   benchhost::DriverHost host(root, {"fd:" + std::to_string(sv[0]) + options});
   platform::InstallHost(&host);
-  door = DoorState{};
+  ResetDoor();
   SetPort(0);
   OpenPort();
 
@@ -84,7 +85,7 @@ void Waiting(double seconds) {
   std::string root = (std::filesystem::temp_directory_path() / "bench-serial").string();
   benchhost::DriverHost host(root, {"fd:" + std::to_string(sv[0])});
   platform::InstallHost(&host);
-  door = DoorState{};
+  ResetDoor();
   SetPort(0);
   OpenPort();
   for (int round = 0; round < 2; ++round) {

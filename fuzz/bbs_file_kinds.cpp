@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/records/config_layout.h"
-#include "door/records/exit_info_layout.h"
+#include "core/records/config_layout.h"
+#include "core/records/exit_info_layout.h"
 
 namespace fuzzfiles {
 namespace {

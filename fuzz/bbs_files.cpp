@@ -15,7 +15,8 @@
 #include "bbs_file_kinds.h"
 #include "comm/door_console.h"
 #include "comm/terminal.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "door/ra_config.h"
 #include "door/start_door.h"
@@ -25,6 +26,7 @@
 #include "services/display_file.h"
 #include "services/language.h"
 #include "services/node_files.h"
+#include "services/security_limits.h"
 #include "sysop/control_codes.h"
 
 namespace {
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string& root = dir.Path();
   fuzzsupport::ConfinedHost host(root);
   platform::InstallHost(&host);
-  door = DoorState{};
+  ResetDoor();
 
   const bbstree::Tree tree = bbstree::MakeTree(root + "/bbs", fuzzfiles::OptionsFor(call));
   const std::string doorDir = root + "/doors/rumour/";

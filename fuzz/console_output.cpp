@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "comm/door_console.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
 

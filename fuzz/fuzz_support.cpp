@@ -8,7 +8,8 @@
 
 #include <unistd.h>
 
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/host.h"
 
 namespace fuzzsupport {
@@ -112,7 +113,7 @@ ConfinedHost::ConfinedHost(std::string root) : FakeHost(root) {
 
 void ResetDoor(ConfinedHost& host) {
   platform::InstallHost(&host);
-  door = DoorState{};
+  ::ResetDoor();
   door.exitInfo.Set(exitinfo::statusLine, 10);
   door.exitInfo.Set(exitinfo::timeLimit, 240);
 }

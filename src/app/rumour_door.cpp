@@ -8,15 +8,13 @@
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "door/start_door.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
-constexpr uint8_t kKeyLeft = 75;   // "K": the scan code of the Left arrow
-constexpr uint8_t kKeyRight = 77;  // "M": the scan code of the Right arrow
-constexpr uint8_t kKeyEnter = 13;
 
 void ShowTitleScreen() {
   DoorClrScr();
@@ -43,13 +41,13 @@ bool ChooseSave() {
   ShowSaveChoice(true);
   for (;;) {
     const uint8_t key = ReadKey();
-    if (key == kKeyRight) {
+    if (key == kRight) {
       ShowSaveChoice(false);
       saveSelected = false;
-    } else if (key == kKeyLeft) {
+    } else if (key == kLeft) {
       ShowSaveChoice(true);
       saveSelected = true;
-    } else if (key == kKeyEnter) {
+    } else if (key == kReturn) {
       return saveSelected;
     }
   }
@@ -82,7 +80,6 @@ void ShowCredits() {
 
 void RunRumourDoor() {
   platform::LocalScreen& screen = platform::TheHost().Screen();
-  DetectMultitasker();
   InitRuntime();
   // There is no mouse driver to reset on this host: nothing to do for it.
   screen.SetCursorShape(platform::kCursorHidden);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "door/bbs_file_io.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "sysop/watchdogs.h"
 
@@ -17,10 +17,9 @@ std::string InDoorDir(const char* name) { return (door.doorDir + name).str(); }
 
 // Creates path as an empty file; a failure is fatal.
 void CreateEmpty(const std::string& path) {
-  platform::Host& host = platform::TheHost();
-  int handle = -1;
-  CheckIo(host.CreateFile(path, &handle));
-  CheckIo(host.CloseFile(handle));
+  bbsfiles::File file;
+  CheckIo(file.Create(PString(path)));
+  file.Close();
 }
 
 // Opens path in the given mode; a missing file is created empty first. Only
@@ -30,7 +29,7 @@ void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Acces
   const PString name(path);
   const int error = file.Open(name, access, platform::Share::kDenyNone);
   if (error == platform::dos_error::kOk) return;
-  if (error != platform::dos_error::kFileNotFound) RunError(static_cast<uint16_t>(error));
+  if (error != platform::dos_error::kFileNotFound) CheckIo(error);
   CreateEmpty(path);
   CheckIo(file.Open(name, access, platform::Share::kDenyNone));
 }
@@ -62,34 +61,28 @@ class SaveLock {
 // place, so a failed save leaves nothing behind.
 class TempFile {
  public:
-  explicit TempFile(const std::string& beside) {
-    CheckIo(platform::TheHost().CreateTempFile(beside, &handle_, &path_));
-  }
+  explicit TempFile(const std::string& beside) { CheckIo(file_.CreateTemp(PString(beside), &path_)); }
   ~TempFile() {
-    platform::Host& host = platform::TheHost();
-    if (handle_ >= 0) host.CloseFile(handle_);
-    if (!renamed_ && !path_.empty()) host.DeleteFile(path_);
+    file_.Abandon();
+    if (!renamed_ && !path_.empty()) platform::TheHost().DeleteFile(path_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   void Write(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(handle_, bytes.data(), bytes.size()));
+    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(file_.Handle(), bytes.data(), bytes.size()));
   }
   // Flushes, closes and renames the file over target in one step.
   void Commit(const std::string& target) {
-    platform::Host& host = platform::TheHost();
-    CheckIo(host.SyncFile(handle_));
-    const int closeError = host.CloseFile(handle_);
-    handle_ = -1;
-    CheckIo(closeError);
-    CheckIo(host.RenameFile(path_, target));
+    CheckIo(platform::TheHost().SyncFile(file_.Handle()));
+    file_.Close();
+    CheckIo(platform::TheHost().RenameFile(path_, target));
     renamed_ = true;
   }
 
  private:
   std::string path_;
-  int handle_ = -1;
+  bbsfiles::File file_;
   bool renamed_ = false;
 };
 

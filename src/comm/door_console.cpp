@@ -20,16 +20,14 @@
 #include "comm/local_render.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/door_state.h"
+#include "core/backquote_codes.h"
+#include "core/door_state.h"
 #include "platform/host.h"
-#include "sysop/control_codes.h"
+#include "platform/pc_keys.h"
 #include "util/text_utils.h"
 
 namespace {
 
-constexpr uint8_t kBackquote = '`';
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlK = 11;
 // A line holds at most 126 characters: with its CR LF it fills the 128-byte
 // input buffer exactly. A further printable key is refused (not stored, not
 // echoed); BS and CR still work.
@@ -69,6 +67,12 @@ void WriteBytes(const uint8_t* bytes, std::size_t n) {
   FlushOutput();
 }
 
+// The byte's text after the hook table's output filter (itself without one).
+PString Filtered(uint8_t ch) {
+  if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
+  return PString::Char(ch);
+}
+
 bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
 
 // Reads the second half of an extended key and drops both.
@@ -86,7 +90,7 @@ class MeasuringScope {
   bool saved_;
 };
 
-// Step 3 of the output handler: the column that centres S on its row.
+// The column that centres s on its row.
 uint8_t CentringColumn(PString s) {
   // Backquote codes take no room: each backquote goes, with the code letters
   // and arguments after it and a closing ":"; a doubled backquote goes whole.
@@ -94,9 +98,7 @@ uint8_t CentringColumn(PString s) {
     s.erase(p, 1);
     while (p < s.size()) {
       uint8_t c = UpCaseChar(s[p]);
-      bool codeChar = c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'H') ||
-                      c == 'L' || c == 'S' || c == 'X' || c == 'Y';
-      if (!codeChar) break;
+      if (!IsCodeArgumentChar(c) && !IsCodeLetter(c)) break;
       s.erase(p, 1);
     }
     if (p < s.size() && s[p] == ':') s.erase(p, 1);
@@ -111,8 +113,8 @@ uint8_t CentringColumn(PString s) {
   for (uint8_t code : {kCtrlF, kCtrlK}) {
     std::size_t expanded = 0;
     for (std::size_t p = s.find(code, expanded); p != PString::npos; p = s.find(code, expanded)) {
-      PString e = ControlCodeFilter(code);
-      e += ControlCodeFilter(s[p + 1]);
+      PString e = Filtered(code);
+      e += Filtered(s[p + 1]);
       s.erase(p, 2);
       s.insert(0, e);
       expanded = std::min<std::size_t>(expanded + e.size(), s.size());
@@ -281,12 +283,12 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
     uint8_t b = copy[i];
     if (AvatarPassesThrough(b)) {
       // Plain text, the common case: the AVATAR filter would hand b back.
-      SendAndShow(ControlCodeFilter(b));
+      SendAndShow(Filtered(b));
       continue;
     }
     PString passed = AvatarFilter(b);
     PString shown;
-    for (std::size_t j = 0; j < passed.size(); ++j) shown += ControlCodeFilter(passed[j]);
+    for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
     SendAndShow(shown);
   }
   door.console.outPos = 0;

@@ -4,6 +4,11 @@
 // buffered 128 bytes at a time and each piece goes through the AVATAR
 // filter, the control-code filter, the caller's port and the local renderer,
 // and every write and line read ends with one KeyAvailable.
+//
+// Hooks it calls (core/hooks.h): outputFilter, once for every byte after the
+// AVATAR filter, and for the ^F and ^K codes of a centred line while
+// door.codes.measuring is set (the filter must then only measure: no effect
+// and its collecting state left alone).
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "comm/fossil_port.h"
 
 #include "comm/door_console.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 
 namespace {

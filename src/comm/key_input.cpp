@@ -4,27 +4,29 @@
 //
 // KeyAvailable is the door's heartbeat: each call runs the watchdogs, reads
 // one key from each side (running the sysop's hot keys and status-page keys
-// on the way), and checks for keyboard inactivity.
+// on the way), and checks for keyboard inactivity. The watchdogs, the hot
+// keys, the status pages, the inactivity warning and the log line are the
+// hook table's (see key_input.h).
 #include "comm/key_input.h"
 
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
-#include "services/activity_log.h"
-#include "sysop/status_line.h"
-#include "sysop/watchdogs.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kF1 = 59, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
 // How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
 constexpr int kEscTries = 10;
 constexpr unsigned kEscTryMs = 10;
 // How often the byte after a remote 0 is asked for.
 constexpr int kNulTries = 255;
+
+void RunWatchdogHook() {
+  if (door.hooks.runWatchdogs) door.hooks.runWatchdogs();
+}
 
 void AppendExtended(PString& keys, uint8_t code) {
   keys.push_back(0);
@@ -55,7 +57,7 @@ void LocalExtendedKey(uint8_t k) {
   auto& keys = door.keys;
   bool pageKeyOnly = (k >= kF1 && k <= kF7) || k == kF10;
   if (!pageKeyOnly) {
-    comm::HotKeyHandler handler = k < comm::kHotKeyCount ? keys.hotKeyTable[k] : nullptr;
+    HotKeyHandler handler = k < kHotKeyCount ? door.hooks.hotKeys[k] : nullptr;
     if (handler != nullptr && keys.hotKeysEnabled) {
       HotKeyScope scope;
       handler();
@@ -64,7 +66,7 @@ void LocalExtendedKey(uint8_t k) {
     }
   }
   // F1..F10 select a status page and redraw it even when it is shown.
-  if (k >= kF1 && k <= kF10) ShowStatusPage(static_cast<uint8_t>(k - 48));
+  if (k >= kF1 && k <= kF10 && door.hooks.showStatusPage) door.hooks.showStatusPage(static_cast<uint8_t>(k - 48));
 }
 
 void PollLocal() {
@@ -83,12 +85,12 @@ void PollLocal() {
 void RemoteCsiKey(PString& keys, uint8_t b3) {
   uint8_t code = 0;
   switch (b3) {
-    case 'A': code = 72; break;  // Up
-    case 'B': code = 80; break;  // Down
-    case 'C': code = 77; break;  // Right
-    case 'D': code = 75; break;  // Left
-    case 'H': code = 71; break;  // Home
-    case 'K': code = 79; break;  // End
+    case 'A': code = kUp; break;
+    case 'B': code = kDown; break;
+    case 'C': code = kRight; break;
+    case 'D': code = kLeft; break;
+    case 'H': code = kHome; break;
+    case 'K': code = kEnd; break;
     default:
       keys.push_back(kEsc);
       keys.push_back('[');
@@ -116,7 +118,7 @@ void RemoteEscape(PString& keys) {
   }
   // No time limit of its own: only the watchdogs (carrier, time) end the wait.
   for (;;) {
-    RunWatchdogs();
+    RunWatchdogHook();
     if (CharWaiting()) break;
     ReleaseTimeSlice();
   }
@@ -136,13 +138,13 @@ void PollRemote() {
         }
       }
       return;  // a lone 0 is dropped
-    case 1: AppendExtended(keys, 115); return;    // ^A: Ctrl+Left
-    case 3: AppendExtended(keys, 81); return;     // ^C: PgDn
-    case 6: AppendExtended(keys, 116); return;    // ^F: Ctrl+Right
-    case 7: AppendExtended(keys, 83); return;     // ^G: Del
-    case 18: AppendExtended(keys, 73); return;    // ^R: PgUp
-    case 22: AppendExtended(keys, 82); return;    // ^V: Ins
-    case 127: AppendExtended(keys, 83); return;   // DEL: Del
+    case kCtrlA: AppendExtended(keys, kCtrlLeft); return;
+    case 3: AppendExtended(keys, kPgDn); return;    // ^C
+    case kCtrlF: AppendExtended(keys, kCtrlRight); return;
+    case kCtrlG: AppendExtended(keys, kDel); return;
+    case 18: AppendExtended(keys, kPgUp); return;   // ^R
+    case kCtrlV: AppendExtended(keys, kIns); return;
+    case 127: AppendExtended(keys, kDel); return;   // DEL
     case kEsc: RemoteEscape(keys); return;
     default: keys.push_back(b); return;
   }
@@ -155,9 +157,9 @@ void CheckKeyboardInactivity() {
   uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
   if (sinceCheck <= platform::kTicksPerMinute) return;
   wd.lastInactivityCheck = wd.inactivityTicks;
-  if (wd.inactivityHook == nullptr) return;
-  if (!wd.inactivityHook(static_cast<uint16_t>(wd.inactivityTicks / platform::kTicksPerMinute))) return;
-  WriteLogLine("Keyboard inactivity timeout. User disconnected.");
+  if (door.hooks.inactivity == nullptr) return;
+  if (!door.hooks.inactivity(static_cast<uint16_t>(wd.inactivityTicks / platform::kTicksPerMinute))) return;
+  if (door.hooks.writeLogLine) door.hooks.writeLogLine("Keyboard inactivity timeout. User disconnected.");
   SetDtr(false);
   EndDoor(0);
 }
@@ -166,7 +168,7 @@ void CheckKeyboardInactivity() {
 
 bool KeyAvailable() {
   if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
-  RunWatchdogs();
+  RunWatchdogHook();
   PollLocal();
   PollRemote();
   bool result = !door.keys.localKeys.empty() || !door.keys.remoteKeys.empty();
@@ -204,6 +206,10 @@ uint8_t WaitForKey(const PString& keys) {
     if (k == 0) ReadKey();  // an extended key counts as 0 whatever its code
     if (keys.contains(k)) return k;
   }
+}
+
+void FlushKeys() {
+  while (KeyAvailable()) ReadKey();
 }
 
 void PutBackKey(uint8_t k) {

@@ -1,5 +1,14 @@
 // Key input: the sysop's keyboard and the caller's terminal merged into one
 // stream of PC key codes; the poll is the door's heartbeat.
+//
+// Hooks it calls (core/hooks.h):
+// - runWatchdogs: at the start of every poll once the door has started, and
+//   while it waits for the rest of a caller's cursor key.
+// - hotKeys[code]: a local extended key with a handler, while hot keys are
+//   enabled; the handler runs with hot keys and abort keys off.
+// - showStatusPage: F1..F10 on the local keyboard select page 1..10.
+// - inactivity: about once a minute without keys, with the idle minutes;
+//   true ends the call, after writeLogLine has logged why.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +19,7 @@ bool KeyAvailable();
 uint8_t ReadKey();
 // Reads keys until one is in keys (an extended key counts as 0).
 uint8_t WaitForKey(const PString& keys);
+// Reads and drops every key that is waiting.
+void FlushKeys();
 // Puts k back as the first key of the buffer the last key came from.
 void PutBackKey(uint8_t k);

@@ -28,13 +28,13 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "util/text_utils.h"
 
 namespace {
 
-constexpr uint8_t kCtrlL = 12, kCtrlV = 22, kCtrlY = 25, kEsc = 27;
 constexpr int kMaxPattern = PString::kCapacity - 4;
 constexpr int kMaxParams = 100;
 

@@ -1,19 +1,12 @@
-// PC screen services: where the local screen lives, giving the processor
-// away while the door waits, timed waits that keep the door polling, and
+// PC screen services: giving the processor away while the door waits (the
+// host's own release, a sleep until input or the next tick, serves every wait), timed waits that keep the door polling, and
 // saving and restoring a rectangle of the local screen.
 #include "comm/screen_services.h"
 
 #include "comm/key_input.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
-#include "sysop/status_line.h"
-
-void DetectMultitasker() {
-  // The local screen is the host's screen memory, always the same place, and
-  // no multitasker offers a release interface here: the host's own release
-  // (a sleep until input or the next tick) serves every wait.
-  door.screen.desqviewPresent = false;
-}
 
 void ReleaseTimeSlice() { platform::TheHost().ReleaseTimeSlice(); }
 
@@ -73,5 +66,22 @@ void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
     }
   }
   // The whole screen: the status line is drawn again, its page as it was.
-  if (saved->width + saved->height == 105) ShowStatusPage(static_cast<uint8_t>(saved->statusPage + 10));
+  const bool wholeScreen = saved->width == platform::kScreenCols && saved->height == platform::kScreenRows;
+  if (wholeScreen && door.hooks.showStatusPage) {
+    door.hooks.showStatusPage(static_cast<uint8_t>(saved->statusPage + 10));
+  }
+}
+
+void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
+  PString text = s.substr(0, 80);
+  if (row > 24) RunError(255);
+  // Columns past 79 are never passed by the door; treat them as "nothing fits".
+  if (col >= 80) return;
+  if (col + text.size() > 80) text = text.substr(0, 80 - col);
+  // One cell per character, straight into screen memory (Put takes 1-based
+  // whole-screen coordinates and marks the screen changed for the host).
+  platform::LocalScreen& screen = platform::TheHost().Screen();
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], door.term.localAttr});
+  }
 }

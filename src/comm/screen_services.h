@@ -1,5 +1,8 @@
-// PC screen services: screen memory selection, idle release, polling delays,
-// screen save and restore.
+// PC screen services: idle release, polling delays, screen save and restore,
+// the direct write into screen memory.
+//
+// Hooks it calls (core/hooks.h): showStatusPage, when RestoreScreen puts the
+// whole screen back, to draw the status line of the page that was saved.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "platform/local_screen.h"
+#include "util/pstring.h"
 
 struct ScreenSave {
   uint8_t left = 1, top = 1;
@@ -17,9 +21,12 @@ struct ScreenSave {
   std::vector<platform::Cell> cells;  // height rows of width cells, top row first
 };
 
-void DetectMultitasker();
 void ReleaseTimeSlice();
 // Waits about ms milliseconds, polling keys and watchdogs once started.
 void DelayPolling(uint16_t ms);
 std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint8_t height);
 void RestoreScreen(std::unique_ptr<ScreenSave> saved);
+// Puts s straight into local screen memory at 0-based (col, row) in the
+// local attribute; no cursor move, nothing to the caller. Row > 24 is
+// run-time error 255.
+void WriteScreenAt(uint8_t col, uint8_t row, const PString& s);

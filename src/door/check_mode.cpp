@@ -2,8 +2,8 @@
 // everything that acts (the port, the console, node files, write-backs).
 #include "door/check_mode.h"
 
-#include "door/bbs_file_io.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/door_state.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/exit_handler.h"

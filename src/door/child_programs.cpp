@@ -4,8 +4,8 @@
 
 #include "comm/fossil_port.h"
 #include "door/command_template.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "door/drop_files.h"
 #include "door/start_door.h"
 #include "platform/host.h"
@@ -30,78 +30,67 @@ platform::ChildCommand ChildFor(const PString& commandTemplate) {
 
 }  // namespace
 
-void ResizeProgramMemory() {
-  // The child runs in a process of its own: there is no memory block of the
-  // door's to shrink for it or to take back afterwards.
-}
-
 void RunCommand(const PString& commandTemplate) {
   auto& host = platform::TheHost();
 
-  // 1. Star codes.
+  // Star codes.
   StarCodeEffects effects;
   PString expanded = ExpandStarCodes(commandTemplate, &effects);
 
-  // 2. The child's time is not the caller's.
+  // The child's time is not the caller's.
   bool wasSuspended = door.watchdog.chargingSuspended;
   SetChargingSuspended(true);
 
-  // 3. The child sees the caller's current data.
+  // The child sees the caller's current data.
   WriteExitInfo();
 
-  // 4. No status line while the child has the screen.
+  // No status line while the child has the screen.
   ShowStatusPage(10);
 
-  // 5. Into the directory the door was started in.
+  // Into the directory the door was started in.
   std::string returnDir = host.CurrentDir();
   CheckIo(host.ChangeDir(door.startDir.str()));
 
-  // 6. Program and parameter text.
+  // Program and parameter text.
   PString program, params;
   SplitCommand(expanded, &program, &params);
 
-  // 7. The node record as the door knows it.
+  // The node record as the door knows it.
   WriteUserOnRecord();
 
-  // 8. Memory for the child.
-  ResizeProgramMemory();
-
-  // 9. The line for the child, unless it should stay with the door.
+  // The line for the child, unless it should stay with the door.
   if (!effects.keepPort) ClosePort();
 
-  // 10. The child.
-  if (effects.viaHook && door.shellHook) {
-    door.shellHook(program, params);
+  // The child.
+  if (effects.viaHook && door.hooks.exec) {
+    door.hooks.exec(program, params);
   } else {
     platform::ChildCommand child = ChildFor(commandTemplate);
     if (!child.program.empty()) host.RunChild(child);
   }
 
-  // 11. Memory back.
-  ResizeProgramMemory();
-
-  // 12. The line back.
+  // The line back.
   OpenCallerPort();
 
-  // 13. The child's run time is no idle time of the caller's.
+  // The child's run time is no idle time of the caller's.
   door.watchdog.inactivityTicks = 0;
   door.watchdog.lastInactivityCheck = 0;
 
-  // 14. Back where the door was.
+  // Back where the door was.
   CheckIo(host.ChangeDir(returnDir));
 
-  // 15. The child may have changed the caller's record.
+  // The child may have changed the caller's record.
   ReadExitInfo();
 
-  // 16. A served chat wish.
+  // A served chat wish.
   if (effects.clearChatWish) door.exitInfo.Set(exitinfo::wantsChat, false);
 
-  // 17. The status line of the record as it is now.
+  // The status line of the record as it is now.
   ShowStatusPage(static_cast<uint8_t>(door.exitInfo.Get(exitinfo::statusLine) + 10));
 
-  // 18. Charging as it was.
+  // Charging as it was.
   SetChargingSuspended(wasSuspended);
 
-  // 19. The node record is the door's own again.
+  // The node record is the door's own again.
   WriteUserOnRecord();
 }

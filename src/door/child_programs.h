@@ -1,8 +1,8 @@
-// Running child programs while the caller stays on line.
+// Running child programs while the caller stays on line (the hook table's
+// runCommand). A command template asking for the application's own launcher
+// calls the hook table's exec hook, when an application has set one.
 #pragma once
 
 #include "util/pstring.h"
 
 void RunCommand(const PString& commandTemplate);
-// Has no meaning on this host: the child gets its own process.
-void ResizeProgramMemory();

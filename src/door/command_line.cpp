@@ -3,7 +3,7 @@
 #include "door/command_line.h"
 
 #include "door/check_mode.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "door/exit_handler.h"
 #include "platform/host.h"
 

@@ -1,6 +1,6 @@
 #include "door/command_template.h"
 
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 

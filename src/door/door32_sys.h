@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "door/drop_file_call.h"
+#include "core/state/drop_file_call.h"
 #include "util/pstring.h"
 
 // Builds the call from the file's lines; false, with the problem, when a

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "door/drop_file_call.h"
+#include "core/state/drop_file_call.h"
 #include "util/pstring.h"
 
 // The most of a drop file the door reads; both formats are a few kilobytes

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "door/records/exit_info_layout.h"
+#include "core/records/exit_info_layout.h"
 
 enum class Emulation : uint8_t { kPlain, kAnsi, kAvatar };
 

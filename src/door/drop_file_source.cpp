@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/bbs_file_io.h"
+#include "core/bbs_file_io.h"
 #include "door/door32_sys.h"
 #include "door/door_sys.h"
 #include "door/drop_file_fields.h"

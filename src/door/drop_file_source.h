@@ -4,7 +4,7 @@
 // file is read, never written; the line it names is checked before use.
 #pragma once
 
-#include "door/drop_file_call.h"
+#include "core/state/drop_file_call.h"
 #include "util/pstring.h"
 
 enum class DropFileOutcome {

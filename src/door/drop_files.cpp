@@ -4,9 +4,10 @@
 #include "door/drop_files.h"
 
 #include "comm/door_console.h"
-#include "door/bbs_file_io.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/clock_text.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "door/start_door.h"
 #include "services/node_files.h"
 #include "util/text_utils.h"
@@ -68,7 +69,6 @@ void ReadDorInfo() {
     // "COMn": the fourth character is the port digit. A line too short to
     // have one means no port (COM 0).
     door.comPort = line.size() >= 4 ? static_cast<uint8_t>(line[3] - 48) : 0;
-    door.dorInfoRead = true;
     h.Close();
   }
   FindUserOnRecord();

@@ -5,10 +5,13 @@
 // node's activity file goes and the start directory is current again.
 #include "door/exit_handler.h"
 
+#include <optional>
+#include <string>
+
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "door/drop_files.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
@@ -61,12 +64,33 @@ void ExitHandler(const RuntimeError* error) {
 
 namespace {
 
-// The run-time's own report of a fatal error, on the local screen only.
+// The sysop's trace: with DOOR_TRACE naming a file, a fatal error appends a
+// line there with the error's location in the source and the host's detail.
+void TraceRuntimeError(const RuntimeError& error, const std::string& detail) {
+  platform::Host& host = platform::TheHost();
+  const std::optional<std::string> trace = host.GetEnv("DOOR_TRACE");
+  if (!trace || trace->empty()) return;
+  std::string line = "Runtime error " + std::to_string(error.number) + " at " + ErrorLocation(error).str() + " (" +
+                     error.file + ":" + std::to_string(error.line) + ")";
+  if (!detail.empty()) line += ": " + detail;
+  line += "\n";
+  (void)host.AppendToFile(*trace, line.data(), line.size());  // a trace never stops the door
+}
+
+// The run-time's own report of a fatal error, on the local screen only; the
+// host's detail of a failed host call goes to standard error alone (when
+// headless) and to the sysop's trace.
 void ReportRuntimeError(const RuntimeError& error) {
   const PString line = PString("Runtime error ") + IntToStr(error.number) + " at " + ErrorLocation(error) + ".\r\n";
   platform::Host& host = platform::TheHost();
   host.Screen().Write(line.data(), static_cast<int>(line.size()), 0x07);
   host.EchoLocal(line.data(), line.size());
+  const std::string detail = error.host.dosError != 0 ? platform::DescribeHostError(error.host) : std::string();
+  if (!detail.empty()) {
+    const std::string echoed = "  " + detail + "\r\n";
+    host.EchoLocal(reinterpret_cast<const uint8_t*>(echoed.data()), echoed.size());
+  }
+  TraceRuntimeError(error, detail);
 }
 
 }  // namespace
@@ -97,5 +121,7 @@ int RunDoorProgram(const std::function<void()>& application) {
     code = error.number;
   }
   if (failed) ReportRuntimeError(fatal);
+  // A seat watching the door hears how it ended; its socket goes.
+  platform::TheHost().CloseSeat(code);
   return code;
 }

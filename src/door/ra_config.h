@@ -1,7 +1,6 @@
-// Remote Access configuration: CONFIG.RA, MODEM.RA, LIMITS.RA.
+// Remote Access configuration: CONFIG.RA and MODEM.RA.
 #pragma once
 
 #include <cstdint>
 
 void ReadRaConfig();
-void ApplySecurityLimits(uint16_t newSecurity);

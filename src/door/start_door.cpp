@@ -5,12 +5,14 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
-#include "door/bbs_file_io.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
+#include "door/seat_offer.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
 #include "services/language.h"
@@ -41,6 +43,7 @@ void InitRuntime() {
   door.startDir = FromHost(host.CurrentDir());
   door.startDirSlash = AddBackslash(door.startDir);
 
+  InstallDoorHooks();
   InstallSysopHotKeys();
   door.keys.hotKeysEnabled = true;
   door.watchdog.inactivityCounting = true;
@@ -146,7 +149,7 @@ void OpenCallerPort() {
 
 void PrepareBbsDefaults() {
   door.exitInfoPath = bbsfiles::FullPath(door.startDirSlash + "EXITINFO.BBS");
-  // 5. Defaults that survive only where CONFIG.RA is missing or too short.
+  // Defaults that survive only where CONFIG.RA is missing or too short.
   door.config.Clear();
   door.modem.Clear();
   door.config.Set(config::logFileName, door.doorDir + "QOVA.LOG");
@@ -161,30 +164,30 @@ PString NoBbsReason() {
 
 void StartDoor() {
   platform::Host& host = platform::TheHost();
-  // 1. A Ctrl-Break on the local keyboard does not end the door.
+  // A Ctrl-Break on the local keyboard does not end the door.
   host.SetBreakCheck(false);
-  // 2-4. A second call keeps the caller's record it loaded the first time:
+  // A second call keeps the caller's record it loaded the first time:
   // clearing it would write zeros back at the end (or nothing at all).
   door.configLoaded = false;
   if (!door.doorStarted) {
     door.exitInfoLoaded = false;
     door.exitInfo.Clear();
   }
-  door.dorInfoRead = false;
   PrepareBbsDefaults();
-  // 6-7.
+  // Until the caller's record is read the caller's terminal counts as ANSI.
   door.ansi = true;
   DetectBbs();
-  // 8. CONFIG.RA's direct-video and snow-check options have no meaning here:
-  // the local screen is always screen memory, drawn by the host.
-  // 9.
+  // CONFIG.RA's direct-video and snow-check options have no meaning here:
+  // the local screen is always screen memory, drawn by the host. What
+  // follows happens once, however often the door starts.
   if (door.doorStarted) return;
   door.doorStarted = true;
-  // 10. Both attributes start plain; the local screen is cleared.
+  // Both attributes start plain; the local screen is cleared.
   door.term.localAttr = 7;
   door.term.remoteAttr = 7;
   host.Screen().ClrScr(door.term.localAttr);
-  // 11.
+  // The caller's record and the line the BBS names: from EXITINFO.BBS and
+  // DORINFO1.DEF, or from the board's drop file.
   const bool dropFileCall = door.bbsKind == kBbsDropFile;
   if (dropFileCall) {
     UseDropFileCall();
@@ -192,8 +195,9 @@ void StartDoor() {
     ReadExitInfo();
     ReadDorInfo();
   }
-  // 12-13. A board without LANGUAGE.RA: the built-in prompts, without the
-  // warnings a Remote Access system missing its language files gets.
+  // The caller's language and the texts of chat and shell taken from it. A
+  // board without LANGUAGE.RA: the built-in prompts, without the warnings a
+  // Remote Access system missing its language files gets.
   if (dropFileCall && LanguageFilePath().empty()) {
     UseBuiltInPrompts();
   } else {
@@ -203,24 +207,24 @@ void StartDoor() {
   door.chatEndText = GetPrompt(71);
   door.shellLeaveText = PString("\r\n") + GetPrompt(72) + "\r\n";
   door.shellReturnText = PString("\r\n") + GetPrompt(73) + "\r\n";
-  // 14-15.
+  // A caller at 0 bps is the sysop at the local keyboard: no line to open.
+  // A drop file says so itself.
   door.localOnly = dropFileCall ? door.dropCall.line == CallerLine::kLocal : door.exitInfo.Get(exitinfo::baud) == 0;
   OpenCallerPort();
-  // 16-19.
+  // From here on the door's text goes through the console, the poll runs
+  // the watchdogs, and the caller hears of minutes left and idle minutes.
   InstallDoorConsole();
   RunWatchdogs();
   ShowStatusPage(static_cast<uint8_t>(door.exitInfo.Get(exitinfo::statusLine) + 10));
-  door.watchdog.timeLeftHook = WarnTimeLeft;
-  door.watchdog.inactivityHook = WarnInactivity;
-  // 20. Every open names its own mode on this host: there is no open mode to put back.
-  // 21.
+  door.hooks.timeLeft = WarnTimeLeft;
+  door.hooks.inactivity = WarnInactivity;
+  // Every open names its own mode on this host: there is no open mode to
+  // put back. DOS sharing and locks are the host's open-file-description
+  // locks, which every Linux kernel the door runs on has: nothing to probe.
   WriteUserDoes("Using a door created with QOVA v3.00");
-  // 22. The host keeps DOS sharing and locks with open-file-description
-  // locks, which every Linux kernel the door runs on has: locking is there,
-  // and the probe needs no file.
-  door.lockingAvailable = true;
-  // 23.
+  // Headless with a remote caller: the sysop may sit down at a seat.
+  OfferSysopSeat();
+  // The caller's terminal from the caller's record.
   TakeTerminalFromRecord();
-  // 24.
   DoorClrScr();
 }

@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -12,5 +13,18 @@ Host& TheHost() {
   return *g_host;
 }
 void InstallHost(Host* host) { g_host = host; }
+
+std::string DescribeHostError(const HostError& error) {
+  std::string text = error.call;
+  if (!error.path.empty()) text += " " + error.path;
+  text += ": ";
+  if (error.systemError != 0) {
+    text += std::strerror(error.systemError);
+    text += " (errno " + std::to_string(error.systemError) + ")";
+  } else {
+    text += "DOS error " + std::to_string(error.dosError);
+  }
+  return text;
+}
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/local_screen.h"
+#include "platform/seat_protocol.h"
 
 namespace platform {
 
@@ -65,6 +66,17 @@ inline constexpr uint16_t kStatusTxEmpty = 0x4000;
 inline constexpr uint16_t kStatusCarrier = 0x0080;
 inline constexpr uint16_t kFossilSignature = 0x1954;
 
+// What the host knows of a failed file call beyond its DOS error, so a
+// person can be told why a file failed.
+struct HostError {
+  int dosError = 0;     // the DOS error the call returned; 0: nothing recorded
+  int systemError = 0;  // the system's error number; 0 when a rule of the host refused
+  std::string call;     // what was tried: "open", "create", "read", "write", ...
+  std::string path;     // the host path it was tried on (empty when unknown)
+};
+// One line for a person: "create /srv/bbs/RUMOUR.TMP: Is a directory (errno 21)".
+std::string DescribeHostError(const HostError& error);
+
 // A child program and how to run it.
 // What a descriptor the door inherited from the program that started it is.
 enum class DescriptorKind { kNotOpen, kSocket, kTerminal, kOther };
@@ -99,8 +111,12 @@ class Host {
   // ---- Local keyboard -----------------------------------------------------
   // True when a key is waiting. Never blocks.
   virtual bool LocalKeyPressed() = 0;
-  // Reads one PC key code, waiting for one if none is waiting: a character
-  // as itself, an extended key as 0 followed (on the next call) by its scan code.
+  // Reads one PC key code (pc_keys.h), waiting for one if none is waiting,
+  // as long as it takes: a character as itself, an extended key as 0
+  // followed (on the next call) by its scan code. Once a stop is requested
+  // (StopRequested) it returns ESC at once instead of waiting, so a door
+  // waiting on the local keyboard gets a key that leads nowhere and reaches
+  // its next poll, where the stop ends it.
   virtual uint8_t LocalReadKey() = 0;
   // Hint: the local Ctrl-Break (SIGINT on a terminal) is on or off.
   virtual void SetBreakCheck(bool on) = 0;
@@ -108,6 +124,7 @@ class Host {
   // ---- Clock and waiting --------------------------------------------------
   // The tick count since local midnight (0 .. kTicksPerDay - 1). Never blocks.
   virtual uint32_t Ticks() = 0;
+  // Today's local date and the local time of day. Never block, never fail.
   virtual DosDate Date() = 0;
   virtual DosTime Time() = 0;
   // Waits ms milliseconds without polling anything of the door.
@@ -125,13 +142,20 @@ class Host {
   virtual uint16_t FossilInit(uint16_t port) = 0;
   // Deinitialise: releases the port; the line itself stays open for the BBS.
   virtual void FossilDeinit(uint16_t port) = 0;
-  // Status word (kStatus* bits). Never blocks, no system call per call.
+  // Status word (kStatus* bits); 0 for a port that is not initialised.
+  // Returns at once while the door does other things between reads; a door
+  // that only reads the status (more than 32 reads in a row with nothing
+  // else asked of the driver) is taken to be waiting on it, and each further
+  // read waits up to 5 ms for the line to change, so the wait does not spin.
   virtual uint16_t FossilStatus(uint16_t port) = 0;
   // Queues one byte; waits for room in the transmit buffer while the
   // carrier is present, returns at once without it.
   virtual void FossilSend(uint16_t port, uint8_t byte) = 0;
   // Returns the next received byte, waiting for one while the carrier is
-  // present; 0 when the carrier is gone.
+  // present, as long as it takes. Without the carrier it returns 0 at once:
+  // a 0 is then no byte at all, so a caller that must tell a received NUL
+  // from a lost line asks FossilStatus (kStatusDataReady, kStatusCarrier)
+  // before it receives.
   virtual uint8_t FossilReceive(uint16_t port) = 0;
   // Drops everything not yet sent.
   virtual void FossilPurgeOutput(uint16_t port) = 0;
@@ -161,7 +185,10 @@ class Host {
   // Paths are DOS-style or host paths: drive letters through DOOR_DRIVE_X,
   // backslash and slash both separators, every component found whatever its
   // case. Handles are small non-negative numbers. Every call returns a DOS
-  // error number (dos_error::kOk on success).
+  // error number (dos_error::kOk on success); none waits on another process
+  // except LockFileExclusive. Common to all: a missing file is kFileNotFound,
+  // a missing directory on the way (or an unmapped drive) kPathNotFound, no
+  // permission kAccessDenied, a handle that is not open kInvalidHandle.
   //
   // Only regular files open. Anything else in a file's place (a FIFO, a
   // device, a directory) is kAccessDenied, found without blocking. A file
@@ -170,6 +197,9 @@ class Host {
   // the file it points at is left alone. Opening for reading and appending
   // follow links. A call that blocks (a lock wait) ends with an error once
   // StopRequested() is true.
+  //
+  // Opens an existing file (never creates one); *handle is -1 on failure. A
+  // sharing mode another opener's mode denies is kSharingViolation, at once.
   virtual int OpenFile(const std::string& path, Access access, Share share, int* handle) = 0;
   // Creates or truncates, opened read/write, deny-none.
   virtual int CreateFile(const std::string& path, int* handle) = 0;
@@ -179,22 +209,32 @@ class Host {
   // already, whatever its kind. *tempPath names it for RenameFile and
   // DeleteFile. Fails with the open's DOS error.
   virtual int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) = 0;
-  // Reads up to n bytes; *got is 0 at the end of the file (not an error).
+  // Reads up to n bytes, fewer only at the end of the file; *got is 0 at the
+  // end (not an error). A file opened write-only is kAccessDenied, a device
+  // error kDiskReadError.
   virtual int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) = 0;
   // Writes all n bytes or fails (a full disk is kDiskWriteError).
   virtual int WriteFile(int handle, const void* buf, std::size_t n) = 0;
+  // Moves the file position to pos bytes from the start (past the end is
+  // allowed: a write there extends the file), or to the end.
   virtual int SeekFile(int handle, int64_t pos) = 0;
   virtual int SeekFileEnd(int handle) = 0;
+  // The file's size in bytes now (*size is 0 on failure).
   virtual int FileSize(int handle, int64_t* size) = 0;
   // Flushes the file's data to the disk.
   virtual int SyncFile(int handle) = 0;
   // Takes an exclusive lock on the whole file, waiting for it (a lock on a
   // file of its own, so it survives a rename of the file it guards).
   virtual int LockFileExclusive(int handle) = 0;
+  // Closes the handle and releases its sharing lock; the handle is free
+  // again even when the close reports an error (kDiskWriteError when data
+  // could not be written out).
   virtual int CloseFile(int handle) = 0;
   // Appends n bytes to the end of the file with one write in append mode,
   // creating the file when missing: lines several nodes append never interleave.
   virtual int AppendToFile(const std::string& path, const void* bytes, std::size_t n) = 0;
+  // Removes the directory entry; a file another handle has open stays
+  // readable through it.
   virtual int DeleteFile(const std::string& path) = 0;
   // Renames over an existing target in one step, then flushes the target's
   // directory so the new entry survives a power loss (kDiskWriteError when
@@ -209,11 +249,17 @@ class Host {
   virtual std::string HostPath(const std::string& path) = 0;
   // Current directory, as a host path without a trailing separator.
   virtual std::string CurrentDir() = 0;
+  // Makes path the current directory; anything but an existing directory
+  // is kPathNotFound.
   virtual int ChangeDir(const std::string& path) = 0;
+  // The detail of the last file call above that failed, kept until the next
+  // failure (dosError 0 when none has failed). Never blocks.
+  virtual HostError LastFileError() = 0;
 
   // ---- Process ------------------------------------------------------------
   // The program's own full path.
   virtual std::string ProgramPath() = 0;
+  // The environment variable's value (possibly empty); nothing when unset.
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // Runs a child with the door's environment and current directory, its
   // standard files on the sysop's terminal (the screen given up first and
@@ -226,6 +272,25 @@ class Host {
   // once: the command line's answers and the reasons a headless door stops.
   // A hint: a stream that is closed loses the text.
   virtual void WriteStream(Stream stream, const std::string& text) = 0;
+
+  // ---- The sysop's seat ---------------------------------------------------
+  // Offers the local screen and keyboard to the sysop's seat (door-sysop) on
+  // a Unix-domain socket at hostPath, mode 0600; a peer that is not the
+  // door's user or root is refused. Only a headless host offers a seat. A
+  // socket a gone door left at the path is replaced; anything else there
+  // (a file, a symlink, a live door's socket) is never followed nor
+  // removed, and nothing is offered. False when no seat is offered (the
+  // reason on standard error); the door goes on without one either way.
+  // Never blocks, then or later: seats are taken, read and written during
+  // the door's waits and presents, and the keyboard seat's keys come out of
+  // LocalKeyPressed and LocalReadKey like the sysop's terminal's.
+  virtual bool OfferSeat(const std::string& hostPath) = 0;
+  // Hint: the call's facts a seat's list shows (kept for the next one who asks).
+  virtual void SetSeatFacts(const seat::Facts& facts) = 0;
+  // Hint: the door ends with exitCode. Every seat is told so (waiting at
+  // most a moment for one that does not read) and the socket is removed;
+  // the host does the same when it ends without being told (code -1).
+  virtual void CloseSeat(int exitCode) = 0;
 
   // ---- Small things -------------------------------------------------------
   // Hints: the PC speaker off, or one short beep (the terminal bell).

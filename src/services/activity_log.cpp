@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "door/door_state.h"
+#include "core/clock_text.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "util/text_utils.h"

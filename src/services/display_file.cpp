@@ -24,64 +24,46 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "services/language.h"
-#include "sysop/watchdogs.h"
 #include "util/text_utils.h"
 
 namespace {
 
 constexpr uint16_t kPromptMore = 68;
 constexpr std::size_t kBlock = 128;
-constexpr uint8_t kBell = 7, kBackspace = 8, kLineFeed = 10, kFormFeed = 12, kReturn = 13;
 
-// The display file, open read-only deny-write; closed on every way out,
-// the way up from a fatal error or the door's end included.
+// The display file, open read-only deny-write (closed on every way out, the
+// way up from a fatal error or the door's end included), and how much of it
+// is left to show.
 class DisplayedFile {
  public:
-  DisplayedFile() = default;
-  DisplayedFile(const DisplayedFile&) = delete;
-  DisplayedFile& operator=(const DisplayedFile&) = delete;
-  ~DisplayedFile() { Drop(); }
-
-  // One attempt: whatever was open is closed first, and only this attempt counts.
+  // One attempt: whatever was open is given up first, and only this attempt counts.
   bool Try(const PString& path) {
-    Drop();
-    auto& host = platform::TheHost();
-    int h = -1;
-    if (host.OpenFile(path.str(), platform::Access::kRead, platform::Share::kDenyWrite, &h) !=
-        platform::dos_error::kOk) {
+    if (file_.Open(path, platform::Access::kRead, platform::Share::kDenyWrite) != platform::dos_error::kOk) {
       return false;
     }
-    handle_ = h;
     int64_t size = 0;
-    CheckIo(host.FileSize(handle_, &size));
+    CheckIo(platform::TheHost().FileSize(file_.Handle(), &size));
     left_ = size;
     return true;
   }
-  bool IsOpen() const { return handle_ >= 0; }
   bool AtEnd() const { return left_ <= 0; }
   // Reads up to n bytes; a read error is fatal.
   std::size_t Read(uint8_t* buf, std::size_t n) {
     std::size_t got = 0;
-    CheckIo(platform::TheHost().ReadFile(handle_, buf, n, &got));
+    CheckIo(platform::TheHost().ReadFile(file_.Handle(), buf, n, &got));
     left_ = got == 0 ? 0 : left_ - static_cast<int64_t>(got);
     return got;
   }
-  void Close() {
-    int h = handle_;
-    handle_ = -1;
-    CheckIo(platform::TheHost().CloseFile(h));
-  }
+  void Close() { file_.Close(); }
 
  private:
-  void Drop() {
-    if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
-    handle_ = -1;
-  }
-  int handle_ = -1;
+  bbsfiles::File file_;
   int64_t left_ = 0;
 };
 

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "comm/door_console.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
-#include "services/language_layout.h"
+#include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 #include "util/text_utils.h"
 

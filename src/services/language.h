@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "services/language_state.h"
+#include "core/state/language_state.h"
 #include "util/pstring.h"
 
 bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record);

@@ -4,9 +4,10 @@
 // only). PAGESTAT.RA is the BBS's paging switch.
 #include "services/node_files.h"
 
-#include "door/bbs_file_io.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/bbs_file_io.h"
+#include "core/clock_text.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "util/text_utils.h"
 
 using platform::Access;
@@ -59,6 +60,9 @@ void WriteUserOnRecord() {
 
 void WriteUserDoes(const PString& text) {
   const PString line = text.substr(0, 70) + "\r\n";
+  // The sysop's seat lists it too, single-node or not.
+  door.seat.activity = text.substr(0, 70);
+  door.seat.stale = true;
   if (!door.config.Get(config::multiNode)) return;
   platform::Host& host = platform::TheHost();
   int h = -1;

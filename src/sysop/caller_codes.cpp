@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
@@ -101,7 +101,7 @@ PString CallerCodeText(uint8_t u) {
     case 'H':
     case 'I':
     case 'J':
-    case 'K': return FlagString(ei.Raw()[exitinfo::flags.offset + (u - 'H')]);
+    case 'K': return FlagString(ei.Get(exitinfo::flags, u - 'H'));
     case 'L': return IntToStr(ei.Get(exitinfo::credit));
     case 'M': return IntToStr(ei.Get(exitinfo::msgsPosted));
     case 'N': return IntToStr(ei.Get(exitinfo::lastRead));

@@ -25,9 +25,10 @@
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/child_programs.h"
-#include "door/door_state.h"
+#include "core/backquote_codes.h"
+#include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "services/display_file.h"
 #include "services/language.h"
 #include "sysop/code_texts.h"
@@ -35,16 +36,9 @@
 
 namespace {
 
-constexpr uint8_t kBackquote = '`';
 constexpr uint8_t kBar = '|';
-constexpr uint8_t kCtrlA = 1, kCtrlF = 6, kCtrlG = 7, kCtrlK = 11, kCtrlW = 23, kCtrlX = 24, kCtrlZ = 26;
 
-bool IsCommandLetter(uint8_t u) {
-  return (u >= 'A' && u <= 'H') || u == 'L' || u == 'S' || u == 'X' || u == 'Y';
-}
-// Characters of a code's argument.
-bool IsNumberChar(uint8_t c) { return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9'); }
-bool ContinuesCode(uint8_t u) { return IsNumberChar(u) || u == ':' || u == kBackquote || IsCommandLetter(u); }
+bool ContinuesCode(uint8_t u) { return IsCodeArgumentChar(u) || u == ':' || u == kBackquote || IsCodeLetter(u); }
 
 bool IsRelative(const PString& number) { return number[0] == '+' || number[0] == '-'; }
 
@@ -106,7 +100,7 @@ PString BackquotePath(uint8_t ch) {
     return shown;
   }
   if (code.size() < sysop::kCodeBufferLimit) code.push_back(ch);
-  if (code.size() == 2 && !IsCommandLetter(u)) {
+  if (code.size() == 2 && !IsCodeLetter(u)) {
     // A doubled backquote shows one; a backquote and a digit, sign, comma
     // or ":" show as typed.
     if (code[1] == kBackquote) code.resize(1);
@@ -114,7 +108,7 @@ PString BackquotePath(uint8_t ch) {
     code.clear();
     return shown;
   }
-  if (code.size() > 2 && !IsNumberChar(code.back()) && code.back() != ':') {
+  if (code.size() > 2 && !IsCodeArgumentChar(code.back()) && code.back() != ':') {
     PString shown = code;
     code.clear();
     return shown;
@@ -141,7 +135,7 @@ void ShowNamedFile(const PString& name) {
 void RunCommandCode(const PString& command) {
   auto saved = SaveScreen(1, 1, 80, 25);
   platform::TheHost().Screen().ClrScr(door.term.localAttr);
-  RunCommand(command);
+  if (door.hooks.runCommand) door.hooks.runCommand(command);
   RestoreScreen(std::move(saved));
 }
 

@@ -1,6 +1,6 @@
 // The sysop's hot keys: extended keys of the local keyboard that act on the
 // call instead of reaching the door. The key poll looks a local extended key
-// up in door.keys.hotKeyTable and runs its handler (with the hot keys and the
+// up in door.hooks.hotKeys and runs its handler (with the hot keys and the
 // abort keys off meanwhile); keys from the caller never reach the table.
 #include "sysop/hot_keys.h"
 
@@ -10,26 +10,22 @@
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
-#include "door/child_programs.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
-#include "door/ra_config.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "services/activity_log.h"
 #include "services/display_file.h"
 #include "services/language.h"
 #include "services/node_files.h"
+#include "services/security_limits.h"
+#include "sysop/chat.h"
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 #include "util/text_utils.h"
 
 namespace {
 
-// Extended key codes of the installed handlers.
-constexpr uint8_t kAltQ = 16, kAltO = 24, kAltS = 31, kAltG = 34, kAltH = 35, kAltJ = 36, kAltL = 38,
-                  kAltN = 49, kUp = 72, kDown = 80, kAltF1 = 104;
-
-constexpr uint8_t kEsc = 27, kBackspace = 8, kEnter = 13;
 constexpr uint16_t kPromptLockedOut = 37;
 constexpr uint16_t kPromptRunningCommand = 473;
 constexpr int kNoiseLength = 51;
@@ -64,7 +60,7 @@ void DosShell() {
   auto saved = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::TheHost().Screen().ClrScr(door.term.localAttr);
-  RunCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
+  if (door.hooks.runCommand) door.hooks.runCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
   // The whole screen comes back, and with it the status page it showed.
   RestoreScreen(std::move(saved));
   Write(door.shellReturnText);
@@ -135,8 +131,8 @@ void NewSecurity() {
     WriteScreenAt(0, 23, PadRight("Enter new security: " + IntToStr(static_cast<int32_t>(value)) + "_", 80));
     do {
       k = ReadLocalKeyDirect();
-    } while (k != kBackspace && k != kEnter && k != kEsc && !(k >= '0' && k <= '9'));
-    if (first && k != kBackspace && k != kEnter) value = 0;
+    } while (k != kBackspace && k != kReturn && k != kEsc && !(k >= '0' && k <= '9'));
+    if (first && k != kBackspace && k != kReturn) value = 0;
     if (k == kBackspace) {
       value /= 10;
     } else if (k >= '0' && k <= '9') {
@@ -144,8 +140,8 @@ void NewSecurity() {
       if (next <= 65535) value = next;  // a level above 65535 cannot be typed
     }
     first = false;
-  } while (k != kEnter && k != kEsc);
-  if (k == kEnter) ApplySecurityLimits(static_cast<uint16_t>(value));
+  } while (k != kReturn && k != kEsc);
+  if (k == kReturn) ApplySecurityLimits(static_cast<uint16_t>(value));
   RedrawStatusPage();
   door.term.localAttr = saved;
 }
@@ -201,7 +197,7 @@ void SysopCommandKey() {
 
 template <int... K>
 void InstallCommandKeys(std::integer_sequence<int, K...>) {
-  ((door.keys.hotKeyTable[kAltF1 + K] = &SysopCommandKey<K + 1>), ...);
+  ((door.hooks.hotKeys[kAltF1 + K] = &SysopCommandKey<K + 1>), ...);
 }
 
 void SeedLineNoise() {
@@ -215,7 +211,7 @@ void SeedLineNoise() {
 }  // namespace
 
 void InstallSysopHotKeys() {
-  auto& table = door.keys.hotKeyTable;
+  auto& table = door.hooks.hotKeys;
   table.fill(nullptr);
   table[kAltQ] = &QuitToBbs;
   table[kAltO] = &PagingOptions;
@@ -228,6 +224,7 @@ void InstallSysopHotKeys() {
   table[kUp] = &MinuteMore;
   table[kDown] = &MinuteLess;
   InstallCommandKeys(std::make_integer_sequence<int, 10>{});
+  InstallChatKey();
   SeedLineNoise();
 }
 
@@ -241,5 +238,5 @@ void RunSysopCommand(int k) {
   }
   DoorClrScr();
   WriteLn(GetPrompt(kPromptRunningCommand));
-  RunCommand(command);
+  if (door.hooks.runCommand) door.hooks.runCommand(command);
 }

@@ -5,7 +5,9 @@
 // window is rows 1 to 23; page 10 gives the door all 25 rows.
 #include "sysop/status_line.h"
 
-#include "door/door_state.h"
+#include "comm/screen_services.h"
+#include "core/clock_text.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
@@ -100,9 +102,10 @@ void PageThree(PString* top, PString* bottom) {
                  32) +
              "Downloads: " + Num(Field(exitinfo::downloadsK)) + "k, " + Num(Field(exitinfo::downloads)) +
              " files");
-  const uint8_t* flags = door.exitInfo.data() + exitinfo::flags.offset;
-  *bottom = Row("Flags: (A):" + FlagString(flags[0]) + "  (B):" + FlagString(flags[1]) + "  (C):" +
-                FlagString(flags[2]) + "  (D):" + FlagString(flags[3]));
+  const ExitInfoImage& info = door.exitInfo;
+  *bottom = Row("Flags: (A):" + FlagString(info.Get(exitinfo::flags, 0)) + "  (B):" +
+                FlagString(info.Get(exitinfo::flags, 1)) + "  (C):" + FlagString(info.Get(exitinfo::flags, 2)) +
+                "  (D):" + FlagString(info.Get(exitinfo::flags, 3)));
 }
 
 PString ClockField() { return "[Time:" + TimeString(false, false) + "]"; }
@@ -222,6 +225,8 @@ void ShowStatusPage(uint8_t n) {
     Paint(1, kBottomRow, Pad(bottom, kRowWidth), colour);
   }
   if (n == 1 && ChatWish() != 0) Paint(57, kBottomRow, "[WANTS CHAT]", ChatColour());
+  // While the sysop chats with the caller every page says so.
+  if (n != kNoStatusLine && door.chat.active) Paint(57, kBottomRow, "[CHAT]", ChatColour());
 
   // The door's window: the cursor stays where it was, but never on the status rows.
   auto& screen = platform::TheHost().Screen();

@@ -3,8 +3,10 @@
 #include <array>
 #include <string>
 
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/clock_text.h"
+#include "core/bbs_file_io.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
@@ -18,41 +20,19 @@ constexpr uint16_t kPromptSunday = 251;  // 251..257: Sunday..Saturday
 constexpr std::size_t kMsgInfoRecord = 6;
 constexpr int64_t kUserRecord = 1016;
 
-// A file of the message base opened for reading, deny-write, closed when it
-// goes out of scope. Once it is open every error on it is fatal.
-class MessageBaseFile {
- public:
-  explicit MessageBaseFile(const char* name) {
-    PString path = AddBackslash(door.config.Get(config::msgBasePath)) + PString(name);
-    if (platform::TheHost().OpenFile(path.str(), platform::Access::kRead, platform::Share::kDenyWrite,
-                                     &handle_) != platform::dos_error::kOk) {
-      handle_ = -1;
-    }
-  }
-  MessageBaseFile(const MessageBaseFile&) = delete;
-  MessageBaseFile& operator=(const MessageBaseFile&) = delete;
-  ~MessageBaseFile() {
-    // Only reached on the way up from a fatal error: its close error is moot.
-    if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
-  }
-  bool IsOpen() const { return handle_ >= 0; }
-  int Handle() const { return handle_; }
-  void Close() {
-    int h = handle_;
-    handle_ = -1;
-    CheckIo(platform::TheHost().CloseFile(h));
-  }
-
- private:
-  int handle_ = -1;
-};
+// Opens a file of the message base for reading, deny-write; false when it
+// cannot be opened. Once it is open every error on it is fatal.
+bool OpenMessageBaseFile(const char* name, bbsfiles::File* file) {
+  PString path = AddBackslash(door.config.Get(config::msgBasePath)) + PString(name);
+  return file->Open(path, platform::Access::kRead, platform::Share::kDenyWrite) == platform::dos_error::kOk;
+}
 
 // Word i (0 lowest, 1 highest, 2 total) of MSGINFO.BBS's first record;
 // "0" when the file cannot be opened. A record shorter than its 6 bytes is
 // a read error.
 PString MsgInfoWord(int i) {
-  MessageBaseFile file("MsgInfo.Bbs");
-  if (!file.IsOpen()) return "0";
+  bbsfiles::File file;
+  if (!OpenMessageBaseFile("MsgInfo.Bbs", &file)) return "0";
   std::array<uint8_t, kMsgInfoRecord> rec{};
   std::size_t got = 0;
   CheckIo(platform::TheHost().ReadFile(file.Handle(), rec.data(), rec.size(), &got));
@@ -63,8 +43,8 @@ PString MsgInfoWord(int i) {
 
 // Whole user records in USERS.BBS; "0" when it cannot be opened.
 PString UserCount() {
-  MessageBaseFile file("Users.Bbs");
-  if (!file.IsOpen()) return "0";
+  bbsfiles::File file;
+  if (!OpenMessageBaseFile("Users.Bbs", &file)) return "0";
   int64_t size = 0;
   CheckIo(platform::TheHost().FileSize(file.Handle(), &size));
   file.Close();

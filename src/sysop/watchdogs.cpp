@@ -6,11 +6,13 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "platform/host.h"
+#include "platform/pc_keys.h"
 #include "services/activity_log.h"
 #include "services/language.h"
+#include "sysop/seat_facts.h"
 #include "sysop/status_line.h"
 #include "util/text_utils.h"
 
@@ -18,7 +20,6 @@ namespace {
 
 constexpr uint16_t kMinuteTicks = platform::kTicksPerMinute;
 constexpr uint16_t kTimeWrapped = 60000;  // minutes left above this went below 0
-constexpr uint8_t kBell = 7;
 
 // Prompt numbers of the caller's warnings.
 constexpr uint16_t kPromptTimeLimitExceeded = 64;
@@ -68,13 +69,14 @@ void RunWatchdogs() {
     door.exitInfo.Set(exitinfo::elapsed, static_cast<int16_t>(door.exitInfo.Get(exitinfo::elapsed) + 1));
     // The hook writes to the caller; its console write polls and so runs
     // the watchdogs again, which find this minute already taken.
-    if (w.timeLeftHook) w.timeLeftHook(left);
+    if (door.hooks.timeLeft) door.hooks.timeLeft(left);
     ShowStatusPage(static_cast<uint8_t>(StatusPage() + 10));
     left = door.exitInfo.Get(exitinfo::timeLimit);
     if (left == 0 || left > kTimeWrapped) EndDoor(0);
   }
 
   RefreshStatusFields();
+  RefreshSeatFacts();
 }
 
 void AdjustTime(int16_t n) {
@@ -94,10 +96,6 @@ void SetChargingSuspended(bool on) {
   auto& w = door.watchdog;
   if (!on && w.chargingSuspended) w.lastTickCount = platform::TheHost().Ticks();
   w.chargingSuspended = on;
-}
-
-void FlushKeys() {
-  while (KeyAvailable()) ReadKey();
 }
 
 void WarnTimeLeft(uint16_t minutesLeft) {

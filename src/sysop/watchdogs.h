@@ -4,7 +4,9 @@
 // keeps the status line's changing fields current. (The inactivity step
 // itself belongs to the key poll, which reads the counters kept here.)
 //
-// The door ends from here by EndDoor (door/door_exit.h): it throws DoorExit,
+// Hooks it calls (core/hooks.h): timeLeft, after each minute charged.
+//
+// The door ends from here by EndDoor (core/door_exit.h): it throws DoorExit,
 // which passes every layer up from however deep the poll runs and is caught
 // once, by RunDoorProgram, which runs the exit handler and returns code 0.
 #pragma once
@@ -20,8 +22,6 @@ void AdjustTime(int16_t n);
 // Freezes the caller's time (a child program runs); unfreezing drops the
 // ticks that passed meanwhile.
 void SetChargingSuspended(bool on);
-// Reads and drops every key that is waiting.
-void FlushKeys();
 // Default hooks: the caller's warnings for minutes left and idle minutes.
 void WarnTimeLeft(uint16_t minutesLeft);
 bool WarnInactivity(uint16_t minutesIdle);

@@ -1,18 +1,10 @@
 // Text and number utilities: conversions, padding, trimming, CP437
-// upper-casing, hexadecimal, date and time texts, and the direct write into
-// local screen memory the status line uses.
+// upper-casing and hexadecimal. Pure: no door state, no host.
 #include "util/text_utils.h"
-
-#include "door/door_exit.h"
-#include "door/door_state.h"
-#include "platform/host.h"
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// A date or time field: the value in two digits with a leading zero.
-PString TwoDigits(int value) { return PadLeftWith(IntToStr(value), 2, '0'); }
 
 int HexDigitValue(uint8_t ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
@@ -53,33 +45,6 @@ PString PadRightWith(const PString& s, uint8_t width, uint8_t ch) {
 }
 
 PString PadRight(const PString& s, uint8_t width) { return PadRightWith(s, width, ' '); }
-
-void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
-  PString text = s.substr(0, 80);
-  if (row > 24) RunError(255);
-  // Columns past 79 are never passed by the door; treat them as "nothing fits".
-  if (col >= 80) return;
-  if (col + text.size() > 80) text = text.substr(0, 80 - col);
-  // One cell per character, straight into screen memory (Put takes 1-based
-  // whole-screen coordinates and marks the screen changed for the host).
-  platform::LocalScreen& screen = platform::TheHost().Screen();
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], door.term.localAttr});
-  }
-}
-
-PString DateString() {
-  const platform::DosDate d = platform::TheHost().Date();
-  return TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + TwoDigits(d.year % 100);
-}
-
-PString TimeString(bool withSeconds, bool withHundredths) {
-  const platform::DosTime t = platform::TheHost().Time();
-  PString out = TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
-  if (withSeconds) out += ":" + TwoDigits(t.second);
-  if (withHundredths) out += "." + TwoDigits(t.hundredths);
-  return out;
-}
 
 uint8_t LastChar(const PString& s) { return s.back(); }
 

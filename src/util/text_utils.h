@@ -1,4 +1,5 @@
-// Text and number utilities used by every part of the door.
+// Text and number utilities used by every part of the door: pure, no door
+// state and no host.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,6 @@ PString PadLeftWith(const PString& s, uint8_t width, uint8_t ch);
 PString PadLeft(const PString& s, uint8_t width);
 PString PadRightWith(const PString& s, uint8_t width, uint8_t ch);
 PString PadRight(const PString& s, uint8_t width);
-// Puts s straight into local screen memory at 0-based (col, row) in the
-// local attribute; no cursor move, nothing to the caller. Row > 24 is
-// run-time error 255.
-void WriteScreenAt(uint8_t col, uint8_t row, const PString& s);
-// Today's date as MM-DD-YY.
-PString DateString();
-// HH:MM, then :SS if withSeconds, then .hh if withHundredths.
-PString TimeString(bool withSeconds, bool withHundredths);
 uint8_t LastChar(const PString& s);
 bool IsBlank(uint8_t ch);
 PString TrimLeft(const PString& s);

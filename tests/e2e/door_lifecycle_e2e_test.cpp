@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -160,9 +161,17 @@ TEST_F(DoorLifecycleE2E, FatalWriteErrorOnTheRumourStore) {
   const std::string before = e2e::ReadFile(exitInfo);
   bbstest::WriteFile(DoorDir() + "RUMOUR.DAT", "                   An older rumour\r\n");
   fs::create_directories(DoorDir() + "RUMOUR.LCK");
-  StartDoor(node, e2e::MakeSocketPair(), "fd:3", {{"RA", Bbs() + "/ra"}});
+  const std::string trace = Bbs() + "/door-trace.txt";
+  StartDoor(node, e2e::MakeSocketPair(), "fd:3", {{"RA", Bbs() + "/ra"}, {"DOOR_TRACE", trace}});
   PlayTheCaller("Never stored", "\r", "");
   const int code = WaitExit();
+  // Why, for the sysop: the failed call, its path and the system's words,
+  // on standard error and in the trace (never in the log or to the caller).
+  const std::string why = "RUMOUR.LCK: " + std::string(std::strerror(EISDIR)) + " (errno 21)";
+  EXPECT_NE(DoorStderr().find("open "), std::string::npos) << DoorStderr();
+  EXPECT_NE(DoorStderr().find(why), std::string::npos) << DoorStderr();
+  EXPECT_NE(e2e::ReadFile(trace).find("rumour_store.cpp:"), std::string::npos) << e2e::ReadFile(trace);
+  EXPECT_NE(e2e::ReadFile(trace).find(why), std::string::npos) << e2e::ReadFile(trace);
   const std::string log = e2e::ReadFile(Bbs() + "/ra/RA.LOG");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, std::regex("Runtime error ([0-9]+) at [0-9A-F]{4}:[0-9A-F]{4} within door, back to the BBS\\.")))
@@ -172,6 +181,7 @@ TEST_F(DoorLifecycleE2E, FatalWriteErrorOnTheRumourStore) {
   ExpectWrittenBack(before, e2e::ReadFile(exitInfo));
   EXPECT_EQ(e2e::ReadFile(DoorDir() + "RUMOUR.DAT"), "                   An older rumour\r\n");
   EXPECT_FALSE(fs::exists(Bbs() + "/ra/UserDoes.1"));
+  EXPECT_EQ(log.find("errno"), std::string::npos) << log;
 }
 
 // File names in lower case on disk and DOS paths in CONFIG.RA, the tree

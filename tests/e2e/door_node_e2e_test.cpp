@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "door/records/exit_info_layout.h"
+#include "core/records/exit_info_layout.h"
 #include "ra-files/bbstree.h"
 #include "support/demo_bbs.h"
 

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "door/records/exit_info_layout.h"
-#include "door/records/useron_layout.h"
+#include "core/records/exit_info_layout.h"
+#include "core/records/useron_layout.h"
 #include "support/e2e_door.h"
 
 namespace {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/rumour_door.h"
 #include "app/rumour_screens.h"
+#include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
@@ -84,7 +86,7 @@ TEST_F(RumourFlow, SavedRumoursGoToTheEndOfTheFile) {
     host_.SetTimeLimitMs(host_.ElapsedMs() + 60000);
     std::filesystem::remove(DatPath());
     if (!c.before.empty()) bbstest::WriteFile(DatPath(), c.before);
-    door = DoorState{};
+    ResetDoor();
     Type(c.keys);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(bbstest::ReadFile(DatPath()), c.after);
@@ -104,7 +106,7 @@ TEST_F(RumourFlow, AbortAndEmptyEntryLeaveTheFileAlone) {
     host_.SetTimeLimitMs(host_.ElapsedMs() + 60000);
     bbstest::WriteFile(DatPath(), Lines(1, 3));
     const auto stamp = std::filesystem::last_write_time(DatPath());
-    door = DoorState{};
+    ResetDoor();
     Type(c.keys);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(bbstest::ReadFile(DatPath()), Lines(1, 3));
@@ -154,20 +156,32 @@ TEST_F(RumourFlow, TitleScreenAsTheCallerTypes) {
   ASSERT_TRUE(DatExists());  // read (and created) before the title screen
 }
 
-TEST_F(RumourFlow, SelectorShowsTheHighlightedButton) {
-  Type({"abc\r"});
+// The SAVE / ABORT selector after the keys typed: the chosen button in white
+// on red, the other in bright white on black.
+struct SelectorCase {
+  const char* name;
+  std::vector<std::string> keys;
+  bool saveChosen;
+};
+void PrintTo(const SelectorCase& c, std::ostream* os) { *os << c.name; }
+
+class RumourSelector : public RumourFlow, public ::testing::WithParamInterface<SelectorCase> {};
+
+TEST_P(RumourSelector, ShowsTheChosenButton) {
+  const SelectorCase& c = GetParam();
+  Type(c.keys);
   RunUntilWaiting(5000);
   ExpectText(15, 18, "Save Rumour", 10);
-  ExpectText(32, 19, " SAVE ", 0x47);
-  ExpectText(42, 19, " ABORT ", 0x0F);
+  ExpectText(32, 19, " SAVE ", c.saveChosen ? 0x47 : 0x0F);
+  ExpectText(42, 19, " ABORT ", c.saveChosen ? 0x0F : 0x47);
 }
 
-TEST_F(RumourFlow, SelectorAfterRightArrow) {
-  Type({"abc\r", kRight});
-  RunUntilWaiting(5000);
-  ExpectText(32, 19, " SAVE ", 0x0F);
-  ExpectText(42, 19, " ABORT ", 0x47);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RumourSelector,
+    ::testing::Values(SelectorCase{"SaveAtFirst", {"abc\r"}, true},
+                      SelectorCase{"RightArrowChoosesAbort", {"abc\r", kRight}, false},
+                      SelectorCase{"LeftArrowChoosesSaveAgain", {"abc\r", kRight, kLeft}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RumourFlow, EmptyEntryShowsTheAbortBoxAndWaits) {
   Type({"\r"});

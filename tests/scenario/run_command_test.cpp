@@ -6,7 +6,7 @@
 
 #include "comm/door_console.h"
 #include "comm/screen_services.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "door/exit_handler.h"
 #include "door/start_door.h"
 #include "services/language.h"

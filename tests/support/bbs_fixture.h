@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
 #include "support/e2e_door.h"
@@ -42,7 +43,7 @@ class BbsTest : public ::testing::Test {
  protected:
   BbsTest() : root_(FreshDir("t")), host_(root_.string()) {
     platform::InstallHost(&host_);
-    door = DoorState{};
+    ResetDoor();
   }
   ~BbsTest() override { std::filesystem::remove_all(root_); }
 

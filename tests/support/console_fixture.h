@@ -12,7 +12,8 @@
 #include <string>
 
 #include "comm/door_console.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "support/sysop_fixture.h"  // FreshDir
 
@@ -27,7 +28,7 @@ class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() : root_(sysoptest::FreshDir("console")), host_(root_.string()) {
     platform::InstallHost(&host_);
-    door = DoorState{};
+    ResetDoor();
     // No status line: the door's window is the whole screen.
     door.exitInfo.Set(exitinfo::statusLine, 10);
     door.keys.hotKeysEnabled = true;

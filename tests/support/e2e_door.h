@@ -29,6 +29,13 @@ std::string ReadFile(const std::string& path);
 // beginning "RUMOUR.DAT."), as one text for a failure message; "" when none.
 std::string LeftSaveFiles(const std::string& doorDir);
 
+using Clock = std::chrono::steady_clock;
+// Milliseconds until deadline, 0 once it has passed.
+int MsLeft(Clock::time_point deadline);
+// Writes all n bytes to a socket or other descriptor (EINTR retried); stops
+// at the first failure.
+void WriteAll(int fd, const char* bytes, std::size_t n);
+
 // Bytes arriving on a descriptor, read as they come.
 class ByteReader {
  public:

@@ -12,8 +12,9 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "sysop/hot_keys.h"
 #include "sysop/status_line.h"
@@ -39,7 +40,7 @@ class SysopTest : public ::testing::Test {
  protected:
   SysopTest() : root_(FreshDir("t")), host_(root_.string()) {
     platform::InstallHost(&host_);
-    door = DoorState{};
+    ResetDoor();
     door.config.Set(config::statusBackground, 7);
     door.config.Set(config::chatForeground, 7);
   }
@@ -64,8 +65,8 @@ class SysopTest : public ::testing::Test {
     }
     InstallDoorConsole();
     door.watchdog.inactivityCounting = true;
-    door.watchdog.timeLeftHook = WarnTimeLeft;
-    door.watchdog.inactivityHook = WarnInactivity;
+    door.hooks.timeLeft = WarnTimeLeft;
+    door.hooks.inactivity = WarnInactivity;
     InstallSysopHotKeys();
     door.keys.hotKeysEnabled = true;
     RunWatchdogs();

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "services/language.h"
-#include "services/language_layout.h"
+#include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 
 namespace wordstest {
@@ -45,7 +46,7 @@ class HostTest : public ::testing::Test {
  protected:
   HostTest() : root_(FreshDir("t")), host_(root_.string()) {
     platform::InstallHost(&host_);
-    door = DoorState{};
+    ResetDoor();
   }
   ~HostTest() override {
     platform::InstallHost(nullptr);

@@ -1,5 +1,6 @@
 // The activity log: its file name, both line formats, creation, silence on
 // failure, and whole lines when several nodes append at once.
+#include "door/door_hooks.h"
 #include "services/activity_log.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST_F(ActivityLogTest, NodesAppendingAtOnceNeverInterleave) {
       platform::FakeHost host(root_.string());
       host.SetEnv("DOOR_DRIVE_C", root_.string());
       platform::InstallHost(&host);
-      door = DoorState{};
+      ResetDoor();
       door.config.Set(config::logFileName, PString("C:\\RA\\RA.LOG"));
       door.nodeNumber = static_cast<uint8_t>(node);
       for (int i = 0; i < kLines; ++i) {

@@ -5,7 +5,8 @@
 
 #include <filesystem>
 
-#include "door/door_state.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 
 namespace {
@@ -18,7 +19,7 @@ class CommandTemplateTest : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name())),
         host_(root_.string()) {
     platform::InstallHost(&host_);
-    door = DoorState{};
+    ResetDoor();
   }
   ~CommandTemplateTest() override { std::filesystem::remove_all(root_); }
 

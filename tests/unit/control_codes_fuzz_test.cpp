@@ -11,7 +11,7 @@
 
 #include "comm/door_console.h"
 #include "comm/key_input.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "support/door_screen_fixture.h"
 #include "sysop/control_codes.h"
 

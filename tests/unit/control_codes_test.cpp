@@ -1,5 +1,6 @@
 // The output language: backquote codes, the control characters, the system
 // and caller codes and the BBS files they read.
+#include "core/clock_text.h"
 #include "sysop/control_codes.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "services/date_format.h"
 #include "services/language.h"
 #include "support/door_screen_fixture.h"
@@ -112,7 +113,7 @@ TEST_F(ControlCodes, CodeAChangesNothingForAPlainCaller) {
     EXPECT_EQ(Feed("`A30:"), "");
     EXPECT_EQ(door.term.localAttr, c.attr) << int(c.emu);
   }
-  if (!StartRemote(Emulation::kPlain)) GTEST_SKIP() << "needs the serial port layer (carrier, SendChar)";
+  ASSERT_TRUE(StartRemote(Emulation::kPlain)) << "the caller's line is up (carrier, SendChar)";
   host_.ClearSent();
   Feed("`A30:");
   EXPECT_EQ(host_.Sent(), "");
@@ -125,7 +126,7 @@ TEST_F(ControlCodes, CodeFColoursLocallyForEveryCallerAndSendsOnlyToAnsiAndAvata
     EXPECT_EQ(door.term.localAttr, 0x03) << int(emu);
   }
   for (Emulation emu : {Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar}) {
-    if (!StartRemote(emu)) GTEST_SKIP() << "needs the serial port layer (carrier, SendChar)";
+    ASSERT_TRUE(StartRemote(emu)) << "the caller's line is up (carrier, SendChar)";
     host_.ClearSent();
     Feed("`F3:");
     EXPECT_EQ(host_.Sent().empty(), emu == Emulation::kPlain) << int(emu);
@@ -230,7 +231,7 @@ TEST_F(ControlCodes, HangUpCode) {
   door.localOnly = true;
   EXPECT_EQ(Feed(std::string{kK, 'X'}), "");
   EXPECT_EQ(host_.DtrLowered(), 0);
-  if (!StartRemote(Emulation::kAnsi)) GTEST_SKIP() << "needs the serial port layer (carrier, SetDtr)";
+  ASSERT_TRUE(StartRemote(Emulation::kAnsi)) << "the caller's line is up (carrier, SetDtr)";
   EXPECT_EQ(Feed(std::string{kK, 'X'}), "");
   EXPECT_EQ(host_.DtrLowered(), 1);
 }
@@ -405,7 +406,7 @@ TEST_F(ControlCodes, ControlCharacters) {
   EXPECT_GE(host_.ElapsedMs() - before, 900u);
 
   // ^G rings the caller's bell, not the local one.
-  if (!StartRemote(Emulation::kAnsi)) GTEST_SKIP() << "needs the serial port layer (carrier, SendChar)";
+  ASSERT_TRUE(StartRemote(Emulation::kAnsi)) << "the caller's line is up (carrier, SendChar)";
   host_.ClearSent();
   EXPECT_EQ(Feed("\x07"), "");
   EXPECT_EQ(Scr().Bells(), 0u);

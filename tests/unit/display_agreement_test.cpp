@@ -36,7 +36,7 @@ std::string Scroller(int n) {
 
 TEST_P(DisplayAgreement, CallerAndDoorShowTheSamePicture) {
   StartCaller(Emulation::kAnsi);
-  if (!CarrierPresent()) GTEST_SKIP() << "needs the serial port layer (carrier)";
+  ASSERT_TRUE(CarrierPresent()) << "the caller's line is up (carrier)";
   door.exitInfo.Set(exitinfo::timeLimit, 37);
   door.exitInfo.Set(exitinfo::userName, PString("Ann Caller"));
   door.exitInfo.Set(exitinfo::screenLength, 0);  // no pauses: the prompt is not part of the picture

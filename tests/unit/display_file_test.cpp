@@ -12,7 +12,7 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "services/language.h"
-#include "services/language_layout.h"
+#include "core/records/language_layout.h"
 #include "support/door_screen_fixture.h"
 
 namespace {
@@ -127,7 +127,7 @@ TEST_F(DisplayFileTest, PausesAfterAScreenLessOneLines) {
 TEST_F(DisplayFileTest, MorePromptIgnoresOtherKeysAndIsErased) {
   Put("P.ASC", "`F14:" + Lines("L", 60));
   StartCaller(Emulation::kAnsi);
-  if (!CarrierPresent()) GTEST_SKIP() << "needs the serial port layer (carrier)";
+  ASSERT_TRUE(CarrierPresent()) << "the caller's line is up (carrier)";
   host_.TypeLocal(std::string("x\0\x3byn", 5));  // other keys and an extended key are ignored
   EXPECT_EQ(DisplayFile(PString("P"), PString(), true), 2);
   // Two pauses: 23 lines, then 23 more.
@@ -267,7 +267,7 @@ TEST_F(DisplayFileTest, FileThatShowsItselfEnds) {
 TEST_F(DisplayFileTest, WaitsForTheCallersOutput) {
   Put("R.ASC", std::string(500, 'r'));
   StartCaller(Emulation::kAnsi);
-  if (!CarrierPresent()) GTEST_SKIP() << "needs the serial port layer (carrier)";
+  ASSERT_TRUE(CarrierPresent()) << "the caller's line is up (carrier)";
   host_.SetTransmitBuffer(1024, 16);
   EXPECT_EQ(DisplayFile(PString("R"), PString(), false), 0);
   EXPECT_EQ(host_.TransmitQueued(), 0u);

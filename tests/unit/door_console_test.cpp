@@ -10,7 +10,7 @@
 #include "comm/door_console.h"
 #include "comm/key_input.h"
 #include "support/console_fixture.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ void WritingHotKey() { Write(std::string_view(hotKeyText)); }
 
 TEST_F(ConsoleTest, AHotKeyWritingDuringALongWriteLosesAndDoublesNothing) {
   StartCaller();
-  door.keys.hotKeyTable[35] = WritingHotKey;
+  door.hooks.hotKeys[35] = WritingHotKey;
   hotKeyText = "[HOT]";
   host_.LocalExtendedKey(35);
   std::string text;

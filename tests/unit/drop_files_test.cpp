@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "support/bbs_fixture.h"
 
 namespace {
@@ -206,10 +208,8 @@ TEST_F(DropFilesTest, ComPortFromTheFourthLine) {
   };
   for (const Case& c : cases) {
     bbstest::WriteFile(tree_.dorInfoFile, c.text);
-    door.comPort = 99;
-    door.dorInfoRead = false;
+    door.comPort = 99;  // no case gives 99: the port read replaces it
     ReadDorInfo();
-    EXPECT_TRUE(door.dorInfoRead) << c.text;
     EXPECT_EQ(door.comPort, c.port) << c.text;
   }
 }
@@ -221,6 +221,25 @@ TEST_F(DropFilesTest, LongLinesAreCutAndTheirRestSkipped) {
   EXPECT_EQ(door.comPort, 6);
 }
 
+// The port digit of a DORINFO1.DEF as the file's rules give it: ^Z ends the
+// text, a line ends at CR, LF or CR LF and is cut to 80 characters, and the
+// fourth character of the fourth line is the digit (no line or too short: 0).
+uint8_t PortOfDorInfo(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  if (lines.size() < 4) return 0;
+  const std::string fourth = lines[3].substr(0, 80);
+  return fourth.size() >= 4 ? static_cast<uint8_t>(fourth[3] - 48) : 0;
+}
+
 TEST_F(DropFilesTest, RandomDorInfoNeverReadsPastTheFile) {
   std::mt19937 rng(13);
   for (std::size_t len : {1u, 3u, 10u, 100u, 2000u}) {
@@ -228,25 +247,23 @@ TEST_F(DropFilesTest, RandomDorInfoNeverReadsPastTheFile) {
       std::string bytes(len, '\0');
       for (char& b : bytes) b = static_cast<char>(rng() % 4 == 0 ? '\n' : rng());
       bbstest::WriteFile(tree_.dorInfoFile, bytes);
-      door.dorInfoRead = false;
+      door.comPort = 99;
       ReadDorInfo();
-      EXPECT_TRUE(door.dorInfoRead);
+      EXPECT_EQ(door.comPort, PortOfDorInfo(bytes)) << "length " << len << ", round " << round;
     }
   }
 }
 
-TEST_F(DropFilesTest, SingleNodeReadsTheRaDirectoryAndMissingLeavesPortZero) {
+TEST_F(DropFilesTest, SingleNodeReadsTheRaDirectoryAndMissingLeavesThePortAsItWas) {
   door.config.Set(config::multiNode, false);
   bbstest::WriteFile(tree_.raDir + "DORINFO1.DEF", "A\r\nB\r\nC\r\nCOM5\r\n");
   ReadDorInfo();
   EXPECT_EQ(door.comPort, 5);
 
   std::filesystem::remove(tree_.raDir + "DORINFO1.DEF");
-  door.comPort = 0;
-  door.dorInfoRead = false;
+  door.comPort = 7;
   ReadDorInfo();
-  EXPECT_FALSE(door.dorInfoRead);
-  EXPECT_EQ(door.comPort, 0);
+  EXPECT_EQ(door.comPort, 7);
 }
 
 TEST_F(DropFilesTest, TheCallersNodeComesFromUserOn) {

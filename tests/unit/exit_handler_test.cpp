@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <regex>
+
 #include "comm/door_console.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "door/start_door.h"
+#include "platform/host.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"
 
@@ -100,6 +105,38 @@ TEST_F(ExitHandlerTest, FatalErrorIsLoggedAndTheRecordStillGoesBack) {
   EXPECT_FALSE(std::filesystem::exists(UserDoes()));
   // The run-time's own report on the local side.
   EXPECT_NE(host_.Echoed().find("Runtime error 101 at "), std::string::npos);
+}
+
+// A fatal error from a failed host call: the log line and the screen stay
+// as for any run-time error; the host's detail (errno, call, path) goes to
+// standard error and, with DOOR_TRACE set, to the sysop's trace beside the
+// error's place in the source. An error of the door's own has no detail.
+TEST_F(ExitHandlerTest, HostErrorDetailGoesToStandardErrorAndTheTraceOnly) {
+  const std::string trace = NodeDir(2) + "door-trace.txt";
+  host_.SetEnv("DOOR_TRACE", trace);
+  const std::string missing = NodeDir(2) + "NOSUCH.DAT";
+  int code = Run([&] {
+    int handle = -1;
+    CheckIo(platform::TheHost().OpenFile(missing, platform::Access::kRead, platform::Share::kDenyNone, &handle));
+  });
+  EXPECT_EQ(code, 2);
+  const std::string detail = "open " + missing + ": " + std::strerror(ENOENT) + " (errno 2)";
+  const std::string log = Log();
+  EXPECT_NE(log.find("within door, back to the BBS.\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("errno"), std::string::npos) << log;
+  EXPECT_FALSE(ScreenHas("errno"));
+  EXPECT_NE(host_.Echoed().find("Runtime error 2 at "), std::string::npos) << host_.Echoed();
+  EXPECT_NE(host_.Echoed().find("  " + detail + "\r\n"), std::string::npos) << host_.Echoed();
+  const std::string traced = bbstest::ReadFile(trace);
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(traced, m, std::regex("^Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4} \\(.*exit_handler_test\\.cpp:[0-9]+\\): ")))
+      << traced;
+  EXPECT_NE(traced.find(detail + "\n"), std::string::npos) << traced;
+
+  std::filesystem::remove(trace);
+  EXPECT_EQ(Run([] { RunError(101); }), 101);
+  EXPECT_EQ(host_.Echoed().find("DOS error"), std::string::npos) << host_.Echoed();
+  EXPECT_EQ(bbstest::ReadFile(trace).find(": "), std::string::npos) << bbstest::ReadFile(trace);
 }
 
 TEST_F(ExitHandlerTest, LocalCallNeverTouchesTheSerialDriver) {

@@ -9,8 +9,9 @@
 #include <random>
 #include <string>
 
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
+#include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +27,10 @@ class FossilPortTest : public ::testing::Test {
       : dir_(fs::temp_directory_path() / ("fossil-port-" + std::to_string(std::random_device{}()))),
         host_(dir_.string()) {
     platform::InstallHost(&host_);
-    door = DoorState{};
+    ResetDoor();
   }
   ~FossilPortTest() override {
-    door = DoorState{};
+    ResetDoor();
     fs::remove_all(dir_);
   }
   // A remote caller on COM1, the port open.

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "comm/door_console.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "support/console_fixture.h"
 
 namespace {

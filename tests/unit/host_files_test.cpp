@@ -1,6 +1,8 @@
 // The door's files on the host: DOS-style paths found whatever their case,
 // sharing modes kept between processes, host errors as DOS error numbers.
-#include "platform/linux/posix_files.h"
+#include "platform/posix/posix_files.h"
+
+#include "platform/posix/host_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -196,6 +200,49 @@ TEST_F(HostFilesTest, DeleteRenameExistsAndTheCurrentDirectory) {
   EXPECT_EQ(files.ChangeDir("..\\config.ra"), dos_error::kPathNotFound);  // a file
   EXPECT_EQ(files.ChangeDir("C:\\NOPE"), dos_error::kPathNotFound);
   EXPECT_EQ(files.CurrentDir(), (root_ / "Ra" / "Node1").string());
+}
+
+// A failed call keeps, beside its DOS error, the system's error number, the
+// call and the host path, and says them in one line for a person.
+TEST_F(HostFilesTest, FailuresKeepTheSystemErrorTheCallAndThePath) {
+  platform::HostFiles files(Env(), root_.string());
+  fs::create_directories(root_ / "ADir");
+  int handle = -1;
+  ASSERT_EQ(files.Open("C:\\UPPER\\FILE.DAT", Access::kRead, Share::kDenyNone, &handle), dos_error::kOk);
+  const std::string upper = (root_ / "UPPER" / "file.dat").string();
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int dos;
+    int sys;
+    std::string line;
+  };
+  uint8_t byte = 0;
+  std::size_t got = 0;
+  const Case cases[] = {
+      {"missing file", [&] { int h; return files.Open("C:\\UPPER\\NONE.DAT", Access::kRead, Share::kDenyNone, &h); },
+       dos_error::kFileNotFound, ENOENT,
+       "open " + (root_ / "UPPER" / "NONE.DAT").string() + ": " + std::strerror(ENOENT) + " (errno 2)"},
+      {"create over a directory", [&] { int h; return files.Create("C:\\ADIR", &h); }, dos_error::kAccessDenied,
+       EISDIR, "create " + (root_ / "ADir").string() + ": " + std::strerror(EISDIR) + " (errno 21)"},
+      {"write to a read-only handle", [&] { return files.Write(handle, &byte, 1); }, dos_error::kAccessDenied, 0,
+       "write " + upper + ": DOS error 5"},
+      {"a handle never opened", [&] { return files.Read(99, &byte, 1, &got); }, dos_error::kInvalidHandle, 0,
+       "read: DOS error 6"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), c.dos) << c.what;
+    const platform::HostError& e = files.LastError();
+    EXPECT_EQ(e.dosError, c.dos) << c.what;
+    EXPECT_EQ(e.systemError, c.sys) << c.what;
+    EXPECT_EQ(platform::DescribeHostError(e), c.line) << c.what;
+  }
+  // A success leaves the last failure as it was; forgetting clears it.
+  EXPECT_EQ(files.Read(handle, &byte, 1, &got), dos_error::kOk);
+  EXPECT_EQ(files.LastError().dosError, dos_error::kInvalidHandle);
+  files.ForgetLastError();
+  EXPECT_EQ(files.LastError().dosError, 0);
+  EXPECT_EQ(files.Close(handle), dos_error::kOk);
 }
 
 // A link planted where the door writes a file: the write is refused with

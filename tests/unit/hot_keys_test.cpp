@@ -1,6 +1,8 @@
 // The sysop's hot keys, pressed on the local keyboard while a call runs:
 // each one through the key poll as the sysop would press it.
+#include "door/door_hooks.h"
 #include "sysop/hot_keys.h"
+#include "sysop/chat.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +52,17 @@ class HotKeysTest : public sysoptest::SysopTest {
 // ---- The table ------------------------------------------------------------------
 
 TEST_F(HotKeysTest, HandlersSitExactlyOnTheSysopKeys) {
-  door.keys.hotKeyTable[5] = [] {};  // whatever was there before goes
+  door.hooks.hotKeys[5] = [] {};  // whatever was there before goes
   InstallSysopHotKeys();
-  std::set<int> expected = {kAltQ, kAltO, kAltS, kAltG, kAltH, kAltJ, kAltL, kAltN, kUp, kDown};
+  std::set<int> expected = {kAltC, kAltQ, kAltO, kAltS, kAltG, kAltH, kAltJ, kAltL, kAltN, kUp, kDown};
   for (int k = kAltF1; k < kAltF1 + 10; ++k) expected.insert(k);
-  for (int k = 0; k < comm::kHotKeyCount; ++k)
-    EXPECT_EQ(door.keys.hotKeyTable[k] != nullptr, expected.count(k) == 1) << "key code " << k;
+  for (int k = 0; k < kHotKeyCount; ++k)
+    EXPECT_EQ(door.hooks.hotKeys[k] != nullptr, expected.count(k) == 1) << "key code " << k;
 }
 
 TEST_F(HotKeysTest, KeysWithoutAHandlerReachTheDoorExceptF8AndF9) {
   StartCall(/*local=*/true);
+  SetChatKey(false);  // Alt-C, the chat, is then an ordinary key for the door
   PressExtended(kF8);
   EXPECT_EQ(StatusPage(), 8);
   PressExtended(kF9);
@@ -298,12 +301,12 @@ TEST_F(HotKeysTest, AltGWritesFiftyOneCharactersNeverOnesTheDoorActsOn) {
   const std::set<uint8_t> excluded = {1, 6, 11, 12, 17, 19, 22, 23, 24, 25, 26, 96};
   int low = 0, total = 0;
   for (uint8_t second = 0; second < 60; ++second) {
-    door = DoorState{};
+    ResetDoor();
     host_.SetClock(12, 0, second, 0);
     InstallSysopHotKeys();
     for (int press = 0; press < 4; ++press) {
       std::size_t before = host_.Echoed().size();
-      door.keys.hotKeyTable[kAltG]();
+      door.hooks.hotKeys[kAltG]();
       std::string noise = host_.Echoed().substr(before);
       ASSERT_EQ(noise.size(), 51u);
       for (char ch : noise) {
@@ -323,11 +326,11 @@ TEST_F(HotKeysTest, AltGWritesFiftyOneCharactersNeverOnesTheDoorActsOn) {
 
 TEST_F(HotKeysTest, LineNoiseIsSeededOnceFromTheClock) {
   auto noiseAfterStart = [&](uint8_t second) {
-    door = DoorState{};
+    ResetDoor();
     host_.SetClock(9, 30, second, 0);
     InstallSysopHotKeys();
     std::size_t before = host_.Echoed().size();
-    door.keys.hotKeyTable[kAltG]();
+    door.hooks.hotKeys[kAltG]();
     return host_.Echoed().substr(before);
   };
   std::string a = noiseAfterStart(1);
@@ -335,13 +338,13 @@ TEST_F(HotKeysTest, LineNoiseIsSeededOnceFromTheClock) {
   EXPECT_NE(noiseAfterStart(2), a) << "another time, other noise";
 
   // Installing the keys again does not seed again.
-  door = DoorState{};
+  ResetDoor();
   host_.SetClock(9, 30, 1, 0);
   InstallSysopHotKeys();
   host_.SetClock(9, 30, 2, 0);
   InstallSysopHotKeys();
   std::size_t before = host_.Echoed().size();
-  door.keys.hotKeyTable[kAltG]();
+  door.hooks.hotKeys[kAltG]();
   EXPECT_EQ(host_.Echoed().substr(before), a);
 }
 
@@ -430,7 +433,7 @@ TEST_F(HotKeysTest, AltJThroughTheApplicationsHookWhenConfigured) {
   host_.SetEnv("COMSPEC", "/bin/sh");
   door.config.Set(config::shellViaHook, true);
   StartCall(/*local=*/true);
-  door.shellHook = RecordHook;
+  door.hooks.exec = RecordHook;
   PressExtended(kAltJ);
   EXPECT_TRUE(host_.Children().empty());
   EXPECT_EQ(g_hookRuns, (std::vector<std::string>{"/bin/sh|"}));

@@ -8,8 +8,8 @@
 
 #include "comm/door_console.h"
 #include "comm/key_input.h"
-#include "door/door_exit.h"
-#include "door/door_state.h"
+#include "core/door_exit.h"
+#include "core/door_state.h"
 #include "support/console_fixture.h"
 
 namespace {
@@ -178,7 +178,7 @@ class HotKeyTest : public KeyInputTest {
 
 TEST_F(HotKeyTest, AHotKeyRunsItsHandlerOnceAndBuffersNothing) {
   StartCaller();
-  door.keys.hotKeyTable[35] = RecordingHandler;  // Alt-H
+  door.hooks.hotKeys[35] = RecordingHandler;  // Alt-H
   door.console.abortKeys = PString("Ss");
   host_.LocalExtendedKey(35);
   EXPECT_FALSE(KeyAvailable());
@@ -200,7 +200,7 @@ TEST_F(HotKeyTest, AnExtendedKeyWithoutHandlerIsBuffered) {
 
 TEST_F(HotKeyTest, AHotKeyDoesNotRunWhileHotKeysAreOff) {
   StartCaller();
-  door.keys.hotKeyTable[35] = RecordingHandler;
+  door.hooks.hotKeys[35] = RecordingHandler;
   door.keys.hotKeysEnabled = false;
   host_.LocalExtendedKey(35);
   EXPECT_EQ(Read(2), (std::vector<int>{0, 35}));
@@ -211,7 +211,7 @@ void EndingHandler() { EndDoor(0); }
 
 TEST_F(HotKeyTest, AHandlerThatEndsTheDoorStillPutsTheAbortKeysBack) {
   StartCaller();
-  door.keys.hotKeyTable[45] = EndingHandler;  // Alt-X
+  door.hooks.hotKeys[45] = EndingHandler;  // Alt-X
   door.console.abortKeys = PString("S");
   host_.LocalExtendedKey(45);
   EXPECT_THROW(KeyAvailable(), DoorExit);
@@ -237,13 +237,13 @@ TEST_F(HotKeyTest, PageKeysShowTheirStatusPageAndBufferNothing) {
 
 TEST_F(HotKeyTest, F8WithAHandlerRunsItAndThenShowsPage8) {
   StartCaller();
-  door.keys.hotKeyTable[66] = RecordingHandler;
+  door.hooks.hotKeys[66] = RecordingHandler;
   host_.LocalExtendedKey(66);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 8);
   // A page key with a handler installed is still only a page key.
-  door.keys.hotKeyTable[63] = RecordingHandler;
+  door.hooks.hotKeys[63] = RecordingHandler;
   host_.LocalExtendedKey(63);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
@@ -265,7 +265,7 @@ class InactivityTest : public KeyInputTest {
     door.exitInfo.Set(exitinfo::timeLimit, 60);
     door.config.Set(config::logFileName, PString("DOOR.LOG"));
     door.watchdog.inactivityCounting = true;
-    door.watchdog.inactivityHook = DisconnectAfterFour;
+    door.hooks.inactivity = DisconnectAfterFour;
   }
 };
 

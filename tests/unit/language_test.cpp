@@ -1,5 +1,6 @@
 // Language prompts: picking the caller's language with its fall-backs, and
 // reading prompts from the .RAL file with the English defaults behind them.
+#include "door/door_hooks.h"
 #include "services/language.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door_exit.h"
-#include "services/language_layout.h"
+#include "core/door_exit.h"
+#include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 #include "support/words_fixture.h"
 
@@ -95,7 +96,7 @@ TEST_F(LanguageTest, LoadLanguageFallsBackStepByStep) {
     SCOPED_TRACE(c.what);
     platform::FakeHost host((root_ / c.what).string());
     platform::InstallHost(&host);
-    door = DoorState{};
+    ResetDoor();
     fs::path dir = root_ / c.what;
     door.startDirSlash = PString((dir / "node1").string() + "/");
     door.raPath = PString((dir / "ra").string() + "/");

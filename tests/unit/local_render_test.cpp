@@ -10,7 +10,7 @@
 
 #include "comm/door_console.h"
 #include "comm/local_render.h"
-#include "door/door_state.h"
+#include "core/door_state.h"
 #include "support/console_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "support/bbs_fixture.h"
 
 namespace {

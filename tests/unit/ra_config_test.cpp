@@ -1,11 +1,13 @@
 // CONFIG.RA and MODEM.RA at start-up, LIMITS.RA for a security level.
+#include "door/door_hooks.h"
 #include "door/ra_config.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "door/door_exit.h"
+#include "core/door_exit.h"
+#include "services/security_limits.h"
 #include "support/bbs_fixture.h"
 
 namespace {
@@ -60,7 +62,7 @@ TEST_F(RaConfigTest, MissingConfigLeavesTheDefaultsAndAnEmptyRaPath) {
 TEST_F(RaConfigTest, VersionBelow512IsRefusedAndModemIsNotRead) {
   struct Case { uint16_t version; uint8_t kind; bool modem; };
   for (Case c : {Case{511, kBbsNone, false}, Case{512, kBbsRemoteAccess, true}, Case{0x0300, kBbsRemoteAccess, true}}) {
-    door = DoorState{};
+    ResetDoor();
     SetDoorPaths();
     door.bbsKind = kBbsRemoteAccess;
     ConfigImage cfg = Config();
@@ -130,7 +132,7 @@ TEST_F(RaConfigTest, GarbageAndTruncatedConfigImages) {
     if (len >= 2) bytes[1] = 0x02;  // a usable version, so MODEM.RA is read as well
     bbstest::WriteFile(tree_.configFile, bytes);
     bbstest::WriteFile(tree_.modemFile, bytes);
-    door = DoorState{};
+    ResetDoor();
     SetDoorPaths();
     door.bbsKind = kBbsRemoteAccess;
     ReadRaConfig();

@@ -1,18 +1,18 @@
 // The record images: every field of every layout touches only its own
 // bytes, texts never leave their room, and the tools print a record by its
 // layout table.
-#include "door/records/record_image.h"
+#include "core/records/record_image.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "door/records/config_layout.h"
-#include "door/records/exit_info_layout.h"
-#include "door/records/useron_layout.h"
+#include "core/records/config_layout.h"
+#include "core/records/exit_info_layout.h"
+#include "core/records/useron_layout.h"
 #include "ra-files/bbstree.h"
-#include "services/language_layout.h"
+#include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 #include "support/bbs_fixture.h"
 
@@ -42,9 +42,14 @@ void CheckCanaries(const std::array<records::FieldInfo, N>& table, const char* f
         EXPECT_EQ(img.Get(t), PString(std::string(f.room, 'q'))) << f.name;
         break;
       }
-      case records::Kind::kBytes:
-        for (std::size_t k = 0; k < f.room; ++k) img.Raw()[f.offset + k] = 0;
+      case records::Kind::kBytes: {
+        // Every byte of the field, and one past its count that must go nowhere.
+        records::Bytes b{f.offset, f.room};
+        for (std::size_t k = 0; k <= f.room; ++k) img.Set(b, k, static_cast<uint8_t>(0x3C + k));
+        for (std::size_t k = 0; k < f.room; ++k) EXPECT_EQ(img.Get(b, k), 0x3C + k) << f.name << " byte " << k;
+        EXPECT_EQ(img.Get(b, f.room), 0) << f.name << " past its count";
         break;
+      }
     }
     for (std::size_t i = 0; i < Size; ++i) {
       bool inside = i >= f.offset && i < f.offset + f.Width();

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door_exit.h"
+#include "core/door_exit.h"
+#include "door/door_hooks.h"
 #include "support/door_screen_fixture.h"
 
 namespace {
@@ -174,7 +175,7 @@ class ConcurrentSave : public RumourStore {
         {
           platform::FakeHost host(root_.string());
           platform::InstallHost(&host);
-          door = DoorState{};
+          ResetDoor();
           door.doorDir = PString(root_.string() + "/");
           RumourTable table;
           try {

@@ -10,12 +10,6 @@ namespace {
 
 class ScreenServices : public screentest::DoorScreenTest {};
 
-TEST_F(ScreenServices, NoMultitaskerOnThisHost) {
-  door.screen.desqviewPresent = true;
-  DetectMultitasker();
-  EXPECT_FALSE(door.screen.desqviewPresent);
-}
-
 TEST_F(ScreenServices, DelayPollingWaitsWholeTicksToTheNearest) {
   door.doorStarted = true;
   door.localOnly = true;

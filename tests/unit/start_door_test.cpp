@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/door_console.h"
-#include "door/door_exit.h"
+#include "core/door_exit.h"
 #include "door/exit_handler.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"
@@ -123,18 +123,16 @@ TEST_F(StartDoorTest, LocalCallOnAMultiNodeSystem) {
   EXPECT_TRUE(door.doorStarted);
   EXPECT_TRUE(door.localOnly);
   EXPECT_TRUE(door.exitInfoLoaded);
-  EXPECT_TRUE(door.dorInfoRead);
   EXPECT_EQ(door.exitInfoPath, PString(NodeDir(2) + "EXITINFO.BBS"));
   EXPECT_EQ(door.comPort, 0);  // DORINFO1.DEF says COM0 for a local call
   EXPECT_EQ(door.nodeNumber, 2);
   EXPECT_TRUE(door.ansi);
   EXPECT_TRUE(door.avatar);
-  EXPECT_TRUE(door.lockingAvailable);
   EXPECT_EQ(host_.FossilCalls(), 0);
   EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
   EXPECT_TRUE(door.console.installed);
-  EXPECT_EQ(door.watchdog.timeLeftHook, &WarnTimeLeft);
-  EXPECT_EQ(door.watchdog.inactivityHook, &WarnInactivity);
+  EXPECT_EQ(door.hooks.timeLeft, &WarnTimeLeft);
+  EXPECT_EQ(door.hooks.inactivity, &WarnInactivity);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
   EXPECT_EQ(bbstest::ReadFile(tree_.raDir + "UserDoes.2"), "Using a door created with QOVA v3.00\r\n");
   // The prompts kept for the chat and the shell, from the tree's ENGLISH.RAL.

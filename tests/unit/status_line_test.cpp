@@ -1,6 +1,7 @@
 // The sysop status line: the ten pages as laid out on rows 24 and 25, their
 // colours, the fields refreshed without a page change, the door's window and
 // cursor around the status rows, and the caller's age.
+#include "door/door_hooks.h"
 #include "sysop/status_line.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "door/door_state.h"
-#include "services/language_layout.h"
+#include "core/door_state.h"
+#include "core/records/language_layout.h"
 #include "support/sysop_fixture.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_F(StatusLineTest, PageOneLaysOutTheCallAndItsMarkers) {
        Layout({{1, "Security: 0     Time: 0 mins"}, {70, "[F9]=Help"}})},
   };
   for (const auto& c : cases) {
-    door = DoorState{};
+    ResetDoor();
     door.config.Set(config::statusBackground, 7);
     door.config.Set(config::chatForeground, 7);
     door.raPath = PString(root_.string() + "/");

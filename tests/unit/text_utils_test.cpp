@@ -5,7 +5,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "door/door_exit.h"
+#include "comm/screen_services.h"
+#include "core/clock_text.h"
+#include "core/door_exit.h"
 #include "support/door_screen_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // warnings and the end at 0, time given and taken by the sysop, midnight,
 // the carrier and the stop request, a frozen clock while a child runs, and
 // the inactivity warning and disconnect of the key poll.
+#include "door/door_hooks.h"
 #include "sysop/watchdogs.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_F(WatchdogsTest, CountTicksAddsTheTicksSinceTheLastMeasurement) {
       {"16-bit counts wrap", -100, false, true, 65500, 64, 100},
   };
   for (const auto& c : cases) {
-    door = DoorState{};
+    ResetDoor();
     uint32_t now = host_.Ticks();
     door.watchdog.lastTickCount = c.lastOffset == 0 ? 0 : static_cast<uint32_t>(int64_t{now} + c.lastOffset);
     door.watchdog.chargingSuspended = c.suspended;
@@ -68,7 +69,7 @@ TEST_F(WatchdogsTest, EachMinuteIsChargedWithTheHookAndTheDoorEndsAtZero) {
   door.exitInfo.Set(exitinfo::timeLimit, 4);
   door.exitInfo.Set(exitinfo::elapsed, 20);
   door.exitInfo.Set(exitinfo::statusLine, 1);
-  door.watchdog.timeLeftHook = RecordTimeLeft;
+  door.hooks.timeLeft = RecordTimeLeft;
   RunWatchdogs();
   for (uint16_t left : {3, 2, 1}) {
     host_.AdvanceMs(kMinuteMs / 2);
@@ -89,7 +90,7 @@ TEST_F(WatchdogsTest, EachMinuteIsChargedWithTheHookAndTheDoorEndsAtZero) {
 TEST_F(WatchdogsTest, ABlockingGapChargesEveryMinuteWithItsOwnHookCall) {
   door.localOnly = true;
   door.exitInfo.Set(exitinfo::timeLimit, 10);
-  door.watchdog.timeLeftHook = RecordTimeLeft;
+  door.hooks.timeLeft = RecordTimeLeft;
   RunWatchdogs();
   host_.AdvanceMs(5 * kMinuteMs);
   RunWatchdogs();
@@ -141,7 +142,7 @@ TEST_F(WatchdogsTest, FrozenClockWhileAChildRunsCostsNoTime) {
 
 TEST_F(WatchdogsTest, AdjustTimeGivesAndTakesWithoutWarnings) {
   door.localOnly = true;
-  door.watchdog.timeLeftHook = RecordTimeLeft;
+  door.hooks.timeLeft = RecordTimeLeft;
   door.exitInfo.Set(exitinfo::timeLimit, 2);
   door.exitInfo.Set(exitinfo::elapsed, 10);
   RunWatchdogs();

@@ -22,6 +22,15 @@ std::string DoorProgramProblem(const std::string& path) {
   return "";
 }
 
+std::string SeatDir(const bbstree::Tree& tree) { return tree.root + "/seats"; }
+
+bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem) {
+  const std::string dir = SeatDir(tree);
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  *problem = "cannot make " + dir + ": " + std::strerror(errno);
+  return false;
+}
+
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
   // Built before the fork: the child only execs. A DOOR32.SYS board hands
   // over the descriptor in the drop file and sets nothing (but UTF-8, which
@@ -32,6 +41,7 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   std::string ra = "RA=" + tree.raDir;
   const std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
   const bool argument = o.drop != DropFile::kRa;
+  std::string seats = "DOOR_SEAT_DIR=" + SeatDir(tree);
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   // The child: the connection becomes descriptor 3; everything else door-node
@@ -57,6 +67,7 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   } else {
     ::putenv(ra.data());
   }
+  ::putenv(seats.data());
   ::setenv("DOOR_LOCAL", "none", 1);
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);

@@ -13,10 +13,16 @@ namespace doornode {
 // "" when path is a program door-node can start, else why not.
 std::string DoorProgramProblem(const std::string& path);
 
+// Where the doors offer the sysop's seat (DOOR_SEAT_DIR): "seats" in the
+// tree, made (mode 0700) when missing.
+std::string SeatDir(const bbstree::Tree& tree);
+bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem);
+
 // Starts the door in the node's directory with the connection as its
-// caller's line (descriptor 3), headless: as DOOR_COM1=fd:3,telnet for the
-// Remote Access files and DOOR.SYS, named by DOOR32.SYS for door32 (the
-// drop file's path the door's argument for both); the process number, or -1.
+// caller's line (descriptor 3), headless, with its seat in SeatDir: as
+// DOOR_COM1=fd:3,telnet for the Remote Access files and DOOR.SYS, named by
+// DOOR32.SYS for door32 (the drop file's path the door's argument for both);
+// the process number, or -1.
 pid_t StartDoor(const Options& options, const bbstree::Tree& tree, int node, int sock);
 
 }  // namespace doornode

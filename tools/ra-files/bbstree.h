@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "door/records/config_layout.h"
-#include "door/records/exit_info_layout.h"
-#include "services/language_layout.h"
-#include "door/records/useron_layout.h"
+#include "core/records/config_layout.h"
+#include "core/records/exit_info_layout.h"
+#include "core/records/language_layout.h"
+#include "core/records/useron_layout.h"
 
 namespace bbstree {
 

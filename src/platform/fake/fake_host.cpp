@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/linux/posix_files.h"
+#include "platform/posix/host_files.h"
 
 namespace platform {
 namespace {
@@ -55,7 +55,7 @@ void InsertTimed(std::deque<Timed<T>>& q, uint64_t at, T value) {
 struct FakeHost::Impl {
   explicit Impl(FakeHost* h, const std::string& root)
       : files([h](const std::string& name) { return h->GetEnv(name); }, root) {
-    files.SetStopCheck([h] { return h->StopRequested(); });
+    files.Posix().SetStopCheck([h] { return h->StopRequested(); });
   }
 
   uint64_t clock_ms = 12ull * 3600 * 1000;  // ms since local midnight
@@ -74,7 +74,7 @@ struct FakeHost::Impl {
   int fail_writes_in = 0;     // 0: off; 1: the next write fails
   int fail_error = dos_error::kDiskWriteError;
   std::map<std::string, std::string> env;
-  PosixFiles files;
+  HostFiles files;
 };
 
 FakeHost::FakeHost(std::string root) : root_(std::move(root)) {
@@ -176,6 +176,7 @@ bool FakeHost::LocalKeyPressed() { return !impl_->keys.empty() && impl_->keys.fr
 
 uint8_t FakeHost::LocalReadKey() {
   while (!LocalKeyPressed()) {
+    if (StopRequested()) return 27;  // as the Linux host: a key that leads nowhere
     uint64_t step = 55;
     if (!impl_->keys.empty()) step = std::min<uint64_t>(step, impl_->keys.front().at - elapsed_ms_);
     WaitVirtual(*this, step, limit_ms_);
@@ -336,7 +337,10 @@ int FakeHost::ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) {
 }
 int FakeHost::WriteFile(int handle, const void* buf, std::size_t n) {
   if (impl_->fail_writes_in > 0) {
-    if (impl_->fail_writes_in == 1) return impl_->fail_error;  // stays failing until cleared
+    if (impl_->fail_writes_in == 1) {  // stays failing until cleared
+      impl_->files.ForgetLastError();
+      return impl_->fail_error;
+    }
     --impl_->fail_writes_in;
   }
   return impl_->files.Write(handle, buf, n);
@@ -352,15 +356,15 @@ int FakeHost::AppendToFile(const std::string& path, const void* bytes, std::size
 }
 int FakeHost::DeleteFile(const std::string& path) { return impl_->files.Delete(path); }
 int FakeHost::RenameFile(const std::string& from, const std::string& to) { return impl_->files.Rename(from, to); }
-bool FakeHost::FileExists(const std::string& path) { return impl_->files.Exists(path); }
+bool FakeHost::FileExists(const std::string& path) { return impl_->files.Posix().Exists(path); }
 bool FakeHost::MayWrite(const std::string& path) {
   std::string host;
-  return impl_->files.Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
+  return impl_->files.Posix().Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
 }
-
-std::string FakeHost::HostPath(const std::string& path) { return impl_->files.HostPath(path); }
-std::string FakeHost::CurrentDir() { return impl_->files.CurrentDir(); }
+std::string FakeHost::HostPath(const std::string& path) { return impl_->files.Posix().HostPath(path); }
+std::string FakeHost::CurrentDir() { return impl_->files.Posix().CurrentDir(); }
 int FakeHost::ChangeDir(const std::string& path) { return impl_->files.ChangeDir(path); }
+HostError FakeHost::LastFileError() { return impl_->files.LastError(); }
 
 // ---- Process --------------------------------------------------------------------
 

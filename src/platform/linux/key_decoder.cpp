@@ -1,16 +1,13 @@
 #include "platform/linux/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/utf8_decoder.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 32;  // anything longer is noise
-
-// PC scan codes.
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
-constexpr uint8_t kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kShiftTab = 15;
 
 uint8_t AltLetterScan(char c) {
   static const char kRows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -160,19 +157,24 @@ std::size_t KeyDecoder::DecodeOne(std::vector<uint8_t>& out, bool flushing) {
     return 1;
   }
 
-  if (b0 >= 0x80) {  // UTF-8
-    std::size_t len = b0 >= 0xF0 && b0 <= 0xF7 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-    if (len == 0 || b0 > 0xF7) return 1;  // a stray continuation byte
-    if (p.size() < len) return flushing ? 1 : 0;
-    char32_t u = b0 & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      uint8_t c = static_cast<uint8_t>(p[k]);
-      if ((c & 0xC0) != 0x80) return k;  // broken: drop the lead and what fitted
-      u = (u << 6) | (c & 0x3F);
+  if (b0 >= 0x80) {  // UTF-8: a character CP437 has becomes its byte, anything else goes
+    Utf8Decoder utf8;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      switch (utf8.Feed(static_cast<uint8_t>(p[k]))) {
+        case Utf8Decoder::Step::kNeedMore:
+          continue;
+        case Utf8Decoder::Step::kCharacter: {
+          const int cp = UnicodeToCp437(utf8.Character());
+          if (cp > 0) out.push_back(static_cast<uint8_t>(cp));
+          return k + 1;
+        }
+        case Utf8Decoder::Step::kInvalid:
+          return k + 1;
+        case Utf8Decoder::Step::kBroken:
+          return k;  // the lead and what fitted go; the byte that broke it is looked at again
+      }
     }
-    int cp = UnicodeToCp437(u);
-    if (cp > 0) out.push_back(static_cast<uint8_t>(cp));
-    return len;
+    return flushing ? 1 : 0;  // unfinished: wait for the rest
   }
 
   // ESC.

@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "platform/linux/key_decoder.h"
-#include "platform/linux/posix_files.h"
+#include "platform/posix/host_files.h"
+#include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
+#include "platform/linux/seat_server.h"
 #include "platform/linux/serial_driver.h"
 #include "platform/linux/sysop_terminal.h"
 
@@ -43,6 +45,10 @@ volatile sig_atomic_t g_break_check = 1;
 volatile sig_atomic_t g_child_running = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+// The stop request as the host's calls ask for it (see interrupted_calls.h).
+StopCheck StopRequestedCheck() {
+  return [] { return g_stop != 0; };
+}
 // Ctrl-Break on the local console: ends the door (through its exit handler)
 // while the break check is on, ignored while it is off or a child runs.
 void OnInterrupt(int) {
@@ -81,16 +87,9 @@ bool CallerOnStdio() {
   return false;
 }
 
-void WriteAll(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t r = ::write(fd, s.data() + done, s.size() - done);
-    // A write a reader holds up (a full pipe) gives way to the stop request.
-    if (r < 0 && errno == EINTR && !g_stop) continue;
-    if (r <= 0) return;
-    done += static_cast<std::size_t>(r);
-  }
-}
+// Writes s whole; a failure is dropped (standard error may be gone). A
+// write a reader holds up (a full pipe) gives way to the stop request.
+void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size(), StopRequestedCheck()); }
 
 // Waits for the child to end. A stop request meanwhile is passed on to it
 // once (SIGTERM), and the door goes on waiting: it never leaves a program
@@ -117,8 +116,8 @@ class LinuxHost : public Host {
   explicit LinuxHost(bool sysopTerminal) : files_(Env) {
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
-    serial_.SetStopCheck([] { return g_stop != 0; });
-    files_.SetStopCheck([] { return g_stop != 0; });
+    serial_.SetStopCheck(StopRequestedCheck());
+    files_.Posix().SetStopCheck(StopRequestedCheck());
     std::optional<std::string> local = Env("DOOR_LOCAL");
     bool terminal = sysopTerminal && ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
@@ -137,6 +136,7 @@ class LinuxHost : public Host {
   LocalScreen& Screen() override { return screen_; }
   void Present(bool force) override {
     if (term_) term_->Present(screen_, force);
+    seat_.Present(screen_, force);
   }
   void EchoLocal(const uint8_t* bytes, std::size_t n) override {
     if (term_) return;  // the sysop sees the screen itself
@@ -147,14 +147,15 @@ class LinuxHost : public Host {
 
   // ---- Local keyboard -------------------------------------------------------
   bool LocalKeyPressed() override {
-    if (!term_) return false;
+    if (!term_ && !seat_.Listening()) return false;
     if (keys_.empty()) {
       auto now = Clock::now();
-      // Between waits the door asks often; the terminal is looked at only
-      // every few milliseconds (the waits look at it themselves).
+      // Between waits the door asks often; the terminal and the seats are
+      // looked at only every few milliseconds (the waits look at them themselves).
       if (now - last_key_check_ >= kKeyCheckInterval) {
         last_key_check_ = now;
-        PollKeyboard(0);
+        if (term_) PollKeyboard(0);
+        ServiceSeats();
       }
       FlushLoneEsc();
     }
@@ -165,11 +166,13 @@ class LinuxHost : public Host {
     while (keys_.empty()) {
       if (g_stop) return 27;  // the door is ending: give it a key that leads nowhere
       Present(true);
-      if (!term_ || keyboard_gone_) {
-        ::poll(nullptr, 0, kSliceMs);
-        continue;
-      }
-      PollKeyboard(WaitMs());
+      std::vector<pollfd> fds;
+      const bool keyboard = term_ && !keyboard_gone_;
+      if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
+      seat_.AddPollFds(fds);
+      int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), keyboard ? WaitMs() : kSliceMs);
+      if (r > 0 && keyboard && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
+      ServiceSeats();
       FlushLoneEsc();
     }
     uint8_t k = keys_.front();
@@ -217,8 +220,8 @@ class LinuxHost : public Host {
       ++until.tv_sec;
     }
     // Cut short by the stop request: the door's next poll acts on it.
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !g_stop) {
-    }
+    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); },
+                         StopRequestedCheck());
   }
 
   void ReleaseTimeSlice() override {
@@ -227,10 +230,12 @@ class LinuxHost : public Host {
     bool keyboard = term_ && !keyboard_gone_;
     if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
     serial_.AddPollFds(fds);
+    seat_.AddPollFds(fds);
     int timeout = keys_.empty() ? WaitMs() : 0;
     int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), timeout);
     serial_.Pump();
     if (r > 0 && keyboard && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
+    ServiceSeats();
     FlushLoneEsc();
   }
 
@@ -280,14 +285,15 @@ class LinuxHost : public Host {
   }
   int DeleteFile(const std::string& path) override { return files_.Delete(path); }
   int RenameFile(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
-  bool FileExists(const std::string& path) override { return files_.Exists(path); }
+  bool FileExists(const std::string& path) override { return files_.Posix().Exists(path); }
   bool MayWrite(const std::string& path) override {
     std::string host;
-    return files_.Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
+    return files_.Posix().Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
   }
-  std::string HostPath(const std::string& path) override { return files_.HostPath(path); }
-  std::string CurrentDir() override { return files_.CurrentDir(); }
+  std::string HostPath(const std::string& path) override { return files_.Posix().HostPath(path); }
+  std::string CurrentDir() override { return files_.Posix().CurrentDir(); }
   int ChangeDir(const std::string& path) override { return files_.ChangeDir(path); }
+  HostError LastFileError() override { return files_.LastError(); }
 
   // ---- Process --------------------------------------------------------------
   std::string ProgramPath() override {
@@ -301,6 +307,17 @@ class LinuxHost : public Host {
 
   void WriteStream(Stream stream, const std::string& text) override {
     WriteAll(stream == Stream::kOutput ? 1 : 2, text);
+  }
+
+  // ---- The sysop's seat -----------------------------------------------------
+  bool OfferSeat(const std::string& hostPath) override {
+    if (term_) return false;  // the sysop has the terminal itself
+    return seat_.Listen(hostPath);
+  }
+  void SetSeatFacts(const seat::Facts& facts) override { seat_.SetFacts(facts); }
+  void CloseSeat(int exitCode) override {
+    seat_.Present(screen_, true);  // the last screen, then the goodbye
+    seat_.Close(exitCode);
   }
 
   // ---- Small things ---------------------------------------------------------
@@ -356,6 +373,15 @@ class LinuxHost : public Host {
     }
   }
 
+  // Takes new seats, reads their keys into the local keyboard's, moves their screens on.
+  void ServiceSeats() {
+    if (!seat_.Listening()) return;
+    seat_.Service();
+    auto& typed = seat_.Keys();
+    keys_.insert(keys_.end(), typed.begin(), typed.end());
+    typed.clear();
+  }
+
   void FlushLoneEsc() {
     if (decoder_.Pending() && Clock::now() - last_key_byte_ >= kEscWait) {
       std::vector<uint8_t> out;
@@ -375,7 +401,8 @@ class LinuxHost : public Host {
   Clock::time_point last_key_check_{};
   bool keyboard_gone_ = false;
   SerialDriver serial_;
-  PosixFiles files_;
+  SeatServer seat_;
+  HostFiles files_;
   std::mt19937 rng_;
 };
 
@@ -388,7 +415,7 @@ std::string LinuxHost::ResolveProgram(const std::string& name) {
                 (name.size() >= 2 && name[1] == ':');
   std::string host;
   if (hasDir) {
-    if (files_.Translate(name, &host) != dos_error::kOk || !IsExecutableFile(host)) return "";
+    if (files_.Posix().Translate(name, &host) != dos_error::kOk || !IsExecutableFile(host)) return "";
     return host;
   }
   std::string path = Env("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
@@ -399,7 +426,7 @@ std::string LinuxHost::ResolveProgram(const std::string& name) {
     std::string dir = path.substr(start, end - start);
     start = end + 1;
     if (dir.empty() || dir[0] != '/') continue;
-    if (files_.Translate(dir + "/" + name, &host) == dos_error::kOk && IsExecutableFile(host)) return host;
+    if (files_.Posix().Translate(dir + "/" + name, &host) == dos_error::kOk && IsExecutableFile(host)) return host;
   }
   return "";
 }
@@ -464,10 +491,8 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   } else {
     ::close(report[1]);
     report[1] = -1;
-    ssize_t n;
-    do {
-      n = ::read(report[0], &startErr, sizeof startErr);
-    } while (n < 0 && errno == EINTR && !g_stop);
+    const ssize_t n =
+        RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
     if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
     WaitForChild(pid);
   }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/utf8_decoder.h"
 
 namespace platform {
 
@@ -143,32 +144,26 @@ void LineCodec::Deliver(uint8_t b) {
     Put(b);
     return;
   }
-  // A sequence that breaks off counts as one unknown character; the byte
-  // that broke it is then taken on its own.
-  if (utfRemaining_ > 0 && (b & 0xC0) != 0x80) {
-    Put(kUnknown);
-    utfRemaining_ = 0;
-  }
-  if (b < 0x80) {
-    Put(b);
-  } else if ((b & 0xC0) == 0x80) {
-    if (utfRemaining_ == 0) {
-      Put(kUnknown);  // a stray continuation byte
-      return;
+  // Whatever is no character counts as one unknown character; a sequence
+  // that breaks off does too, and the byte that broke it is then taken on
+  // its own. Bytes below 128 pass as they are.
+  for (;;) {
+    switch (utf8_.Feed(b)) {
+      case Utf8Decoder::Step::kNeedMore:
+        return;
+      case Utf8Decoder::Step::kCharacter: {
+        const char32_t u = utf8_.Character();
+        const int cp = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
+        Put(cp < 0 ? kUnknown : static_cast<uint8_t>(cp));
+        return;
+      }
+      case Utf8Decoder::Step::kInvalid:
+        Put(kUnknown);
+        return;
+      case Utf8Decoder::Step::kBroken:
+        Put(kUnknown);
+        break;  // b again, on its own
     }
-    utfValue_ = (utfValue_ << 6) | (b & 0x3F);
-    if (--utfRemaining_ > 0) return;
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    char32_t u = utfValue_;
-    bool valid = u >= kMinimum[utfLength_] && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
-    int cp = valid ? UnicodeToCp437(u) : -1;
-    Put(cp < 0 ? kUnknown : static_cast<uint8_t>(cp));
-  } else if (b >= 0xC0 && b <= 0xF4) {
-    utfLength_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    utfRemaining_ = utfLength_ - 1;
-    utfValue_ = b & (0x7F >> utfLength_);
-  } else {
-    Put(kUnknown);  // 0xF5..0xFF never start a sequence
   }
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "platform/linux/serial_compression_guard.h"
+#include "platform/utf8_decoder.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -84,9 +85,7 @@ class LineCodec {
   // Telnet: the last data byte was a CR, so a LF or NUL right after it is dropped.
   bool afterCr_ = false;
   // UTF-8: the code point being collected and how many continuation bytes remain.
-  char32_t utfValue_ = 0;
-  int utfRemaining_ = 0;
-  int utfLength_ = 0;
+  Utf8Decoder utf8_;
 };
 
 }  // namespace platform

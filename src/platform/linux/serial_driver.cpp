@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/posix/interrupted_calls.h"
 
 namespace platform {
 
@@ -225,12 +226,10 @@ struct SerialDriver::Impl {
     while (l.TxQueued() > 0 && !l.lost) {
       const uint8_t* p = l.tx.data() + l.txHead;
       std::size_t n = l.TxQueued();
-      ssize_t w;
-      ++counters.writeCalls;
-      if (l.outKind == Kind::kSocket)
-        w = send(l.outFd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-      else
-        w = write(l.outFd, p, n);
+      const ssize_t w = RetryInterrupted([&] {
+        ++counters.writeCalls;
+        return l.outKind == Kind::kSocket ? send(l.outFd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT) : write(l.outFd, p, n);
+      });
       if (w > 0) {
         counters.bytesWritten += static_cast<uint64_t>(w);
         // Where the kernel's cut fell inside a unit of the line's framing,
@@ -247,7 +246,6 @@ struct SerialDriver::Impl {
         l.stalledSince = 0;  // the kernel took bytes: the caller is reading
         continue;
       }
-      if (w < 0 && errno == EINTR) continue;
       if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       MarkLost(l);  // EPIPE, ECONNRESET, EIO after a hang-up, ...
     }
@@ -271,14 +269,10 @@ struct SerialDriver::Impl {
     }
     uint8_t buf[SerialDriver::kReceiveBuffer];
     std::size_t want = room - 1;  // the codec may owe one byte from before
-    ssize_t r;
-    do {
+    const ssize_t r = RetryInterrupted([&] {
       ++counters.readCalls;
-      if (l.inKind == Kind::kSocket)
-        r = recv(l.inFd, buf, want, MSG_DONTWAIT);
-      else
-        r = read(l.inFd, buf, want);
-    } while (r < 0 && errno == EINTR);
+      return l.inKind == Kind::kSocket ? recv(l.inFd, buf, want, MSG_DONTWAIT) : read(l.inFd, buf, want);
+    });
     if (r == 0) {
       MarkLost(l);  // end of file: the caller closed the line
       return;

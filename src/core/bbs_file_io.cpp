@@ -1,0 +1,113 @@
+#include "core/bbs_file_io.h"
+
+#include "core/door_exit.h"
+#include "util/text_utils.h"
+
+namespace bbsfiles {
+
+File::~File() { Abandon(); }
+
+int File::Open(const PString& path, platform::Access access, platform::Share share) {
+  Abandon();
+  int h = -1;
+  int err = platform::TheHost().OpenFile(path.str(), access, share, &h);
+  if (err == platform::dos_error::kOk) handle_ = h;
+  return err;
+}
+
+int File::Create(const PString& path) {
+  Abandon();
+  int h = -1;
+  int err = platform::TheHost().CreateFile(path.str(), &h);
+  if (err == platform::dos_error::kOk) handle_ = h;
+  return err;
+}
+
+int File::CreateTemp(const PString& beside, std::string* path) {
+  Abandon();
+  int h = -1;
+  int err = platform::TheHost().CreateTempFile(beside.str(), &h, path);
+  if (err == platform::dos_error::kOk) handle_ = h;
+  return err;
+}
+
+void File::Abandon() {
+  if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
+  handle_ = -1;
+}
+
+void File::Close() {
+  int h = handle_;
+  handle_ = -1;
+  CheckIo(platform::TheHost().CloseFile(h));
+}
+
+bool OpenFirst(std::initializer_list<PString> paths, platform::Access access, platform::Share share,
+               File* file) {
+  for (const PString& p : paths) {
+    if (p.empty()) continue;
+    if (file->Open(p, access, share) == platform::dos_error::kOk) return true;
+  }
+  return false;
+}
+
+std::size_t ReadUpTo(const File& file, uint8_t* buf, std::size_t n) {
+  const int handle = file.Handle();
+  std::size_t total = 0;
+  while (total < n) {
+    std::size_t got = 0;
+    CheckIo(platform::TheHost().ReadFile(handle, buf + total, n - total, &got));
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+PString FullPath(const PString& path) {
+  bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':');
+  if (absolute) return path;
+  return AddBackslash(PString(std::string_view(platform::TheHost().CurrentDir()))) + path;
+}
+
+int LineReader::Next() {
+  int c = Peek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+int LineReader::Peek() {
+  if (pos_ == end_) {
+    if (eof_) return -1;
+    pos_ = 0;
+    end_ = 0;
+    std::size_t got = 0;
+    CheckIo(platform::TheHost().ReadFile(handle_, buf_, sizeof buf_, &got));
+    if (got == 0) {
+      eof_ = true;
+      return -1;
+    }
+    end_ = got;
+  }
+  if (buf_[pos_] == 26) {  // ^Z: the end of a DOS text
+    eof_ = true;
+    end_ = pos_;
+    return -1;
+  }
+  return buf_[pos_];
+}
+
+bool LineReader::ReadLine(PString* line, std::size_t maxLength) {
+  line->clear();
+  if (Peek() < 0) return false;
+  for (int c = Next(); c >= 0; c = Next()) {
+    if (c == '\r') {
+      if (Peek() == '\n') Next();
+      break;
+    }
+    if (c == '\n') break;
+    if (line->size() < maxLength) line->push_back(static_cast<uint8_t>(c));
+  }
+  return true;
+}
+
+}  // namespace bbsfiles

@@ -1,0 +1,3 @@
+#include "core/door_state.h"
+
+DoorState door;

@@ -1,0 +1,88 @@
+// DoorState: the door's one global record. It holds all run state: the
+// record images, the paths, the call facts, and each module's own state as
+// a sub-record. A test resets the whole door with one assignment
+// (`door = DoorState{}`); nothing else of the door is global.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state/console_state.h"
+#include "core/state/key_state.h"
+#include "core/state/port_state.h"
+#include "core/state/render_state.h"
+#include "core/state/terminal_state.h"
+#include "core/hooks.h"
+#include "core/records/config_layout.h"
+#include "core/records/exit_info_layout.h"
+#include "core/records/useron_layout.h"
+#include "core/state/display_state.h"
+#include "core/state/language_state.h"
+#include "core/state/chat_state.h"
+#include "core/state/control_code_state.h"
+#include "core/state/drop_file_call.h"
+#include "core/state/seat_state.h"
+#include "core/state/status_state.h"
+#include "core/state/watchdog_state.h"
+#include "util/pstring.h"
+
+// bbsKind values.
+inline constexpr uint8_t kBbsRemoteAccess = 0;
+inline constexpr uint8_t kBbsNone = 2;
+inline constexpr uint8_t kBbsDropFile = 3;  // a board's DOOR32.SYS or DOOR.SYS describes the call
+
+struct DoorState {
+  // Paths: every directory text ends in a separator unless empty.
+  PString doorDir;        // directory of the door's own program file
+  PString startDir;       // current directory at start (no trailing separator but a root)
+  PString startDirSlash;  // startDir with its separator
+  PString raPath;         // the Remote Access system directory
+  PString exitInfoPath;   // full path of EXITINFO.BBS
+
+  // BBS data.
+  uint8_t bbsKind = kBbsNone;
+  ExitInfoImage exitInfo;
+  bool exitInfoLoaded = false;
+  bool exitInfoWritten = false;
+  uint8_t comPort = 0;
+  uint8_t nodeNumber = 1;
+  uint32_t userOnIndex = 0;
+  UserOnImage userOnRecord;
+  bool userOnFound = false;
+  ConfigImage config;
+  bool configLoaded = false;
+  ModemImage modem;
+  bool modemLoaded = false;
+  // A board's drop file: the command line's DROPFILE or DIRECTORY ("" when
+  // none), the file read and the call it describes (bbsKind kBbsDropFile).
+  PString dropFileArgument;
+  PString dropFilePath;
+  DropFileCall dropCall;
+
+  // Mode and run state.
+  bool doorStarted = false;
+  bool localOnly = false;
+  bool ansi = false;
+  bool avatar = false;
+  PString chatStartText, chatEndText;
+  PString shellLeaveText, shellReturnText;
+  bool exitHandlerRunning = false;  // a stop asked for inside the exit handler ends at once
+
+  // The seams for calls up the layer order, filled by start-up.
+  DoorHooks hooks;
+
+  // Each module's own state.
+  comm::PortState port;
+  comm::TerminalState term;
+  comm::RenderState render;
+  comm::ConsoleState console;
+  comm::KeyState keys;
+  sysop::ControlCodeState codes;
+  sysop::StatusState status;
+  sysop::WatchdogState watchdog;
+  sysop::ChatState chat;
+  sysop::SeatState seat;
+  services::LanguageState language;
+  services::DisplayState display;
+};
+
+extern DoorState door;

@@ -1,0 +1,57 @@
+// The hook table: the door's one seam for calls that go up the layer order.
+//
+// The door's subsystems call each other in a ring (the console polls the
+// keys, the poll runs the watchdogs, the watchdogs write to the console; a
+// hot key runs a child program, which redraws the status line). A lower
+// layer never names the code above it: it calls a hook of this table, which
+// start-up fills (door/door_hooks.h) and a test may fill with its own. An
+// empty hook does nothing (the output filter then passes each byte as it is).
+// It lives in DoorState, so a fresh door has an empty table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "util/pstring.h"
+
+// Handler of a sysop hot key (an extended key of the local keyboard).
+using HotKeyHandler = void (*)();
+// Called after each minute charged with the minutes left.
+using TimeLeftHookFn = void (*)(uint16_t minutesLeft);
+// Called about once a minute without a key with the whole idle minutes;
+// true disconnects the caller.
+using InactivityHookFn = bool (*)(uint16_t minutesIdle);
+// An application's launcher for child programs (program, parameter text).
+using ShellHookFn = void (*)(const PString& program, const PString& params);
+
+// The hot-key table is indexed by extended key code.
+inline constexpr int kHotKeyCount = 151;
+
+struct DoorHooks {
+  // The poll's watchdogs (called by the key poll before it reads keys):
+  // measure the time passed, charge whole minutes, end the door when the
+  // time is up, the carrier is gone or a stop was asked for, and keep the
+  // status line's changing fields current. May write to the console, whose
+  // poll calls it again: a run must find its minute already charged.
+  void (*runWatchdogs)() = nullptr;
+  // The console's output filter (called for every byte the console passes
+  // on, after the AVATAR filter): acts on completed backquote and control
+  // codes and returns the text to show in the byte's place.
+  PString (*outputFilter)(uint8_t ch) = nullptr;
+  // The status page (called by the poll for F1..F10 and by a restore of the
+  // whole screen): n 1..10 selects page n, n + 10 draws it in any case.
+  void (*showStatusPage)(uint8_t n) = nullptr;
+  // The log line (called by the poll when inactivity ends the call):
+  // appends one line to the BBS's activity log; must never end the door.
+  void (*writeLogLine)(const PString& text) = nullptr;
+  // Running a command (called by the ^X control code and the sysop's
+  // command keys): runs the command template as a child program while the
+  // caller stays on line, and takes the call back afterwards.
+  void (*runCommand)(const PString& commandTemplate) = nullptr;
+
+  // Set by the door and by applications, read by the watchdogs and the poll.
+  TimeLeftHookFn timeLeft = nullptr;       // the caller's warning of minutes left
+  InactivityHookFn inactivity = nullptr;   // the caller's warning of idle minutes
+  std::array<HotKeyHandler, kHotKeyCount> hotKeys{};  // the sysop's hot keys
+  ShellHookFn exec = nullptr;              // the application's own child launcher
+};

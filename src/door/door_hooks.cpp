@@ -1,0 +1,22 @@
+#include "door/door_hooks.h"
+
+#include "core/door_state.h"
+#include "door/child_programs.h"
+#include "services/activity_log.h"
+#include "sysop/control_codes.h"
+#include "sysop/status_line.h"
+#include "sysop/watchdogs.h"
+
+void InstallDoorHooks() {
+  DoorHooks& hooks = door.hooks;
+  hooks.runWatchdogs = RunWatchdogs;
+  hooks.outputFilter = ControlCodeFilter;
+  hooks.showStatusPage = ShowStatusPage;
+  hooks.writeLogLine = WriteLogLine;
+  hooks.runCommand = RunCommand;
+}
+
+void ResetDoor() {
+  door = DoorState{};
+  InstallDoorHooks();
+}

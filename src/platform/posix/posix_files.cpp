@@ -1,0 +1,496 @@
+#include "platform/posix/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include "platform/posix/interrupted_calls.h"
+
+namespace platform {
+namespace {
+
+constexpr int kNotSameDevice = 17;  // DOS: rename across drives
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0' || Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return b[i] == '\0';
+}
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : path) {
+    if (IsSep(c)) {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Finds the entry of dir whose name equals name ignoring case. When several
+// do (FILE and file), the smallest name wins so the choice never depends on
+// the order the directory lists them in. wantDir: only directories count.
+std::optional<std::string> ScanFor(const std::string& dir, const std::string& name, bool wantDir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* e = readdir(d)) {
+    if (!SameIgnoringCase(name, e->d_name)) continue;
+    if (wantDir) {
+      struct stat st;
+      if (stat(Join(dir, e->d_name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    }
+    if (!best || std::strcmp(e->d_name, best->c_str()) < 0) best = e->d_name;
+  }
+  closedir(d);
+  return best;
+}
+
+int SetLock(int fd, short type, bool wait, const PosixFiles::StopCheck& stop) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // the whole file, however long it grows
+  int r = RetryInterrupted([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }, stop);
+  return r;
+}
+
+// A name no other process can guess: letters and digits from the system's
+// random source.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::string out;
+  for (int i = 0; i < 12; ++i) out += kChars[source() % (sizeof kChars - 1)];
+  return out;
+}
+
+// Flushes the directory that holds path, so an entry a rename just changed
+// survives a power loss. A file system that cannot flush a directory
+// (EINVAL) has nothing to flush; a directory the door may not open for
+// reading is left as it is.
+int SyncDirectoryOf(const std::string& path, const PosixFiles::StopCheck& stop) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dos_error::kOk;
+  int r = RetryInterrupted([&] { return ::fsync(fd); }, stop);
+  const int err = r == 0 || errno == EINVAL ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
+  ::close(fd);
+  return err;
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err, FileOp op) {
+  switch (err) {
+    case 0:
+      return dos_error::kOk;
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+      return dos_error::kAccessDenied;
+    case EBADF:
+      return dos_error::kInvalidHandle;
+    case EAGAIN:
+      return dos_error::kSharingViolation;
+    case EDEADLK:
+    case ENOLCK:
+      return dos_error::kLockViolation;
+    case EXDEV:
+      return kNotSameDevice;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return dos_error::kDiskWriteError;
+    case EIO:
+      return op == FileOp::kWrite ? dos_error::kDiskWriteError : dos_error::kDiskReadError;
+    default:
+      break;
+  }
+  switch (op) {
+    case FileOp::kRead:
+      return dos_error::kDiskReadError;
+    case FileOp::kWrite:
+      return dos_error::kDiskWriteError;
+    default:
+      return dos_error::kAccessDenied;
+  }
+}
+
+PosixFiles::PosixFiles(EnvLookup env, std::string ownCwd)
+    : env_(std::move(env)), own_cwd_(!ownCwd.empty()), cwd_(std::move(ownCwd)) {
+  while (cwd_.size() > 1 && IsSep(cwd_.back())) cwd_.pop_back();
+}
+
+PosixFiles::~PosixFiles() {
+  for (Entry& e : entries_) {
+    if (e.fd >= 0) ::close(e.fd);
+  }
+}
+
+std::string PosixFiles::CurrentDir() const {
+  if (own_cwd_) return cwd_;
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return "/";
+  return buf;
+}
+
+int PosixFiles::Translate(const std::string& path, std::string* host) const {
+  if (path.empty()) {
+    *host = CurrentDir();
+    return dos_error::kFileNotFound;
+  }
+  int err = dos_error::kOk;
+  std::string full;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    char letter = static_cast<char>(path[0] & ~0x20);
+    std::optional<std::string> base = env_ ? env_(std::string("DOOR_DRIVE_") + letter) : std::nullopt;
+    if (!base || base->empty()) {
+      err = dos_error::kPathNotFound;
+      base = "/";
+    }
+    full = *base + "/" + path.substr(2);
+  } else if (IsSep(path[0])) {
+    full = path;
+  } else {
+    full = CurrentDir() + "/" + path;
+  }
+
+  std::vector<std::string> parts = SplitComponents(full);
+  std::vector<std::string> resolved;  // components of the host path so far
+  auto dirOf = [&resolved]() {
+    std::string d = "/";
+    for (const std::string& c : resolved) d = Join(d, c);
+    return d;
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& comp = parts[i];
+    if (comp == ".") continue;
+    if (comp == "..") {
+      if (!resolved.empty()) resolved.pop_back();
+      continue;
+    }
+    bool last = i + 1 == parts.size();
+    std::string dir = dirOf();
+    std::string exact = Join(dir, comp);
+    struct stat st;
+    if (err == dos_error::kOk) {
+      if (last) {
+        if (::lstat(exact.c_str(), &st) == 0) {
+          resolved.push_back(comp);
+        } else if (auto m = ScanFor(dir, comp, false)) {
+          resolved.push_back(*m);
+        } else {
+          resolved.push_back(comp);  // a new file: as the door spells it
+        }
+        continue;
+      }
+      if (::stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        resolved.push_back(comp);
+        continue;
+      }
+      if (auto m = ScanFor(dir, comp, true)) {
+        resolved.push_back(*m);
+        continue;
+      }
+      err = dos_error::kPathNotFound;
+      if (auto m = ScanFor(dir, comp, false)) {  // a file where a directory should be
+        resolved.push_back(*m);
+        continue;
+      }
+    }
+    resolved.push_back(comp);
+  }
+  *host = dirOf();
+  return err;
+}
+
+std::string PosixFiles::HostPath(const std::string& path) const {
+  std::string host;
+  Translate(path, &host);
+  return host;
+}
+
+bool PosixFiles::Exists(const std::string& path) const {
+  std::string host;
+  if (Translate(path, &host) != dos_error::kOk) return false;
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+PosixFiles::Entry* PosixFiles::Find(int handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= entries_.size()) return nullptr;
+  Entry& e = entries_[handle];
+  return e.fd >= 0 ? &e : nullptr;
+}
+
+int PosixFiles::AddEntry(int fd, Access access) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].fd < 0) {
+      entries_[i] = Entry{fd, access};
+      return static_cast<int>(i);
+    }
+  }
+  entries_.push_back(Entry{fd, access});
+  return static_cast<int>(entries_.size() - 1);
+}
+
+void PosixFiles::SetStopCheck(StopCheck stop) { stop_ = std::move(stop); }
+
+std::size_t PosixFiles::OpenCount() const {
+  std::size_t n = 0;
+  for (const Entry& e : entries_) n += e.fd >= 0;
+  return n;
+}
+
+int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd) const {
+  flags |= O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+  *fd = RetryInterrupted([&] { return ::open(host.c_str(), flags, 0666); }, stop_);
+  if (*fd < 0) {
+    // Under O_NOFOLLOW a link in the file's place gives ELOOP: the file is
+    // there but the door may not use it.
+    if (noFollow && errno == ELOOP) return dos_error::kAccessDenied;
+    return DosErrorFromErrno(errno, FileOp::kOpen);
+  }
+  struct stat st;
+  const int flagsNow = ::fcntl(*fd, F_GETFL);
+  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || flagsNow < 0 ||
+      ::fcntl(*fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return dos_error::kAccessDenied;
+  }
+  return dos_error::kOk;
+}
+
+int PosixFiles::Open(const std::string& path, Access access, Share share, int* handle) {
+  *handle = -1;
+  std::string host;
+  if (int err = Translate(path, &host)) return err;
+
+  int mode = access == Access::kRead ? O_RDONLY : access == Access::kWrite ? O_WRONLY : O_RDWR;
+  // A file the door writes is never reached through a link in its place;
+  // files it only reads may be links (a sysop's shared CONFIG.RA).
+  const bool noFollow = access != Access::kRead;
+  short lock = share == Share::kDenyWrite ? F_RDLCK : share == Share::kDenyAll ? F_WRLCK : F_UNLCK;
+  // A shared lock needs a descriptor open for reading, an exclusive one a
+  // descriptor open for writing: open read/write when the asked-for access
+  // lacks it. Where that is refused (a read-only file), lock with what the
+  // descriptor allows.
+  bool widen = (lock == F_RDLCK && mode == O_WRONLY) || (lock == F_WRLCK && mode == O_RDONLY);
+  int fd = -1;
+  if (widen) {
+    const int err = OpenRegular(host, O_RDWR, noFollow, &fd);
+    if (err != dos_error::kOk && err != dos_error::kAccessDenied) return err;
+  }
+  if (fd < 0) {
+    if (int err = OpenRegular(host, mode, noFollow, &fd)) return err;
+    if (widen) lock = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
+  }
+  if (lock != F_UNLCK && SetLock(fd, lock, false, stop_) != 0) {
+    int e = errno;
+    ::close(fd);
+    if (e == EAGAIN || e == EACCES) return dos_error::kSharingViolation;
+    return DosErrorFromErrno(e, FileOp::kOpen);
+  }
+  *handle = AddEntry(fd, access);
+  return dos_error::kOk;
+}
+
+int PosixFiles::Create(const std::string& path, int* handle) {
+  *handle = -1;
+  std::string host;
+  if (int err = Translate(path, &host)) return err;
+  int fd = -1;
+  // Truncated only once it is known to be the door's own regular file.
+  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd)) return err;
+  if (::ftruncate(fd, 0) != 0) {
+    const int err = DosErrorFromErrno(errno, FileOp::kWrite);
+    ::close(fd);
+    return err;
+  }
+  *handle = AddEntry(fd, Access::kReadWrite);
+  return dos_error::kOk;
+}
+
+int PosixFiles::CreateTemp(const std::string& beside, int* handle, std::string* tempPath) {
+  *handle = -1;
+  tempPath->clear();
+  std::string host;
+  if (int err = Translate(beside, &host)) return err;
+  // O_EXCL: never an entry that is there already, a planted link included.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = host + "." + RandomSuffix();
+    int fd = RetryInterrupted([&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }, stop_);
+    if (fd >= 0) {
+      *tempPath = name;
+      *handle = AddEntry(fd, Access::kReadWrite);
+      return dos_error::kOk;
+    }
+    if (errno != EEXIST) return DosErrorFromErrno(errno, FileOp::kOpen);
+  }
+  return dos_error::kAccessDenied;
+}
+
+int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
+  *got = 0;
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  if (e->access == Access::kWrite) return dos_error::kAccessDenied;
+  const Transfer t = ReadFully(e->fd, buf, n, stop_);
+  *got = t.done;
+  return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kRead) : dos_error::kOk;
+}
+
+int PosixFiles::Write(int handle, const void* buf, std::size_t n) {
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  if (e->access == Access::kRead) return dos_error::kAccessDenied;
+  const Transfer t = WriteFully(e->fd, buf, n, stop_);  // no progress counts as a full disk
+  return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kWrite) : dos_error::kOk;
+}
+
+int PosixFiles::Seek(int handle, int64_t pos) {
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  if (::lseek(e->fd, static_cast<off_t>(pos), SEEK_SET) < 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  return dos_error::kOk;
+}
+
+int PosixFiles::SeekEnd(int handle) {
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  if (::lseek(e->fd, 0, SEEK_END) < 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  return dos_error::kOk;
+}
+
+int PosixFiles::Size(int handle, int64_t* size) {
+  *size = 0;
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  struct stat st;
+  if (::fstat(e->fd, &st) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  *size = st.st_size;
+  return dos_error::kOk;
+}
+
+int PosixFiles::Sync(int handle) {
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  int r = RetryInterrupted([&] { return ::fsync(e->fd); }, stop_);
+  return r == 0 ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
+}
+
+int PosixFiles::LockExclusive(int handle) {
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  if (SetLock(e->fd, F_WRLCK, true, stop_) != 0) {
+    // A valid handle refused: it was opened for reading only.
+    if (errno == EBADF) return dos_error::kAccessDenied;
+    return DosErrorFromErrno(errno, FileOp::kOther);
+  }
+  return dos_error::kOk;
+}
+
+int PosixFiles::Close(int handle) {
+  Entry* e = Find(handle);
+  if (!e) return dos_error::kInvalidHandle;
+  int fd = e->fd;
+  e->fd = -1;
+  if (const int error = CloseOnce(fd)) return DosErrorFromErrno(error, FileOp::kWrite);
+  return dos_error::kOk;
+}
+
+int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n) {
+  std::string host;
+  if (int err = Translate(path, &host)) return err;
+  // A link in the log's place is followed: a sysop may keep the log
+  // elsewhere, and a line added to the end is all the door ever writes.
+  int fd = -1;
+  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd)) return err;
+  // One write: in append mode the kernel places it at the end as a whole,
+  // so lines from several nodes never interleave.
+  ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); }, stop_);
+  int err = dos_error::kOk;
+  if (r < 0) {
+    err = DosErrorFromErrno(errno, FileOp::kWrite);
+  } else if (static_cast<std::size_t>(r) != n) {
+    err = dos_error::kDiskWriteError;
+  }
+  const int closeError = CloseOnce(fd);
+  if (closeError != 0 && err == dos_error::kOk) err = DosErrorFromErrno(closeError, FileOp::kWrite);
+  return err;
+}
+
+int PosixFiles::Delete(const std::string& path) {
+  std::string host;
+  if (int err = Translate(path, &host)) return err;
+  if (::unlink(host.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  return dos_error::kOk;
+}
+
+int PosixFiles::Rename(const std::string& from, const std::string& to) {
+  std::string hostFrom, hostTo;
+  if (int err = Translate(from, &hostFrom)) return err;
+  if (int err = Translate(to, &hostTo)) return err;
+  if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  return SyncDirectoryOf(hostTo, stop_);
+}
+
+int PosixFiles::ChangeDir(const std::string& path) {
+  std::string host;
+  if (Translate(path, &host) != dos_error::kOk) return dos_error::kPathNotFound;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
+  if (own_cwd_) {
+    cwd_ = host;
+    return dos_error::kOk;
+  }
+  if (::chdir(host.c_str()) != 0) {
+    int err = DosErrorFromErrno(errno, FileOp::kOther);
+    return err == dos_error::kFileNotFound ? dos_error::kPathNotFound : err;
+  }
+  return dos_error::kOk;
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+// The door's files on a POSIX file system, shared by the Linux host and the
+// fake host (which keeps its own current directory below a test root).
+//
+// Paths come DOS-style from the BBS's files (C:\RA\CONFIG.RA) or as host
+// paths (/srv/bbs/ra/config.ra). A drive letter names the directory in
+// DOOR_DRIVE_<letter>; backslash and slash both separate components; every
+// component is looked up exactly first and, when missing, by scanning its
+// directory for a name that differs only in case. A last component that
+// matches nothing is used as spelled (so a new file gets the door's name).
+//
+// DOS sharing modes are kept between processes with open-file-description
+// locks over the whole file: deny-write takes a shared lock, deny-all an
+// exclusive one, deny-none and compatibility none. A lock another opener
+// holds makes the open fail with the sharing violation.
+//
+// Only regular files are opened: a FIFO, a device or a directory in a
+// file's place is access denied, found without blocking (a FIFO nobody
+// writes to would otherwise hold the door in open() for good). A file the
+// door writes (opened for writing, created, rewritten) is never reached
+// through a symbolic link as its last component: such a link is access
+// denied too, so a link planted in a shared directory cannot make the door
+// overwrite the file it points at. Files only read, and the log appended
+// to, follow links as the system does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/posix/interrupted_calls.h"
+
+namespace platform {
+
+// What the failed call was doing: the same errno means a different DOS
+// error on a read, a write or anything else.
+enum class FileOp { kOpen, kRead, kWrite, kOther };
+
+// The one place a host errno becomes a DOS / run-time error number.
+int DosErrorFromErrno(int err, FileOp op);
+
+class PosixFiles {
+ public:
+  using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+  // True once the BBS has asked the door to stop.
+  using StopCheck = platform::StopCheck;
+
+  // ownCwd empty: relative paths use the process's current directory and
+  // ChangeDir changes it. Otherwise the object keeps its own current
+  // directory, starting at ownCwd, and the process's is never touched.
+  PosixFiles(EnvLookup env, std::string ownCwd = "");
+  ~PosixFiles();
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
+
+  // Translates a door path to a host path. Returns kOk, kPathNotFound when
+  // a directory on the way is missing (or the drive has no mapping), or
+  // kFileNotFound for an empty path. *host is always set to the best
+  // translation (components that matched nothing as spelled).
+  int Translate(const std::string& path, std::string* host) const;
+
+  int Open(const std::string& path, Access access, Share share, int* handle);
+  int Create(const std::string& path, int* handle);
+  // A new empty file beside `beside`: its last component, a dot and random
+  // letters; never an existing entry. *tempPath is its host path.
+  int CreateTemp(const std::string& beside, int* handle, std::string* tempPath);
+  int Read(int handle, void* buf, std::size_t n, std::size_t* got);
+  int Write(int handle, const void* buf, std::size_t n);
+  int Seek(int handle, int64_t pos);
+  int SeekEnd(int handle);
+  int Size(int handle, int64_t* size);
+  int Sync(int handle);
+  int LockExclusive(int handle);
+  int Close(int handle);
+  int Append(const std::string& path, const void* bytes, std::size_t n);
+  int Delete(const std::string& path);
+  int Rename(const std::string& from, const std::string& to);
+  bool Exists(const std::string& path) const;
+  std::string HostPath(const std::string& path) const;
+  std::string CurrentDir() const;
+  int ChangeDir(const std::string& path);
+
+  // A call a signal interrupts is made again unless stop says the BBS has
+  // asked the door to stop: then it fails (a lock wait, a blocked read).
+  void SetStopCheck(StopCheck stop);
+
+  // How many handles are open (for tests and the exit path).
+  std::size_t OpenCount() const;
+
+ private:
+  struct Entry {
+    int fd = -1;
+    Access access = Access::kRead;
+  };
+  Entry* Find(int handle);
+  int AddEntry(int fd, Access access);
+  // Opens a host path without blocking and keeps it only when it is a
+  // regular file (then in blocking mode again); noFollow refuses a link as
+  // the last component. Returns the DOS error; *fd is -1 on failure.
+  int OpenRegular(const std::string& host, int flags, bool noFollow, int* fd) const;
+
+  EnvLookup env_;
+  bool own_cwd_;
+  std::string cwd_;
+  std::vector<Entry> entries_;
+  StopCheck stop_;
+};
+
+}  // namespace platform
