@@ -130,7 +130,8 @@ class Host {
 
   // ---- Serial driver (FOSSIL functions) over the transport of DOOR_COM<port+1>
   // Initialise: kFossilSignature on success, anything else when the port has
-  // no usable mapping or cannot be opened.
+  // no usable mapping or cannot be opened (a headless host then says why on
+  // standard error: the variable, its value, what was wrong).
   virtual uint16_t FossilInit(uint16_t port) = 0;
   // Deinitialise: releases the port; the line itself stays open for the BBS.
   virtual void FossilDeinit(uint16_t port) = 0;
@@ -153,7 +154,9 @@ class Host {
   virtual void FossilPurgeOutput(uint16_t port) = 0;
   // Starts (on) or stops sending a line break.
   virtual void FossilBreak(uint16_t port, bool on) = 0;
-  // Raises or lowers DTR; lowering it hangs the caller up.
+  // Raises or lowers DTR; lowering it hangs the caller up, after what was
+  // already queued has reached the caller (a few seconds at most for a
+  // caller who does not read).
   virtual void FossilDtr(uint16_t port, bool raise) = 0;
 
   // ---- Files --------------------------------------------------------------

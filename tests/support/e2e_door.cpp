@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -184,10 +185,10 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
   const char* stderrPath = o.stderrFile.empty() ? nullptr : o.stderrFile.c_str();
   const char* cwd = o.cwd.empty() ? nullptr : o.cwd.c_str();
   if (o.sysopTerminal) {
-    sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(25, 80);
+    sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(o.sysopRows, o.sysopCols);
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(o.sysopRows);
+    ws.ws_col = static_cast<unsigned short>(o.sysopCols);
     pid_ = ::forkpty(&pty_, nullptr, nullptr, &ws);
   } else {
     pid_ = ::fork();
@@ -257,6 +258,15 @@ void DoorProcess::Signal(int sig) {
 }
 
 void DoorProcess::SysopTypes(const std::string& bytes) { WriteAll(pty_, bytes.data(), bytes.size()); }
+
+void DoorProcess::ResizeSysop(int rows, int cols) {
+  PumpSysop(0);  // what was drawn at the old size is read at the old size
+  sysop_screen_->Resize(rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(pty_, TIOCSWINSZ, &ws);  // the kernel sends the door SIGWINCH
+}
 
 bool DoorProcess::PumpSysop(int ms) {
   if (pty_ < 0) return false;
@@ -471,10 +481,8 @@ std::string DoorBbs::FreshNodeFiles(int node) {
   const std::string path = NodeDir(node) + "EXITINFO.BBS";
   bbstree::WriteImage(path, image);
   bbstree::WriteText(NodeDir(node) + "DORINFO1.DEF", bbstree::MakeDorInfo(o));
-  const UserOnImage record = bbstree::MakeUserOn(o.name, o.handle, o.location, static_cast<uint8_t>(node));
-  std::fstream userOn(tree_->tree.userOnFile, std::ios::binary | std::ios::in | std::ios::out);
-  userOn.seekp(static_cast<std::streamoff>(useron::kSize) * (node - 1));
-  userOn.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(useron::kSize));
+  bbstree::WriteUserOnRecord(tree_->tree.userOnFile, node,
+                             bbstree::MakeUserOn(o.name, o.handle, o.location, static_cast<uint8_t>(node)));
   return ReadFile(path);
 }
 

@@ -82,6 +82,7 @@ struct DoorOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   int callerFd = -1;                                     // becomes the child's fd 3
   bool sysopTerminal = false;                            // stdin/stdout/stderr on a pseudo-terminal
+  int sysopRows = 25, sysopCols = 80;                    // its size at the start
   std::string stderrFile;                                // headless: stderr here (default /dev/null)
   std::string stdoutFile;                                // headless: stdout here (default /dev/null)
 };
@@ -102,6 +103,8 @@ class DoorProcess {
   // The sysop's terminal (sysopTerminal only): keys typed at it, and its
   // screen as libvterm shows what the door drew there (UTF-8).
   void SysopTypes(const std::string& bytes);
+  // The sysop resizes his terminal (the door is told as by a window resize).
+  void ResizeSysop(int rows, int cols);
   // Reads what the door drew; returns whether anything arrived.
   bool PumpSysop(int ms = 50);
   // Reads until the sysop's terminal has been quiet for quietMs.
@@ -138,6 +141,8 @@ class TelnetCaller {
   bool Connected() const { return fd_ >= 0; }
   // Sends text as the caller's terminal types it (IAC doubled).
   void Types(const std::string& bytes);
+  // Sends bytes as they are: telnet commands, or whatever a hostile caller sends.
+  void SendsRaw(const std::string& bytes) { OnSend(bytes.data(), bytes.size()); }
   bool Pump(int ms);
   bool WaitFor(const std::string& text, int ms = 15000);
   bool WaitClosed(int ms = 15000);

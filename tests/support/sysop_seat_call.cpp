@@ -28,6 +28,9 @@ bbstree::TreeOptions SysopSeatCall::RemoteCaller() {
 
 SysopSeatCall::SysopSeatCall(const bbstree::TreeOptions& options) : root_(FreshDir("sysop-seat")) {
   tree_ = bbstree::MakeTree(root_ + "/bbs", options);
+  // Paging switched on: by the tree's paging hours (08:00 to 22:00) the
+  // status line's [PAGE ON] would change with the time of day.
+  bbstree::WriteText(tree_.pageStatFile, "3\r\n");
   exit_info_before_ = bbstree::MakeExitInfo(options);
   exit_info_before_.Set(exitinfo::timeOfCreation, PString("--:--"));
   bbstree::WriteImage(tree_.exitInfoFile, exit_info_before_);
@@ -41,6 +44,20 @@ SysopSeatCall::~SysopSeatCall() {
   fs::remove_all(root_);
 }
 
+void SysopSeatCall::ChangeExitInfo(const std::function<void(ExitInfoImage&)>& change) {
+  change(exit_info_before_);
+  bbstree::WriteImage(tree_.exitInfoFile, exit_info_before_);
+}
+
+void SysopSeatCall::ChangeConfig(const std::function<void(ConfigImage&)>& change) {
+  std::vector<uint8_t> bytes = bbstree::ReadBytes(tree_.configFile);
+  ConfigImage config;
+  ASSERT_EQ(bytes.size(), config.Raw().size());
+  std::copy(bytes.begin(), bytes.end(), config.Raw().begin());
+  change(config);
+  bbstree::WriteImage(tree_.configFile, config);
+}
+
 void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>& env) {
   SocketLine line = MakeSocketPair();
   DoorOptions o;
@@ -50,6 +67,8 @@ void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>
   o.env.insert(o.env.end(), env.begin(), env.end());
   o.callerFd = line.door;
   o.sysopTerminal = true;
+  o.sysopRows = sysop_rows_;
+  o.sysopCols = sysop_cols_;
   door_ = std::make_unique<DoorProcess>(o);
   ::close(line.door);
   caller_ = std::make_unique<ByteReader>(line.caller);

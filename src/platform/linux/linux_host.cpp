@@ -235,7 +235,13 @@ class LinuxHost : public Host {
   bool StopRequested() override { return g_stop != 0; }
 
   // ---- Serial driver --------------------------------------------------------
-  uint16_t FossilInit(uint16_t port) override { return serial_.Init(port); }
+  uint16_t FossilInit(uint16_t port) override {
+    uint16_t answer = serial_.Init(port);
+    // The door says only that the driver refused, as the BBS expects; the
+    // BBS's log gets the reason beside it.
+    if (answer != kFossilSignature && !term_) WriteAll(2, "rumour: " + serial_.InitFailure(port) + "\n");
+    return answer;
+  }
   void FossilDeinit(uint16_t port) override { serial_.Deinit(port); }
   uint16_t FossilStatus(uint16_t port) override { return serial_.Status(port); }
   void FossilSend(uint16_t port, uint8_t byte) override { serial_.Send(port, byte); }
