@@ -4,8 +4,7 @@
 
 #include <array>
 #include <cstdint>
-
-#include "util/pstring.h"
+#include <string>
 
 inline constexpr int kMaxRumourLines = 100;
 inline constexpr int kMaxRumourLength = 60;
@@ -13,12 +12,12 @@ inline constexpr int kMaxRumourLength = 60;
 // The file's lines as the door reads them: lineCount is 1..100, and a file
 // with nothing in it reads as one empty line.
 struct RumourTable {
-  std::array<PString, kMaxRumourLines> lines;
+  std::array<std::string, kMaxRumourLines> lines;
   int16_t lineCount = 0;
 };
 
 // The file's path: the door's own directory and RUMOUR.DAT.
-PString RumourFilePath();
+std::string RumourFilePath();
 
 // Opens RUMOUR.DAT (creating it empty when it is missing) and reads its first
 // 100 lines, each cut to 255 characters. Any I/O failure is fatal.
@@ -28,7 +27,7 @@ void LoadRumours(RumourTable& table);
 void DropOldestRumour(RumourTable& table);
 
 // A rumour as stored: (60 - length) div 2 spaces, then the rumour.
-PString CentredRumour(const PString& rumour);
+std::string CentredRumour(const std::string& rumour);
 
 // Adds the rumour, centred, to the end of RUMOUR.DAT. Several nodes may save
 // at once and a door may die mid-save, so the save runs under the lock of
@@ -37,4 +36,4 @@ PString CentredRumour(const PString& rumour);
 // beside it (RUMOUR.DAT followed by random letters), flushes it and renames
 // it over RUMOUR.DAT. A failed step is a fatal I/O error and
 // leaves RUMOUR.DAT as it was.
-void SaveRumours(RumourTable& table, const PString& newRumour);
+void SaveRumours(RumourTable& table, const std::string& newRumour);
