@@ -29,16 +29,13 @@ PString NodeMessagePath() {
 
 // Shows one message file and deletes it; false when there is none.
 bool ShowMessageFile(const PString& path) {
-  // The file closes on every way out, a stop of the door included.
+  // Closed on every way out, a stop of the door included.
   bbsfiles::File file;
-  if (file.Open(path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) {
-    return false;
-  }
+  if (file.Open(path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) return false;
   // Gone before anything is shown, so no message is ever shown twice. The
   // open file still reads to its end.
   CheckIo(platform::TheHost().DeleteFile(path.str()));
-  // A line ends at CR, LF or CR LF, ^Z ends the text, a line is cut to 255
-  // characters.
+  // A line ends at CR, LF or CR LF, ^Z ends the text, a line is cut to 255 characters.
   bbsfiles::LineReader lines(file);
   PString line;
   const PString enter("\r");

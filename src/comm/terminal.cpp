@@ -8,7 +8,9 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
+#include "comm/key_input.h"
 #include "comm/node_messages.h"
+#include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
