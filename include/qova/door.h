@@ -140,6 +140,7 @@ void RunProgram(std::string_view commandTemplate);
 
 // ---- The caller ------------------------------------------------------------
 
+// The caller's terminal: plain text, ANSI or AVATAR.
 enum class Emulation { Plain, Ansi, Avatar };
 
 // The caller's record as the BBS handed it over, read-only.

@@ -24,6 +24,7 @@ class NewLines {
   virtual void Write(const std::vector<std::string>& lines) = 0;
 };
 
+// One shared text file of the door's directory and its lock file.
 class SharedTextFile {
  public:
   // fileName and lockName are names in the door's directory (DoorDirectory);

@@ -35,6 +35,7 @@ struct CallSetup {
   int node = 1;            // the caller's node
 };
 
+// One BBS, one call, one door run on the test host.
 class TestBbs {
  public:
   // Makes the BBS in a fresh directory and puts the test host in place of
