@@ -11,6 +11,7 @@
 #include "door/door_hooks.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
+#include "door/seat_offer.h"
 #include "platform/host.h"
 #include "services/language.h"
 #include "services/node_files.h"
@@ -134,6 +135,8 @@ void StartDoor() {
   // put back. DOS sharing and locks are the host's open-file-description
   // locks, which every Linux kernel the door runs on has: nothing to probe.
   WriteUserDoes("Using a door created with QOVA v3.00");
+  // Headless with a remote caller: the sysop may sit down at a seat.
+  OfferSysopSeat();
   // The caller's terminal from the caller's record.
   door.ansi = (door.exitInfo.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) != 0;
   door.avatar = (door.exitInfo.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) != 0;
