@@ -4,28 +4,20 @@
 
 #include "app/rumour_screens.h"
 #include "app/rumour_store.h"
-#include "comm/door_console.h"
-#include "comm/key_input.h"
-#include "comm/screen_services.h"
-#include "comm/terminal.h"
-#include "core/door_exit.h"
-#include "door/start_door.h"
-#include "platform/host.h"
-#include "platform/pc_keys.h"
+#include "qova/door.h"
 
 namespace {
 
-
 void ShowTitleScreen() {
-  DoorClrScr();
+  qova::ClearScreen();
   FillPattern(8, 7, 15, "Qel");
-  SetForeground(8);
-  Write(PString("Q"));  // the last cell of the pattern, column 80 of row 23
-  DoorGotoXY(1, 1);
-  SetForeground(4);
-  Write(RumourTitle());
-  SetForeground(2);
-  Write(PString("  Coded By QuOrTaLiNe  "));
+  qova::SetForeground(8);
+  qova::Write("Q");  // the last cell of the pattern, column 80 of row 23
+  qova::MoveCursor(1, 1);
+  qova::SetForeground(4);
+  qova::Write(RumourTitle());
+  qova::SetForeground(2);
+  qova::Write("  Coded By QuOrTaLiNe  ");
   DrawBanner();
   DrawTitleBox("Enter Rumour");
 }
@@ -34,69 +26,67 @@ void ShowTitleScreen() {
 // The test is on each single character read, so the 0 before an extended
 // key is ignored and its scan code does the work.
 bool ChooseSave() {
-  SetForeground(10);
+  qova::SetForeground(10);
   DrawTitleBox("Save Rumour");
-  DoorGotoXY(11, 19);
+  qova::MoveCursor(11, 19);
   bool saveSelected = true;
   ShowSaveChoice(true);
   for (;;) {
-    const uint8_t key = ReadKey();
-    if (key == kRight) {
+    const uint8_t key = qova::ReadKey();
+    if (key == static_cast<uint8_t>(qova::ExtendedKey::Right)) {
       ShowSaveChoice(false);
       saveSelected = false;
-    } else if (key == kLeft) {
+    } else if (key == static_cast<uint8_t>(qova::ExtendedKey::Left)) {
       ShowSaveChoice(true);
       saveSelected = true;
-    } else if (key == kReturn) {
+    } else if (key == qova::kEnter) {
       return saveSelected;
     }
   }
 }
 
-void SaveWithProgress(RumourTable& rumours, const PString& rumour) {
+void SaveWithProgress(RumourTable& rumours, const std::string& rumour) {
   DrawTitleBox(" Saving...  ");
-  DoorGotoXY(1, 19);
-  SetForeground(9);
-  Write(PString("`c:Saving Rumour"));
+  qova::MoveCursor(1, 19);
+  qova::SetForeground(9);
+  qova::Write("`c:Saving Rumour");
   // The oldest line of a full file is dropped by the save itself, on the
   // lines it reads afresh under its lock.
   SaveRumours(rumours, rumour);
-  SetForeground(10);
+  qova::SetForeground(10);
   DrawTitleBox("   Saved    ");
-  DoorGotoXY(1, 19);
-  SetForeground(9);
-  Write(PString("`c:Rumour Saved"));
+  qova::MoveCursor(1, 19);
+  qova::SetForeground(9);
+  qova::Write("`c:Rumour Saved");
 }
 
 void ShowCredits() {
-  DoorClrScr();
+  qova::ClearScreen();
   FlashText(1, 1, 8, 12, 4, 50, RumourTitle());
   FlashText(20, 1, 8, 10, 2, 50, "Coded By QuOrTaLiNe ");
   FlashText(1, 2, 8, 15, 7, 50, "Another Qel Production");
-  DelayPolling(1000);
+  qova::Pause(1000);
 }
 
 }  // namespace
 
 void RunRumourDoor() {
-  platform::LocalScreen& screen = platform::TheHost().Screen();
-  InitRuntime();
   // There is no mouse driver to reset on this host: nothing to do for it.
-  screen.SetCursorShape(platform::kCursorHidden);
-  StartDoor();
+  qova::SetLocalCursorVisible(false);
+  qova::StartDoor();
   RumourTable rumours;
   LoadRumours(rumours);
 
   ShowTitleScreen();
-  DoorGotoXY(11, 19);
-  SetForeground(9);
-  const PString rumour = ReadLn(kMaxRumourLength);
+  qova::MoveCursor(11, 19);
+  qova::SetForeground(9);
+  const std::string rumour = qova::ReadLine(kMaxRumourLength);
   if (rumour.empty()) {
     ShowMessageAndWait("No Rumour was Entered");
   } else {
     const bool save = ChooseSave();
-    SetForeground(9);
-    SetBackground(0);
+    qova::SetForeground(9);
+    qova::SetBackground(0);
     if (save) {
       SaveWithProgress(rumours, rumour);
     } else {
@@ -105,6 +95,6 @@ void RunRumourDoor() {
   }
 
   ShowCredits();
-  screen.SetCursorShape(platform::kCursorNormal);
-  EndDoor(0);
+  qova::SetLocalCursorVisible(true);
+  qova::EndDoor(0);
 }

@@ -2,157 +2,53 @@
 // ever losing another node's rumour or leaving a half-written file.
 #include "app/rumour_store.h"
 
-#include <string>
 #include <vector>
 
-#include "core/bbs_file_io.h"
-#include "core/door_exit.h"
-#include "core/door_state.h"
-#include "platform/host.h"
-#include "sysop/watchdogs.h"
+#include "qova/door.h"
 
 namespace {
 
-std::string InDoorDir(const char* name) { return (door.doorDir + name).str(); }
+// RUMOUR.DAT beside the door, and the lock every saving door holds on
+// RUMOUR.LCK.
+qova::SharedTextFile RumourFile() { return qova::SharedTextFile("RUMOUR.DAT", "RUMOUR.LCK"); }
 
-// Creates path as an empty file; a failure is fatal.
-void CreateEmpty(const std::string& path) {
-  bbsfiles::File file;
-  CheckIo(file.Create(PString(path)));
-  file.Close();
-}
-
-// Opens path in the given mode; a missing file is created empty first. Only
-// a missing file: creating truncates, so a file that is there but cannot be
-// opened is a fatal error, never emptied.
-void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Access access) {
-  const PString name(path);
-  const int error = file.Open(name, access, platform::Share::kDenyNone);
-  if (error == platform::dos_error::kOk) return;
-  if (error != platform::dos_error::kFileNotFound) CheckIo(error);
-  CreateEmpty(path);
-  CheckIo(file.Open(name, access, platform::Share::kDenyNone));
-}
-
-// The lock every saving door holds from its fresh read of the file to the
-// rename. It lives on a file of its own: a lock on RUMOUR.DAT would stay with
-// the old file when the new one is renamed over it, and a door waiting on it
-// would then read the old file. Closing the lock file (also on the way out
-// of a failed save) releases the lock.
-class SaveLock {
- public:
-  SaveLock() {
-    OpenOrCreate(file_, InDoorDir("RUMOUR.LCK"), platform::Access::kReadWrite);
-    platform::Host& host = platform::TheHost();
-    const int error = host.LockFileExclusive(file_.Handle());
-    // Another node's save can hold the lock for a long time (a door stopped
-    // in the middle of it): the BBS's stop request ends the wait, and the
-    // door then ends as that request asks, RUMOUR.DAT left as it was.
-    if (error != platform::dos_error::kOk && host.StopRequested()) RunWatchdogs();
-    CheckIo(error);
-  }
-
- private:
-  bbsfiles::File file_;
-};
-
-// The temporary file of a save, beside the file it replaces and with a name
-// nobody can plant a link under: removed again unless it was renamed into
-// place, so a failed save leaves nothing behind.
-class TempFile {
- public:
-  explicit TempFile(const std::string& beside) { CheckIo(file_.CreateTemp(PString(beside), &path_)); }
-  ~TempFile() {
-    file_.Abandon();
-    if (!renamed_ && !path_.empty()) platform::TheHost().DeleteFile(path_);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  void Write(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(file_.Handle(), bytes.data(), bytes.size()));
-  }
-  // Flushes, closes and renames the file over target in one step.
-  void Commit(const std::string& target) {
-    CheckIo(platform::TheHost().SyncFile(file_.Handle()));
-    file_.Close();
-    CheckIo(platform::TheHost().RenameFile(path_, target));
-    renamed_ = true;
-  }
-
- private:
-  std::string path_;
-  bbsfiles::File file_;
-  bool renamed_ = false;
-};
-
-void AppendLine(std::vector<uint8_t>& out, const PString& line) {
-  out.insert(out.end(), line.data(), line.data() + line.size());
-  out.push_back('\r');
-  out.push_back('\n');
+// The table as the door keeps it: line 1 is always there, so an empty file
+// reads as one empty line.
+void FillTable(RumourTable& table, const std::vector<std::string>& lines) {
+  table.lineCount = 1;
+  table.lines[0].clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) table.lines[i] = lines[i];
+  if (!lines.empty()) table.lineCount = static_cast<int16_t>(lines.size());
 }
 
 }  // namespace
 
-PString RumourFilePath() { return door.doorDir + "RUMOUR.DAT"; }
+std::string RumourFilePath() { return RumourFile().Path(); }
 
-bool CheckRumourStore(std::vector<std::string>* lines) {
-  platform::Host& host = platform::TheHost();
-  const std::string path = RumourFilePath().str();
-  const bool exists = host.FileExists(path);
-  const bool dirWritable = host.MayWrite(door.doorDir.str());
-  std::string line = "RUMOUR.DAT: " + host.HostPath(path);
-  if (exists) {
-    line += dirWritable && host.MayWrite(path) ? ", writable" : ", NOT writable: rumours cannot be saved";
-  } else {
-    line += dirWritable ? ", not there yet (made at the first call)" : ", missing and its directory is not writable";
-  }
-  lines->push_back(line);
-  if (exists || dirWritable) return true;
-  lines->push_back("RUMOUR.DAT cannot be created in " + host.HostPath(door.doorDir.str()));
-  return false;
-}
+bool CheckRumourStore(std::vector<std::string>* lines) { return RumourFile().Check(lines); }
 
-void LoadRumours(RumourTable& table) {
-  bbsfiles::File file;
-  OpenOrCreate(file, RumourFilePath().str(), platform::Access::kRead);
-  bbsfiles::LineReader reader(file);
-  // Line 1 is always there: an empty file reads as one empty line.
-  if (!reader.ReadLine(&table.lines[0], PString::kCapacity)) table.lines[0].clear();
-  table.lineCount = 1;
-  // Lines after the 100th are not read.
-  while (table.lineCount < kMaxRumourLines &&
-         reader.ReadLine(&table.lines[table.lineCount], PString::kCapacity)) {
-    ++table.lineCount;
-  }
-  file.Close();
-}
+void LoadRumours(RumourTable& table) { FillTable(table, RumourFile().ReadLines(kMaxRumourLines)); }
 
 void DropOldestRumour(RumourTable& table) {
   for (int i = 0; i + 1 < kMaxRumourLines; ++i) table.lines[i] = table.lines[i + 1];
   table.lineCount = kMaxRumourLines - 1;
 }
 
-PString CentredRumour(const PString& rumour) {
+std::string CentredRumour(const std::string& rumour) {
   const int pad = (kMaxRumourLength - static_cast<int>(rumour.size())) / 2;
-  return PString(pad > 0 ? static_cast<std::size_t>(pad) : 0, ' ') + rumour;
+  return std::string(pad > 0 ? static_cast<std::size_t>(pad) : 0, ' ') + rumour;
 }
 
-void SaveRumours(RumourTable& table, const PString& newRumour) {
-  const SaveLock lock;
-  // Read afresh under the lock: another node may have saved since start-up.
-  LoadRumours(table);
-  if (table.lineCount == kMaxRumourLines) DropOldestRumour(table);
-
-  TempFile temp(RumourFilePath().str());
-  // An empty line 1 marks an empty file: nothing of it is written back.
-  std::vector<uint8_t> kept;
-  if (!table.lines[0].empty()) {
-    for (int i = 0; i < table.lineCount; ++i) AppendLine(kept, table.lines[i]);
-  }
-  temp.Write(kept);
-  std::vector<uint8_t> added;
-  AppendLine(added, CentredRumour(newRumour));
-  temp.Write(added);
-  temp.Commit(RumourFilePath().str());
+void SaveRumours(RumourTable& table, const std::string& newRumour) {
+  // The save reads the file afresh under its lock: another node may have
+  // saved since start-up.
+  RumourFile().Change(kMaxRumourLines, [&](const std::vector<std::string>& current, qova::NewLines& out) {
+    FillTable(table, current);
+    if (table.lineCount == kMaxRumourLines) DropOldestRumour(table);
+    // An empty line 1 marks an empty file: nothing of it is written back.
+    if (!table.lines[0].empty()) {
+      out.Write(std::vector<std::string>(table.lines.begin(), table.lines.begin() + table.lineCount));
+    }
+    out.Write({CentredRumour(newRumour)});
+  });
 }

@@ -7,25 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "util/pstring.h"
-
 inline constexpr int kMaxRumourLines = 100;
 inline constexpr int kMaxRumourLength = 60;
 
 // The file's lines as the door reads them: lineCount is 1..100, and a file
 // with nothing in it reads as one empty line.
 struct RumourTable {
-  std::array<PString, kMaxRumourLines> lines;
+  std::array<std::string, kMaxRumourLines> lines;
   int16_t lineCount = 0;
 };
 
 // The file's path: the door's own directory and RUMOUR.DAT.
-PString RumourFilePath();
+std::string RumourFilePath();
 
-// For --check: RUMOUR.DAT's path and whether the door can save there (the
-// save writes RUMOUR.TMP and RUMOUR.LCK beside it, so the directory must be
-// writable). False when the door would stop at start-up: no RUMOUR.DAT and
-// no way to create it.
+// For --check: RUMOUR.DAT's path and whether the door can save there. False
+// when the door would stop at start-up: no RUMOUR.DAT and no way to create it.
 bool CheckRumourStore(std::vector<std::string>* lines);
 
 // Opens RUMOUR.DAT (creating it empty when it is missing) and reads its first
@@ -36,7 +32,7 @@ void LoadRumours(RumourTable& table);
 void DropOldestRumour(RumourTable& table);
 
 // A rumour as stored: (60 - length) div 2 spaces, then the rumour.
-PString CentredRumour(const PString& rumour);
+std::string CentredRumour(const std::string& rumour);
 
 // Adds the rumour, centred, to the end of RUMOUR.DAT. Several nodes may save
 // at once and a door may die mid-save, so the save runs under the lock of
@@ -45,4 +41,4 @@ PString CentredRumour(const PString& rumour);
 // beside it (RUMOUR.DAT followed by random letters), flushes it and renames
 // it over RUMOUR.DAT. A failed step is a fatal I/O error and
 // leaves RUMOUR.DAT as it was.
-void SaveRumours(RumourTable& table, const PString& newRumour);
+void SaveRumours(RumourTable& table, const std::string& newRumour);

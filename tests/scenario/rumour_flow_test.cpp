@@ -137,10 +137,10 @@ TEST_F(RumourFlow, TitleScreenAsTheCallerTypes) {
   EXPECT_EQ(host_.Screen().At(80, 23), (platform::Cell{'Q', 8}));
   EXPECT_EQ(Text(1, 24, 80), std::string(80, ' '));
 
-  ExpectText(1, 1, RumourTitle().str(), 4);
+  ExpectText(1, 1, RumourTitle(), 4);
   ExpectText(17, 1, "  Coded By QuOrTaLiNe  ", 2);
   EXPECT_EQ(Text(40, 1, 3), "Qel");  // the pattern goes on behind the title line
-  for (int k = 0; k < 8; ++k) ExpectText(16, 4 + k, BannerLine(k).str(), 9);
+  for (int k = 0; k < 8; ++k) ExpectText(16, 4 + k, BannerLine(k), 9);
 
   const std::string top = "\xC9\xC4\xC4\xB4" + std::string(14, ' ') + "\xC3" + std::string(42, '\xC4') + "\xBB";
   ExpectText(10, 18, top.substr(0, 5), 4);
@@ -203,7 +203,7 @@ TEST_F(RumourFlow, CreditsAndTheCursorBackAtTheEnd) {
   Type({"abc\r", "\r"});
   const uint64_t start = host_.ElapsedMs();
   EXPECT_EQ(Run(), 0);
-  ExpectText(1, 1, RumourTitle().str(), 4);
+  ExpectText(1, 1, RumourTitle(), 4);
   ExpectText(20, 1, "Coded By QuOrTaLiNe ", 2);
   ExpectText(1, 2, "Another Qel Production", 7);
   EXPECT_EQ(Text(1, 3, 80), std::string(80, ' '));

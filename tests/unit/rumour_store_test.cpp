@@ -63,8 +63,8 @@ TEST_F(RumourStore, LoadReadsUpTo100LinesCutTo255) {
     WriteDat(c.file);
     LoadRumours(table_);
     EXPECT_EQ(table_.lineCount, c.count) << c.file.substr(0, 20);
-    EXPECT_EQ(table_.lines[0].str(), c.first);
-    EXPECT_EQ(table_.lines[table_.lineCount - 1].str(), c.last);
+    EXPECT_EQ(table_.lines[0], c.first);
+    EXPECT_EQ(table_.lines[table_.lineCount - 1], c.last);
   }
 }
 
@@ -88,19 +88,19 @@ TEST_F(RumourStore, LoadInAnUnusableDirectoryIsFatal) {
 }
 
 TEST_F(RumourStore, DropOldestMovesTheLinesUp) {
-  for (int i = 0; i < kMaxRumourLines; ++i) table_.lines[i] = PString("r" + std::to_string(i + 1));
+  for (int i = 0; i < kMaxRumourLines; ++i) table_.lines[i] = "r" + std::to_string(i + 1);
   table_.lineCount = 100;
   DropOldestRumour(table_);
   EXPECT_EQ(table_.lineCount, 99);
-  EXPECT_EQ(table_.lines[0], PString("r2"));
-  EXPECT_EQ(table_.lines[98], PString("r100"));
+  EXPECT_EQ(table_.lines[0], "r2");
+  EXPECT_EQ(table_.lines[98], "r100");
 }
 
 TEST_F(RumourStore, CentringPadsToA60ColumnField) {
   const struct { int length; std::size_t pad; } cases[] = {{60, 0}, {59, 0}, {58, 1}, {3, 28}, {1, 29}};
   for (const auto& c : cases) {
-    const PString rumour(std::string(c.length, 'r'));
-    EXPECT_EQ(CentredRumour(rumour), PString(std::string(c.pad, ' ') + rumour.str())) << c.length;
+    const std::string rumour(c.length, 'r');
+    EXPECT_EQ(CentredRumour(rumour), std::string(c.pad, ' ') + rumour) << c.length;
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(RumourStore, SaveReadsTheFileAfreshNotTheStartUpCopy) {
   WriteDat(Lines(1, 2));
   LoadRumours(table_);
   WriteDat(Lines(1, 5));  // another node saved meanwhile
-  SaveRumours(table_, PString(std::string(60, 'n')));
+  SaveRumours(table_, std::string(60, 'n'));
   EXPECT_EQ(ReadDat(), Lines(1, 5) + std::string(60, 'n') + "\r\n");
 }
 
@@ -180,7 +180,7 @@ class ConcurrentSave : public RumourStore {
           RumourTable table;
           try {
             for (int k = 0; k < kSavesEach; ++k) {
-              SaveRumours(table, PString(RumourOf(d, k)));
+              SaveRumours(table, RumourOf(d, k));
               if (table.lineCount > 99) status = 3;  // more than 100 with the new one
             }
           } catch (const RuntimeError&) {

@@ -1,0 +1,18 @@
+// The smallest door: greets the caller by name, says how long the call may
+// last, and goes back to the BBS at the next key.
+#include <qova/door.h>
+
+#include <string>
+
+void Hello() {
+  qova::StartDoor();
+  const qova::Caller caller = qova::CurrentCaller();
+  qova::ClearScreen();
+  qova::SetForeground(14);
+  qova::WriteLine("Hello, " + caller.name + "!");
+  qova::SetForeground(7);
+  qova::WriteLine("You have " + std::to_string(caller.minutesLeft) + " minutes left. Press a key.");
+  qova::ReadKey();
+}
+
+int main() { return qova::RunDoor(Hello); }

@@ -1,0 +1,24 @@
+// The caller's record, read-only, and the door's own directory.
+#include "core/door_state.h"
+#include "kit/kit_text.h"
+#include "qova/door.h"
+
+namespace qova {
+
+Caller CurrentCaller() {
+  const ExitInfoImage& info = door.exitInfo;
+  Caller caller;
+  caller.name = kit::FromText(info.Get(exitinfo::userName));
+  caller.handle = kit::FromText(info.Get(exitinfo::handle));
+  caller.location = kit::FromText(info.Get(exitinfo::location));
+  caller.security = info.Get(exitinfo::security);
+  caller.minutesLeft = info.Get(exitinfo::timeLimit);
+  caller.baud = info.Get(exitinfo::baud);
+  caller.node = door.nodeNumber;
+  caller.emulation = door.avatar ? Emulation::Avatar : door.ansi ? Emulation::Ansi : Emulation::Plain;
+  return caller;
+}
+
+std::string DoorDirectory() { return kit::FromText(door.doorDir); }
+
+}  // namespace qova

@@ -1,0 +1,30 @@
+// Keys from both sides and the caller's line of text.
+#include "comm/door_console.h"
+#include "comm/key_input.h"
+#include "core/door_state.h"
+#include "kit/kit_text.h"
+#include "qova/door.h"
+
+namespace qova {
+
+bool KeyWaiting() { return KeyAvailable(); }
+
+unsigned char ReadKey() { return ::ReadKey(); }
+
+Key ReadKeyPress() {
+  Key key;
+  key.code = ::ReadKey();
+  key.fromSysop = door.keys.lastKeyLocal;
+  if (key.code == 0) {
+    key.extended = true;
+    key.code = ::ReadKey();
+  }
+  return key;
+}
+
+std::string ReadLine(int maxLength) {
+  const int length = maxLength < 1 ? 1 : maxLength > 255 ? 255 : maxLength;
+  return kit::FromText(ReadLn(static_cast<uint8_t>(length)));
+}
+
+}  // namespace qova

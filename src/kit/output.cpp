@@ -1,0 +1,46 @@
+// Output to the caller and the local screen: texts, colours, the cursor.
+#include "comm/door_console.h"
+#include "comm/screen_services.h"
+#include "comm/terminal.h"
+#include "kit/kit_text.h"
+#include "platform/host.h"
+#include "qova/door.h"
+
+namespace qova {
+
+void Write(std::string_view text) {
+  // One write per 255 bytes: a text as long as a PString is one write of
+  // the console, so the control codes act on it as a whole.
+  do {
+    const std::string_view piece = text.substr(0, PString::kCapacity);
+    ::Write(kit::ToText(piece));
+    text.remove_prefix(piece.size());
+  } while (!text.empty());
+}
+
+void WriteLine(std::string_view text) {
+  if (text.size() > PString::kCapacity) {
+    Write(text);
+    ::WriteLn();
+  } else {
+    ::WriteLn(kit::ToText(text));
+  }
+}
+
+void SetForeground(int colour) { ::SetForeground(static_cast<uint8_t>(colour & 0x0F)); }
+void SetBackground(int colour) { ::SetBackground(static_cast<uint8_t>(colour & 0x07)); }
+
+void MoveCursor(int column, int row) { DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row)); }
+int CursorColumn() { return WhereX(); }
+int CursorRow() { return WhereY(); }
+
+void ClearScreen() { DoorClrScr(); }
+void ClearToEndOfLine() { DoorClrEol(); }
+
+void SetLocalCursorVisible(bool visible) {
+  platform::TheHost().Screen().SetCursorShape(visible ? platform::kCursorNormal : platform::kCursorHidden);
+}
+
+void Pause(int ms) { DelayPolling(static_cast<uint16_t>(ms < 0 ? 0 : ms > 65535 ? 65535 : ms)); }
+
+}  // namespace qova

@@ -1,0 +1,33 @@
+// Running a door on the real host: the Linux host installed, the door run,
+// its end caught once and turned into the exit code.
+#include <string>
+#include <vector>
+
+#include "door/command_line.h"
+#include "door/exit_handler.h"
+#include "platform/linux/linux_host.h"
+#include "qova/door.h"
+
+namespace qova {
+
+int RunDoor(const std::function<void()>& door) {
+  auto host = platform::MakeLinuxHost();
+  platform::InstallHost(host.get());
+  return RunDoorProgram(door);
+}
+
+int RunDoor(int argc, char** argv, const DoorProgram& program) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // Only a run for a caller takes the sysop's terminal; the answers and the
+  // check report go to plain standard output.
+  auto host = platform::MakeLinuxHost(line.action == CommandLine::Action::kRun);
+  platform::InstallHost(host.get());
+  ::DoorProgram own;
+  own.name = program.name;
+  own.version = program.version;
+  own.run = program.run;
+  own.check = program.check;
+  return RunCommandLine(line, own);
+}
+
+}  // namespace qova

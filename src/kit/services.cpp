@@ -1,0 +1,31 @@
+// The BBS's services for a door: text files, prompts, the activity log,
+// child programs.
+#include "door/child_programs.h"
+#include "kit/kit_text.h"
+#include "qova/door.h"
+#include "services/activity_log.h"
+#include "services/display_file.h"
+#include "services/language.h"
+
+namespace qova {
+
+TextFileEnd ShowTextFile(std::string_view path, std::string_view stopKeys, bool paged) {
+  const uint8_t result = DisplayFile(kit::ToText(path), kit::ToText(stopKeys), paged);
+  switch (result) {
+    case 0: return {TextFileEnd::How::ToTheEnd, 0};
+    case 1: return {TextFileEnd::How::NotFound, 0};
+    case 2: return {TextFileEnd::How::StoppedAtMore, 0};
+    default: return {TextFileEnd::How::StopKey, result};
+  }
+}
+
+std::string Prompt(int number) {
+  if (number < 1 || number > 65535) return {};
+  return kit::FromText(GetPrompt(static_cast<uint16_t>(number)));
+}
+
+void WriteLog(std::string_view text) { WriteLogLine(kit::ToText(text)); }
+
+void RunProgram(std::string_view commandTemplate) { RunCommand(kit::ToText(commandTemplate)); }
+
+}  // namespace qova

@@ -1,0 +1,112 @@
+// The kit's test host for door authors: a BBS tree made by the tools' own
+// tree maker, the fake host with its virtual clock, and the door run as the
+// real host would run it.
+#include "qova/test.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "door/door_hooks.h"
+#include "door/exit_handler.h"
+#include "platform/fake/fake_host.h"
+#include "ra-files/bbstree.h"
+
+namespace qova::test {
+
+namespace {
+
+std::filesystem::path FreshDir() {
+  std::random_device random;
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("qova-test-" + std::to_string(random()) + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+bbstree::Graphics GraphicsOf(Emulation emulation) {
+  switch (emulation) {
+    case Emulation::Avatar: return bbstree::Graphics::kAvatar;
+    case Emulation::Ansi: return bbstree::Graphics::kAnsi;
+    case Emulation::Plain: break;
+  }
+  return bbstree::Graphics::kPlain;
+}
+
+}  // namespace
+
+struct TestBbs::Parts {
+  explicit Parts(const std::filesystem::path& dir) : root(dir), host(dir.string()) {}
+  std::filesystem::path root;
+  platform::FakeHost host;
+  bbstree::Tree tree;
+};
+
+TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDir())) {
+  platform::InstallHost(&parts_->host);
+  ResetDoor();
+  bbstree::TreeOptions options;
+  options.name = call.callerName;
+  options.minutes = static_cast<uint16_t>(call.minutes);
+  options.security = static_cast<uint16_t>(call.security);
+  options.graphics = GraphicsOf(call.emulation);
+  options.baud = call.local ? 0 : 38400;
+  options.nodes = call.nodes;
+  options.node = call.node;
+  parts_->tree = bbstree::MakeTree((parts_->root / "bbs").string(), options);
+  const auto doorDir = parts_->root / "doors" / "door";
+  std::filesystem::create_directories(doorDir);
+  parts_->host.SetProgramPath((doorDir / "door").string());
+  parts_->host.SetEnv("RA", parts_->tree.raDir);
+  if (parts_->host.ChangeDir(parts_->tree.nodeDirs.at(call.node - 1)) != 0) {
+    throw std::runtime_error("qova::test: the caller's node directory is missing");
+  }
+  if (!call.local) parts_->host.ConnectCaller(0);  // COM1, as DORINFO1.DEF names it
+}
+
+TestBbs::~TestBbs() {
+  platform::InstallHost(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(parts_->root, ignored);
+}
+
+void TestBbs::CallerTypesAt(std::uint64_t ms, std::string_view bytes) {
+  parts_->host.CallerBytesAt(ms, std::string(bytes));
+}
+
+void TestBbs::SysopTypesAt(std::uint64_t ms, std::string_view text) {
+  parts_->host.LocalKeysAt(ms, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void TestBbs::SysopPressesAt(std::uint64_t ms, ExtendedKey key) {
+  parts_->host.LocalKeysAt(ms, {0, static_cast<uint8_t>(key)});
+}
+
+void TestBbs::HangUpAt(std::uint64_t ms) { parts_->host.DropCarrierAt(ms); }
+
+void TestBbs::SetTimeLimitMs(std::uint64_t ms) { parts_->host.SetTimeLimitMs(ms); }
+
+int TestBbs::Run(const std::function<void()>& door) {
+  try {
+    return RunDoorProgram(door);
+  } catch (const platform::FakeHostTimeout&) {
+    throw std::runtime_error("qova::test: the door was still running at the time limit of the virtual clock");
+  }
+}
+
+const std::string& TestBbs::CallerReceived() const { return parts_->host.Sent(); }
+
+std::string TestBbs::ScreenRow(int row) const { return parts_->host.RowText(row); }
+
+std::uint64_t TestBbs::ElapsedMs() const { return parts_->host.ElapsedMs(); }
+
+std::string TestBbs::DoorDirectory() const { return (parts_->root / "doors" / "door").string() + "/"; }
+
+std::string TestBbs::ActivityLog() const {
+  std::ifstream in(parts_->tree.logFile, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace qova::test
