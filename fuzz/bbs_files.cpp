@@ -118,6 +118,21 @@ bool WriteTreeFile(const std::string& path, const void* bytes, std::size_t n) {
   return ::close(fd) == 0 && ok;
 }
 
+// The bytes of a file of the tree (empty when it cannot be read).
+std::vector<uint8_t> ReadTreeFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  uint8_t buf[4096];
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r <= 0) break;
+    bytes.insert(bytes.end(), buf, buf + r);
+  }
+  ::close(fd);
+  return bytes;
+}
+
 // The process's tree, made by bbstree on first use in the process's own
 // directory, which is the host's root too: the BBS's directories (ra/,
 // ra/txt/, node1/, node2/) and the door's (doors/rumour/) right below it,
@@ -253,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Whatever the files held, a caller's record the door wrote back is there
   // whole as the door last had it.
   if (door.exitInfoWritten) {
-    const std::vector<uint8_t> back = bbstree::ReadBytes(host.HostPath(door.exitInfoPath.str()));
+    const std::vector<uint8_t> back = ReadTreeFile(host.HostPath(door.exitInfoPath.str()));
     if (back.size() < exitinfo::kSize || !std::equal(door.exitInfo.data(), door.exitInfo.data() + exitinfo::kSize,
                                                      back.begin())) {
       Fail("EXITINFO.BBS not written back whole");
