@@ -239,12 +239,19 @@ class PreparedTree {
   std::array<std::set<std::string>, 4> fileSet_;
 };
 
+// One coverage feature of libFuzzer's own per first byte: each file and
+// call is a way in of its own. The seeds are the sane files themselves and
+// behave alike, so without it libFuzzer kept a handful of small ones and
+// never mutated the large files (CONFIG.RA, the prompts) from a whole one.
+__attribute__((section("__libfuzzer_extra_counters"), used)) uint8_t pickCounters[256];
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const BbsFile kind = fuzzfiles::KindOf(data[0]);
   const fuzzfiles::Call call = fuzzfiles::CallOf(data[0]);
+  pickCounters[data[0]] = 1;
   static PreparedTree* prepared = new PreparedTree;  // never destroyed: removed with the process's root
   prepared->Reset(kind, call, data + 1, size - 1);
   const bbstree::Tree& tree = prepared->Tree();
