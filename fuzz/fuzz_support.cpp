@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,6 +19,8 @@ namespace fuzzsupport {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
 
 void RemoveRoot() {
   std::error_code ec;
@@ -52,8 +57,46 @@ InputDir::~InputDir() {
 
 ConfinedHost::~ConfinedHost() = default;
 
+bool ConfinedHost::SpelledInside(const std::string& path) {
+  std::string full;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    const char letter = static_cast<char>(path[0] & ~0x20);
+    const std::optional<std::string> base = GetEnv(std::string("DOOR_DRIVE_") + letter);
+    if (!base || base->empty()) return false;  // an unmapped drive: the translation decides
+    full = *base + "/" + path.substr(2);
+  } else if (IsSep(path[0])) {
+    full = path;
+  } else {
+    full = CurrentDir() + "/" + path;
+  }
+  // The components as the translation takes them: "." skipped, ".." going
+  // back one (never above "/"), every other one a step down.
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= full.size(); ++i) {
+    if (i < full.size() && !IsSep(full[i])) continue;
+    const std::string_view comp(full.data() + start, i - start);
+    start = i + 1;
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(comp);
+  }
+  if (parts.size() < rootParts_.size()) return false;
+  for (std::size_t i = 0; i < rootParts_.size(); ++i) {
+    if (parts[i] != rootParts_[i]) return false;
+  }
+  return true;
+}
+
 bool ConfinedHost::Inside(const std::string& path) {
   if (path.empty()) return true;  // the host's own "file not found"
+  if (SpelledInside(path)) return true;
+  // A path that leaves the root as spelled may still lead inside (a name in
+  // another case, a drive letter): the translation itself decides.
   std::string host = fs::path(HostPath(path)).lexically_normal().string();
   return host.compare(0, prefix_.size(), prefix_) == 0 || host + "/" == prefix_;
 }
@@ -108,6 +151,15 @@ int ConfinedHost::ChangeDir(const std::string& path) {
 ConfinedHost::ConfinedHost(std::string root) : FakeHost(root) {
   prefix_ = Root();
   if (prefix_.back() != '/') prefix_ += '/';
+  std::string comp;
+  for (char c : prefix_) {
+    if (c != '/') {
+      comp += c;
+    } else if (!comp.empty()) {
+      rootParts_.push_back(comp);
+      comp.clear();
+    }
+  }
   SetTimeLimitMs(2ull * 3600 * 1000);
 }
 

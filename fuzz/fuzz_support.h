@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_host.h"
 
@@ -55,7 +56,16 @@ class ConfinedHost : public platform::FakeHost {
   bool Inside(const std::string& path);
 
  private:
-  std::string prefix_;  // root + "/"
+  // True when path, taken component by component as the host's translation
+  // takes it, starts with the root's own components. The translation never
+  // leaves such a path: each of those components exists as spelled, so it
+  // keeps them, and a later ".." only undoes a later step. Checking this
+  // costs no directory lookups, so an operation inside the root (all of the
+  // tree's own files) is translated once, by the host, not twice.
+  bool SpelledInside(const std::string& path);
+
+  std::string prefix_;                  // root + "/"
+  std::vector<std::string> rootParts_;  // the root's components
 };
 
 // Installs host, resets the door, and gives the caller plenty of time: no
