@@ -87,7 +87,8 @@ std::string SampleContent(BbsFile kind, Call call) {
     case BbsFile::kRumours:
       return "                    The sysop is a robot\r\n"
              "                   Node 2 never sleeps\r\n";
-    case BbsFile::kNodeMessages: return "Message from node 2:\r\nHello\x01 there\r\n";
+    // A clear screen inside a message once showed the message again, without end.
+    case BbsFile::kNodeMessages: return "Message from node 2:\r\n`S:Hello\x01 there\r\n";
     case BbsFile::kDisplay:
       return "\x1b[2J`F14:Welcome \x06" "A, \x0b" "C messages, \x0b" "H users\r\n"
              "\x0b[1E\x06#\x06)\r\n";

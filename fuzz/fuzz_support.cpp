@@ -75,6 +75,14 @@ int ConfinedHost::CreateFile(const std::string& path, int* handle) {
   return FakeHost::CreateFile(path, handle);
 }
 
+int ConfinedHost::CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) {
+  if (!Inside(beside)) {
+    *handle = -1;
+    return platform::dos_error::kPathNotFound;
+  }
+  return FakeHost::CreateTempFile(beside, handle, tempPath);
+}
+
 int ConfinedHost::AppendToFile(const std::string& path, const void* bytes, std::size_t n) {
   if (!Inside(path)) return platform::dos_error::kPathNotFound;
   return FakeHost::AppendToFile(path, bytes, n);

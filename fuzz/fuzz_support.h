@@ -44,6 +44,7 @@ class ConfinedHost : public platform::FakeHost {
   int OpenFile(const std::string& path, platform::Access access, platform::Share share,
                int* handle) override;
   int CreateFile(const std::string& path, int* handle) override;
+  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override;
   int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
   int DeleteFile(const std::string& path) override;
   int RenameFile(const std::string& from, const std::string& to) override;

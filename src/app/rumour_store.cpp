@@ -9,6 +9,7 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
+#include "sysop/watchdogs.h"
 
 namespace {
 
@@ -42,39 +43,52 @@ class SaveLock {
  public:
   SaveLock() {
     OpenOrCreate(file_, InDoorDir("RUMOUR.LCK"), platform::Access::kReadWrite);
-    CheckIo(platform::TheHost().LockFileExclusive(file_.Handle()));
+    platform::Host& host = platform::TheHost();
+    const int error = host.LockFileExclusive(file_.Handle());
+    // Another node's save can hold the lock for a long time (a door stopped
+    // in the middle of it): the BBS's stop request ends the wait, and the
+    // door then ends as that request asks, RUMOUR.DAT left as it was.
+    if (error != platform::dos_error::kOk && host.StopRequested()) RunWatchdogs();
+    CheckIo(error);
   }
 
  private:
   bbsfiles::File file_;
 };
 
-// The temporary file of a save: removed again unless it was renamed into
+// The temporary file of a save, beside the file it replaces and with a name
+// nobody can plant a link under: removed again unless it was renamed into
 // place, so a failed save leaves nothing behind.
 class TempFile {
  public:
-  explicit TempFile(std::string path) : path_(std::move(path)) { CheckIo(file_.Create(PString(path_))); }
+  explicit TempFile(const std::string& beside) {
+    CheckIo(platform::TheHost().CreateTempFile(beside, &handle_, &path_));
+  }
   ~TempFile() {
-    file_.Abandon();
-    if (!renamed_) platform::TheHost().DeleteFile(path_);
+    platform::Host& host = platform::TheHost();
+    if (handle_ >= 0) host.CloseFile(handle_);
+    if (!renamed_ && !path_.empty()) host.DeleteFile(path_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   void Write(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(file_.Handle(), bytes.data(), bytes.size()));
+    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(handle_, bytes.data(), bytes.size()));
   }
   // Flushes, closes and renames the file over target in one step.
   void Commit(const std::string& target) {
-    CheckIo(platform::TheHost().SyncFile(file_.Handle()));
-    file_.Close();
-    CheckIo(platform::TheHost().RenameFile(path_, target));
+    platform::Host& host = platform::TheHost();
+    CheckIo(host.SyncFile(handle_));
+    const int closeError = host.CloseFile(handle_);
+    handle_ = -1;
+    CheckIo(closeError);
+    CheckIo(host.RenameFile(path_, target));
     renamed_ = true;
   }
 
  private:
   std::string path_;
-  bbsfiles::File file_;
+  int handle_ = -1;
   bool renamed_ = false;
 };
 
@@ -119,7 +133,7 @@ void SaveRumours(RumourTable& table, const PString& newRumour) {
   LoadRumours(table);
   if (table.lineCount == kMaxRumourLines) DropOldestRumour(table);
 
-  TempFile temp(InDoorDir("RUMOUR.TMP"));
+  TempFile temp(RumourFilePath().str());
   // An empty line 1 marks an empty file: nothing of it is written back.
   std::vector<uint8_t> kept;
   if (!table.lines[0].empty()) {

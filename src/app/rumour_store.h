@@ -33,7 +33,8 @@ PString CentredRumour(const PString& rumour);
 // Adds the rumour, centred, to the end of RUMOUR.DAT. Several nodes may save
 // at once and a door may die mid-save, so the save runs under the lock of
 // RUMOUR.LCK, reads the file afresh into table, drops the oldest line of a
-// full file, writes the kept lines and the new one to RUMOUR.TMP, flushes it
-// and renames it over RUMOUR.DAT. A failed step is a fatal I/O error and
+// full file, writes the kept lines and the new one to a new temporary file
+// beside it (RUMOUR.DAT followed by random letters), flushes it and renames
+// it over RUMOUR.DAT. A failed step is a fatal I/O error and
 // leaves RUMOUR.DAT as it was.
 void SaveRumours(RumourTable& table, const PString& newRumour);

@@ -9,6 +9,7 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "comm/node_messages.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
@@ -243,33 +244,6 @@ void RepeatChar(uint8_t ch, uint8_t count) {
     return;
   }
   if (count > 0) Write(Replicate(ch, count));
-}
-
-void ShowNodeMessages() {
-  if (!door.config.Get(config::multiNode)) return;
-  const PString nodeDir = door.config.Get(config::nodeFilesPath);
-  const PString dir = nodeDir.empty() ? door.raPath : AddBackslash(nodeDir);
-  const PString path = dir + "NODE" + IntToStr(door.nodeNumber) + ".RA";
-  bbsfiles::File file;
-  if (file.Open(path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) return;
-  // A line ends at CR, LF or CR LF, ^Z ends the text, a line is cut to 255 characters.
-  bbsfiles::LineReader lines(file);
-  PString line;
-  const PString enter("\r");
-  while (lines.ReadLine(&line)) {
-    // ^A in a message waits for Enter; the text between is written in runs.
-    std::size_t start = 0;
-    for (std::size_t pos = line.find(1); pos != PString::npos; pos = line.find(1, start)) {
-      if (pos > start) Write(line.substr(start, pos - start));
-      WaitForKey(enter);
-      start = pos + 1;
-    }
-    WriteLn(line.substr(start));
-  }
-  file.Close();
-  // Deleted before anything more is shown, so no message is shown twice.
-  CheckIo(platform::TheHost().DeleteFile(path.str()));
-  DoorClrScr();
 }
 
 uint8_t WhereX() { return static_cast<uint8_t>(Local().WhereX()); }

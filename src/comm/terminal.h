@@ -20,7 +20,6 @@ void DoorGotoXY(uint8_t x, uint8_t y);
 void DoorClrScr();
 void DoorClrEol();
 void RepeatChar(uint8_t ch, uint8_t count);
-void ShowNodeMessages();
 
 // The local cursor (1-based, window-relative as the platform reports it).
 uint8_t WhereX();

@@ -130,7 +130,8 @@ class Host {
 
   // ---- Serial driver (FOSSIL functions) over the transport of DOOR_COM<port+1>
   // Initialise: kFossilSignature on success, anything else when the port has
-  // no usable mapping or cannot be opened.
+  // no usable mapping or cannot be opened (a headless host then says why on
+  // standard error: the variable, its value, what was wrong).
   virtual uint16_t FossilInit(uint16_t port) = 0;
   // Deinitialise: releases the port; the line itself stays open for the BBS.
   virtual void FossilDeinit(uint16_t port) = 0;
@@ -153,7 +154,9 @@ class Host {
   virtual void FossilPurgeOutput(uint16_t port) = 0;
   // Starts (on) or stops sending a line break.
   virtual void FossilBreak(uint16_t port, bool on) = 0;
-  // Raises or lowers DTR; lowering it hangs the caller up.
+  // Raises or lowers DTR; lowering it hangs the caller up, after what was
+  // already queued has reached the caller (a few seconds at most for a
+  // caller who does not read).
   virtual void FossilDtr(uint16_t port, bool raise) = 0;
 
   // ---- Files --------------------------------------------------------------
@@ -165,11 +168,25 @@ class Host {
   // a missing directory on the way (or an unmapped drive) kPathNotFound, no
   // permission kAccessDenied, a handle that is not open kInvalidHandle.
   //
+  // Only regular files open. Anything else in a file's place (a FIFO, a
+  // device, a directory) is kAccessDenied, found without blocking. A file
+  // opened for writing, created or rewritten is never reached through a
+  // symbolic link as its last component: such a link is kAccessDenied and
+  // the file it points at is left alone. Opening for reading and appending
+  // follow links. A call that blocks (a lock wait) ends with an error once
+  // StopRequested() is true.
+  //
   // Opens an existing file (never creates one); *handle is -1 on failure. A
   // sharing mode another opener's mode denies is kSharingViolation, at once.
   virtual int OpenFile(const std::string& path, Access access, Share share, int* handle) = 0;
   // Creates or truncates, opened read/write, deny-none.
   virtual int CreateFile(const std::string& path, int* handle) = 0;
+  // Creates a new, empty file beside `beside` (in its directory, its name
+  // that of beside followed by a dot and random letters no other process
+  // can guess), opened read/write, deny-none; never an entry that is there
+  // already, whatever its kind. *tempPath names it for RenameFile and
+  // DeleteFile. Fails with the open's DOS error.
+  virtual int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) = 0;
   // Reads up to n bytes, fewer only at the end of the file; *got is 0 at the
   // end (not an error). A file opened write-only is kAccessDenied, a device
   // error kDiskReadError.
@@ -197,7 +214,9 @@ class Host {
   // Removes the directory entry; a file another handle has open stays
   // readable through it.
   virtual int DeleteFile(const std::string& path) = 0;
-  // Renames over an existing target in one step.
+  // Renames over an existing target in one step, then flushes the target's
+  // directory so the new entry survives a power loss (kDiskWriteError when
+  // that flush fails; the rename has happened then).
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;
   // True when a directory entry of any kind matches path.
   virtual bool FileExists(const std::string& path) = 0;

@@ -259,10 +259,14 @@ int CallerAge() {
   int32_t month = StrToInt(birth.substr(0, 2));
   int32_t day = StrToInt(birth.substr(3, 2));
   int32_t year = StrToInt(birth.substr(6, 2));
+  if (!(year >= 0 && year <= 99 && month >= 1 && month <= 12 && day >= 1 && day <= 31)) return 0;
   platform::DosDate today = platform::TheHost().Date();
-  int32_t thisYear = today.year % 100;
-  if (!(year <= 99 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && thisYear > year)) return 0;
-  int32_t age = thisYear - year - 1;
+  // The BBS keeps two digits of the year: one above this year's two digits
+  // is of the century before (in 2026, 70 is 1970 and 26 is 2026).
+  int32_t century = today.year - today.year % 100;
+  int32_t born = century + year;
+  if (year > today.year % 100) born -= 100;
+  int32_t age = today.year - born - 1;
   if (today.month > month || (today.month == month && today.day >= day)) ++age;
-  return age;
+  return age > 0 ? age : 0;  // a birthday later in the year of birth itself
 }

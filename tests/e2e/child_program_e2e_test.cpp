@@ -111,12 +111,7 @@ TEST(ChildProgramE2E, SysopCommandKeyPassesTheCallersNameAsPlainArguments) {
                      "  if [ -e /dev/fd/3 ]; then echo line-open; fi; } > args.tmp\n"
                      "mv args.tmp args.txt\n");
   fs::permissions(call.DoorDir() + "record-args", fs::perms::owner_all);
-  std::vector<uint8_t> bytes = bbstree::ReadBytes(call.Tree().configFile);
-  ConfigImage config;
-  ASSERT_EQ(bytes.size(), config.Raw().size());
-  std::copy(bytes.begin(), bytes.end(), config.Raw().begin());
-  config.Set(config::sysopMacro1, PString("record-args *F *L"));
-  bbstree::WriteImage(call.Tree().configFile, config);
+  call.ChangeConfig([](ConfigImage& config) { config.Set(config::sysopMacro1, PString("record-args *F *L")); });
 
   const char* path = std::getenv("PATH");
   call.Start({{"PATH", call.DoorDir() + ":" + (path ? path : "/usr/bin:/bin")}});

@@ -122,12 +122,7 @@ class DoorLifecycleE2E : public ::testing::Test {
   // EXITINFO.BBS after the call: the time of creation is HH:MM and every
   // other byte is as the BBS wrote it.
   static void ExpectWrittenBack(const std::string& before, const std::string& after) {
-    ASSERT_EQ(after.size(), before.size());
-    const std::size_t t = exitinfo::timeOfCreation.offset;
-    EXPECT_EQ(after.substr(0, t), before.substr(0, t));
-    EXPECT_EQ(after.substr(t + 6), before.substr(t + 6));
-    EXPECT_EQ(after[t], 5);
-    EXPECT_TRUE(std::regex_match(after.substr(t + 1, 5), std::regex("[0-2][0-9]:[0-5][0-9]"))) << after.substr(t + 1, 5);
+    EXPECT_EQ(e2e::WrittenBackProblem(before, after), "");
   }
 
   fs::path root_;
@@ -164,24 +159,24 @@ TEST_F(DoorLifecycleE2E, CallOverTelnetOnTcp) {
   EXPECT_NE(e2e::ReadFile(DoorDir() + "RUMOUR.DAT").find("Over telnet\r\n"), std::string::npos);
 }
 
-// The save cannot create its temporary file: a fatal I/O error. The door
-// ends with the error's number, still writes EXITINFO.BBS back, logs the
-// error, and RUMOUR.DAT is as it was.
+// The save cannot open the store's lock file (a directory in its place): a
+// fatal I/O error. The door ends with the error's number, still writes
+// EXITINFO.BBS back, logs the error, and RUMOUR.DAT is as it was.
 TEST_F(DoorLifecycleE2E, FatalWriteErrorOnTheRumourStore) {
   MakeTree({"--multi-node", "--baud", "2400"});
   const std::string node = Bbs() + "/node1/";
   const std::string exitInfo = node + "EXITINFO.BBS";
   const std::string before = e2e::ReadFile(exitInfo);
   bbstest::WriteFile(DoorDir() + "RUMOUR.DAT", "                   An older rumour\r\n");
-  fs::create_directories(DoorDir() + "RUMOUR.TMP");
+  fs::create_directories(DoorDir() + "RUMOUR.LCK");
   const std::string trace = Bbs() + "/door-trace.txt";
   StartDoor(node, e2e::MakeSocketPair(), "fd:3", {{"RA", Bbs() + "/ra"}, {"DOOR_TRACE", trace}});
   PlayTheCaller("Never stored", "\r", "");
   const int code = WaitExit();
   // Why, for the sysop: the failed call, its path and the system's words,
   // on standard error and in the trace (never in the log or to the caller).
-  const std::string why = "RUMOUR.TMP: " + std::string(std::strerror(EISDIR)) + " (errno 21)";
-  EXPECT_NE(DoorStderr().find("create "), std::string::npos) << DoorStderr();
+  const std::string why = "RUMOUR.LCK: " + std::string(std::strerror(EISDIR)) + " (errno 21)";
+  EXPECT_NE(DoorStderr().find("open "), std::string::npos) << DoorStderr();
   EXPECT_NE(DoorStderr().find(why), std::string::npos) << DoorStderr();
   EXPECT_NE(e2e::ReadFile(trace).find("rumour_store.cpp:"), std::string::npos) << e2e::ReadFile(trace);
   EXPECT_NE(e2e::ReadFile(trace).find(why), std::string::npos) << e2e::ReadFile(trace);

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 #include "core/records/exit_info_layout.h"
 #include "ra-files/bbstree.h"

@@ -205,7 +205,8 @@ std::string CallWithFault(Fault fault, Moment m, std::atomic<long>* slowestEndMs
   if (!store.empty()) problems += store + "\n";
   if (m.stage < Stage::kSave && now != old) problems += "a rumour stored before the save\n";
   if (m.stage == Stage::kCredits && now != AfterSave(old, kRumour)) problems += "the saved rumour is missing\n";
-  if (fs::exists(bbs.DoorDir() + "RUMOUR.TMP")) problems += "RUMOUR.TMP left behind\n";
+  const std::string left = e2e::LeftSaveFiles(bbs.DoorDir());
+  if (!left.empty()) problems += "a save's temporary file left behind: " + left + "\n";
   if (fs::exists(bbs.Ra() + "UserDoes.1")) problems += "UserDoes.1 left behind\n";
   if (!problems.empty()) problems += call.Diagnostics();
   return problems;
@@ -230,20 +231,9 @@ TEST(FaultInjectionE2E, SigtermAtFiftyMoments) { ExpectFaultsSurvived(Fault::kSi
 TEST(FaultInjectionE2E, SighupAtFiftyMoments) { ExpectFaultsSurvived(Fault::kSighup); }
 
 
-// Plays the caller to the selector with SAVE chosen; "" when it got there.
-std::string PlayToTheSelector(e2e::DoorCall& call, const std::string& rumour) {
-  e2e::ByteReader& caller = call.Caller();
-  if (!caller.WaitFor("Enter Rumour")) return "no entry box\n" + call.Diagnostics();
-  caller.WaitQuiet(50);
-  caller.Send(rumour + "\r");
-  if (!caller.WaitFor("Save Rumour")) return "no selector\n" + call.Diagnostics();
-  caller.WaitQuiet(50);
-  return "";
-}
-
 // SIGKILL at many moments from the Enter that starts the save to after it:
 // RUMOUR.DAT is always the old file or the new one, whole, and the next
-// call saves over whatever the killed one left (its lock, its RUMOUR.TMP).
+// call saves over whatever the killed one left (its lock, its temporary file).
 TEST(FaultInjectionE2E, SigkillDuringTheSaveLeavesOldOrNewStore) {
   std::atomic<int> old_kept{0}, new_stored{0};
   std::vector<std::function<std::string()>> tasks;
@@ -256,7 +246,7 @@ TEST(FaultInjectionE2E, SigkillDuringTheSaveLeavesOldOrNewStore) {
       std::string stored;
       {
         e2e::DoorCall call(bbs, 1);
-        const std::string played = PlayToTheSelector(call, kRumour);
+        const std::string played = e2e::PlayToTheSelector(call, kRumour);
         if (!played.empty()) return played;
         call.Caller().Send("\r");
         std::this_thread::sleep_for(std::chrono::microseconds(step * 300));
@@ -269,7 +259,7 @@ TEST(FaultInjectionE2E, SigkillDuringTheSaveLeavesOldOrNewStore) {
       }
       const std::string before = bbs.FreshNodeFiles(1);
       e2e::DoorCall next(bbs, 1);
-      const std::string played = PlayToTheSelector(next, "The call after the kill");
+      const std::string played = e2e::PlayToTheSelector(next, "The call after the kill");
       if (!played.empty()) return "next call: " + played;
       next.Caller().Send("\r");
       const int code = next.WaitExit(15000);
@@ -338,9 +328,9 @@ class FullDisk {
 };
 
 // The disk fills while the caller sits at the selector: the save cannot
-// write RUMOUR.TMP. The door ends with the run-time error's number, the old
-// RUMOUR.DAT stays, no RUMOUR.TMP is left, and EXITINFO.BBS (rewritten in
-// place, no new space needed) is written back. With the whole BBS full the
+// write its temporary file. The door ends with the run-time error's number,
+// the old RUMOUR.DAT stays, no temporary file is left, and EXITINFO.BBS
+// (rewritten in place, no new space needed) is written back. With the whole BBS full the
 // log line cannot be added (the log never stops the door); with only the
 // door's directory full it names the same error.
 TEST(FaultInjectionE2E, DiskFullDuringTheSave) {
@@ -355,7 +345,7 @@ TEST(FaultInjectionE2E, DiskFullDuringTheSave) {
     std::unique_ptr<FullDisk> bbsDisk;
     if (wholeBbs) bbsDisk = std::make_unique<FullDisk>(bbs.Root() + "/bbs");
     e2e::DoorCall call(bbs, 1);
-    ASSERT_EQ(PlayToTheSelector(call, kRumour), "");
+    ASSERT_EQ(e2e::PlayToTheSelector(call, kRumour), "");
     doorDisk.Fill();
     if (bbsDisk) bbsDisk->Fill();
     call.Caller().Send("\r");
@@ -363,7 +353,7 @@ TEST(FaultInjectionE2E, DiskFullDuringTheSave) {
     EXPECT_GT(code, 0) << call.Diagnostics();
     EXPECT_NE(code, 128 + SIGKILL);
     EXPECT_EQ(bbs.Rumours(), old);
-    EXPECT_FALSE(fs::exists(bbs.DoorDir() + "RUMOUR.TMP"));
+    EXPECT_EQ(e2e::LeftSaveFiles(bbs.DoorDir()), "");
     EXPECT_EQ(e2e::WrittenBackProblem(before, bbs.ExitInfo(1)), "");
     EXPECT_FALSE(fs::exists(bbs.Ra() + "UserDoes.1"));
     const std::string log = e2e::ReadFile(bbs.Ra() + "RA.LOG");
@@ -390,7 +380,7 @@ TEST(FaultInjectionE2E, ExitInfoLockedByAnotherProcess) {
   const std::string before2 = bbs.FreshNodeFiles(2);
   e2e::DoorCall locked(bbs, 1);
   e2e::DoorCall dropped(bbs, 2);
-  ASSERT_EQ(PlayToTheSelector(locked, kRumour), "");
+  ASSERT_EQ(e2e::PlayToTheSelector(locked, kRumour), "");
   ASSERT_TRUE(dropped.Caller().WaitFor("Enter Rumour")) << dropped.Diagnostics();
 
   const int fd = ::open((bbs.NodeDir(1) + "EXITINFO.BBS").c_str(), O_RDWR | O_CLOEXEC);

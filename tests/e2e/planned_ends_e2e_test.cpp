@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct End {
   int16_t elapsed = 0;
   uint16_t security = 100;
 };
+
+// The end's name stands for it in the test's name and in failure messages.
+void PrintTo(const End& e, std::ostream* os) { *os << e.name; }
 
 void TypeRumour(e2e::SysopSeatCall& call, const std::string& text) {
   call.Caller().Send(text + "\r");

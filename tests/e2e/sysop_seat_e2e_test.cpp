@@ -4,6 +4,8 @@
 // status line and the sysop's page keys never send a byte to the caller.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,5 +179,76 @@ TEST(SysopSeatE2E, SysopNextAndAMinuteMore) {
   EXPECT_EQ(after.Get(exitinfo::elapsed), -1);
   EXPECT_FALSE(after.Get(exitinfo::sysopNext));
 }
+
+// A sysop's terminal of 80 x 24 (the usual default) has a row too few: it
+// shows rows 1-23 as they are and, on its last row, says that it is too
+// small; grown to 80 x 25 it shows the whole picture with the status line.
+TEST(SysopSeatE2E, ATerminalTooSmallSaysSoAndTheWholePictureComesBackWhenItGrows) {
+  e2e::SysopSeatCall call;
+  call.SysopTerminalSize(24, 80);
+  call.Start();
+  ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
+  ASSERT_TRUE(call.WaitSysopRow(24, "Terminal 80x24 is smaller than the door's 80x25 screen")) << call.SysopRow(24);
+  call.Settle();
+  EXPECT_EQ(call.SysopRow(24).rfind("Terminal 80x24 is smaller than the door's 80x25 screen; enlarge it to see all", 0),
+            0u)
+      << call.SysopRow(24);
+  EXPECT_EQ(SeatDifferences(call), "");
+
+  call.Door().ResizeSysop(25, 80);
+  ASSERT_TRUE(call.WaitSysopRow(25, "[F9]=Help")) << call.SysopRow(25);
+  call.Settle();
+  ExpectPageOne(call, "60");
+  EXPECT_EQ(SeatDifferences(call), "");
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(call.SysopRow(row).find("smaller"), std::string::npos) << row;
+
+  call.Door().SysopTypes(kAltQ);
+  EXPECT_EQ(call.WaitExit(), 0);
+}
+
+// Status page 2 shows the caller's age from the two-digit birth year of the
+// record: years above this year's two digits are of the 1900s. The ages are
+// worked out here from full years and today's date.
+struct Birth {
+  const char* name;
+  int year;             // the full year of birth
+  bool laterThisYear;   // the birthday is still to come this year (else 1 January)
+};
+
+void PrintTo(const Birth& b, std::ostream* os) { *os << b.name; }
+
+class CallerAgeE2E : public ::testing::TestWithParam<Birth> {};
+
+TEST_P(CallerAgeE2E, PageTwoShowsTheAgeInWholeYears) {
+  const Birth& b = GetParam();
+  std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  std::tm tomorrow = today;
+  tomorrow.tm_mday += 1;
+  std::mktime(&tomorrow);
+  // On 31 December no birthday is later this year: 1 January stands in.
+  const bool stillToCome = b.laterThisYear && tomorrow.tm_year == today.tm_year;
+  const int month = stillToCome ? tomorrow.tm_mon + 1 : 1, day = stillToCome ? tomorrow.tm_mday : 1;
+  const std::string age = std::to_string(today.tm_year + 1900 - b.year - (stillToCome ? 1 : 0));
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", month, day, b.year % 100);
+
+  e2e::SysopSeatCall call;
+  call.ChangeExitInfo([&](ExitInfoImage& e) { e.Set(exitinfo::birthDate, PString(date)); });
+  call.Start();
+  ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
+  call.Door().SysopTypes(kF2);
+  ASSERT_TRUE(call.WaitSysopRow(25, "Birthdate : ")) << call.SysopRow(25);
+  call.Settle();
+  EXPECT_EQ(call.SysopRow(25).substr(47, 7 + age.size()), "Age : " + age + " ") << "born " << date << ": " << call.SysopRow(25);
+  call.Door().SysopTypes(kAltQ);
+  EXPECT_EQ(call.WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Births, CallerAgeE2E,
+                         ::testing::Values(Birth{"In1974", 1974, false}, Birth{"In1999LaterThisYear", 1999, true},
+                                           Birth{"In2005", 2005, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -226,6 +226,36 @@ TEST(SerialDriver, RefusesPortsWithoutAUsableMapping) {
   EXPECT_EQ(d.Init(0), kSignature);
 }
 
+TEST(SerialDriver, SaysWhyAPortCannotBeOpened) {
+  int closedFd = dup(0);
+  ASSERT_GE(closedFd, 0);
+  close(closedFd);
+  const std::string closed = std::to_string(closedFd);
+  struct Case {
+    std::string mapping, why;
+  };
+  const Case cases[] = {
+      {"", "DOOR_COM1 is not set: it says how COM1 reaches the caller (fd:N, stdio or a device path)"},
+      {"fd:x", "DOOR_COM1=fd:x: \"x\" after fd: is not a descriptor number"},
+      {"fd:", "DOOR_COM1=fd:: \"\" after fd: is not a descriptor number"},
+      {"tty0", "DOOR_COM1=tty0: \"tty0\" is none of fd:N, stdio or a device path"},
+      {"stdio,bogus", "DOOR_COM1=stdio,bogus: unknown option \"bogus\" (telnet, utf8)"},
+      {"fd:" + closed, "DOOR_COM1=fd:" + closed + ": descriptor " + closed + " is not open (the BBS did not pass it on)"},
+      {"/nonexistent/tty,telnet", "DOOR_COM1=/nonexistent/tty,telnet: cannot open /nonexistent/tty: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SerialDriver d({c.mapping});
+    EXPECT_NE(d.Init(0), kSignature) << c.mapping;
+    EXPECT_EQ(d.InitFailure(0), c.why);
+  }
+  SocketPair sp;
+  SerialDriver d({"", Fd(sp.door)});
+  EXPECT_NE(d.Init(0), kSignature);
+  ASSERT_EQ(d.Init(1), kSignature);
+  EXPECT_EQ(d.InitFailure(1), "");
+  EXPECT_EQ(d.InitFailure(0).rfind("DOOR_COM1 is not set", 0), 0u);
+}
+
 TEST(SerialDriver, TakesItsMappingsFromTheEnvironment) {
   SocketPair sp;
   setenv("DOOR_COM3", Fd(sp.door).c_str(), 1);
@@ -322,6 +352,42 @@ TEST(SerialDriver, LoweringDtrHangsTheCallerUp) {
     EXPECT_TRUE(PeerSeesEnd(peer));
     d.Deinit(0);
   }
+}
+
+// Lowering DTR is no purge: bytes still in the driver's buffer, not yet
+// handed to the kernel, reach the caller before the line drops.
+TEST(SerialDriver, LoweringDtrFirstHandsOnWhatIsQueued) {
+  SocketPair sp;
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  const std::string goodbye(3000, 'g');  // more than one write may take at once over TCP, less than the buffer
+  for (int fd : {sp.door, tcp.door}) {
+    int peer = fd == sp.door ? sp.peer : tcp.peer;
+    SerialDriver d({Fd(fd)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    SendNow(d, "Handed on. ");
+    SendAll(d, goodbye);  // queued in the driver only
+    std::thread caller([&] { EXPECT_EQ(PeerRead(peer, 11 + goodbye.size()), "Handed on. " + goodbye); });
+    d.Dtr(0, false);
+    caller.join();
+    EXPECT_FALSE(d.Status(0) & kCarrier);
+    EXPECT_TRUE(PeerSeesEnd(peer));
+    d.Deinit(0);
+  }
+}
+
+// A caller who reads nothing holds a hang-up only for a few seconds.
+TEST(SerialDriver, LoweringDtrWaitsForACallerWhoDoesNotReadOnlyAFewSeconds) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, std::string(1000, 'x'));
+  const auto start = std::chrono::steady_clock::now();
+  d.Dtr(0, false);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(d.Status(0) & kCarrier);
+  EXPECT_LT(waited, std::chrono::seconds(6));
+  EXPECT_TRUE(PeerSeesEnd(sp.peer));
 }
 
 TEST(SerialDriver, DeinitHandsOnQueuedOutputAndLeavesTheLineOpen) {

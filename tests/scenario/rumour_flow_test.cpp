@@ -90,7 +90,7 @@ TEST_F(RumourFlow, SavedRumoursGoToTheEndOfTheFile) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(bbstest::ReadFile(DatPath()), c.after);
     // Only RUMOUR.DAT and the lock file the save leaves in the door's directory.
-    EXPECT_FALSE(std::filesystem::exists(root_ / "doors" / "rumour" / "RUMOUR.TMP"));
+    EXPECT_EQ(e2e::LeftSaveFiles((root_ / "doors" / "rumour").string()), "");
   }
 }
 

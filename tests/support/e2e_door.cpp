@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <regex>
 #include <sstream>
 
 #include "ra-files/bbstree.h"
@@ -56,6 +56,16 @@ std::string FreshDir(const std::string& tag) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string LeftSaveFiles(const std::string& doorDir) {
+  std::string found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(doorDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("RUMOUR.DAT.", 0) == 0) found += name + " ";
+  }
+  return found;
 }
 
 // ---- ByteReader ----------------------------------------------------------
@@ -175,10 +185,10 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
   const char* stderrPath = o.stderrFile.empty() ? nullptr : o.stderrFile.c_str();
   const char* cwd = o.cwd.empty() ? nullptr : o.cwd.c_str();
   if (o.sysopTerminal) {
-    sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(25, 80);
+    sysop_screen_ = std::make_unique<vtjudge::TerminalScreen>(o.sysopRows, o.sysopCols);
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(o.sysopRows);
+    ws.ws_col = static_cast<unsigned short>(o.sysopCols);
     pid_ = ::forkpty(&pty_, nullptr, nullptr, &ws);
   } else {
     pid_ = ::fork();
@@ -248,6 +258,15 @@ void DoorProcess::Signal(int sig) {
 }
 
 void DoorProcess::SysopTypes(const std::string& bytes) { WriteAll(pty_, bytes.data(), bytes.size()); }
+
+void DoorProcess::ResizeSysop(int rows, int cols) {
+  PumpSysop(0);  // what was drawn at the old size is read at the old size
+  sysop_screen_->Resize(rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(pty_, TIOCSWINSZ, &ws);  // the kernel sends the door SIGWINCH
+}
 
 bool DoorProcess::PumpSysop(int ms) {
   if (pty_ < 0) return false;
@@ -518,6 +537,16 @@ std::string DoorCall::Diagnostics() {
          "\n[caller saw, last bytes] " + tail;
 }
 
+std::string PlayToTheSelector(DoorCall& call, const std::string& rumour) {
+  ByteReader& caller = call.Caller();
+  if (!caller.WaitFor("Enter Rumour")) return "no entry box\n" + call.Diagnostics();
+  caller.WaitQuiet(50);
+  caller.Send(rumour + "\r");
+  if (!caller.WaitFor("Save Rumour")) return "no selector\n" + call.Diagnostics();
+  caller.WaitQuiet(50);
+  return "";
+}
+
 std::string WrittenBackProblem(const std::string& before, const std::string& after) {
   if (after.size() != before.size())
     return "size " + std::to_string(after.size()) + " instead of " + std::to_string(before.size());
@@ -525,9 +554,15 @@ std::string WrittenBackProblem(const std::string& before, const std::string& aft
   if (after.compare(0, t, before, 0, t) != 0 || after.compare(t + 6, std::string::npos, before, t + 6) != 0)
     return "bytes other than the time of creation changed";
   const std::string time = after.substr(t + 1, 5);
-  if (after[t] != 5 || !std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]")))
+  if (after[t] != 5 || !IsClockTime(time))
     return "time of creation \"" + time + "\" (not written back?)";
   return "";
+}
+
+bool IsClockTime(std::string_view text) {
+  auto in = [&](std::size_t i, char low, char high) { return text[i] >= low && text[i] <= high; };
+  return text.size() == 5 && in(0, '0', '2') && in(1, '0', '9') && text[2] == ':' && in(3, '0', '5') &&
+         in(4, '0', '9');
 }
 
 int OpenDescriptors(pid_t pid) {

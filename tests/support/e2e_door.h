@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ std::string BinDir();
 // A fresh directory below the system's temporary directory.
 std::string FreshDir(const std::string& tag);
 std::string ReadFile(const std::string& path);
+// The temporary files of rumour saves left in a door's directory (names
+// beginning "RUMOUR.DAT."), as one text for a failure message; "" when none.
+std::string LeftSaveFiles(const std::string& doorDir);
 
 using Clock = std::chrono::steady_clock;
 // Milliseconds until deadline, 0 once it has passed.
@@ -78,6 +82,7 @@ struct DoorOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   int callerFd = -1;                                     // becomes the child's fd 3
   bool sysopTerminal = false;                            // stdin/stdout/stderr on a pseudo-terminal
+  int sysopRows = 25, sysopCols = 80;                    // its size at the start
   std::string stderrFile;                                // headless: stderr here (default /dev/null)
   std::string stdoutFile;                                // headless: stdout here (default /dev/null)
 };
@@ -98,6 +103,8 @@ class DoorProcess {
   // The sysop's terminal (sysopTerminal only): keys typed at it, and its
   // screen as libvterm shows what the door drew there (UTF-8).
   void SysopTypes(const std::string& bytes);
+  // The sysop resizes his terminal (the door is told as by a window resize).
+  void ResizeSysop(int rows, int cols);
   // Reads what the door drew; returns whether anything arrived.
   bool PumpSysop(int ms = 50);
   // Reads until the sysop's terminal has been quiet for quietMs.
@@ -224,9 +231,16 @@ class DoorCall {
   std::unique_ptr<DoorProcess> door_;
 };
 
+// Plays the caller of a call to the selector with SAVE chosen (the rumour
+// typed, then Enter); "" when it got there, else what went wrong.
+std::string PlayToTheSelector(DoorCall& call, const std::string& rumour);
+
 // "" when after is the EXITINFO.BBS before with only its time of creation
 // rewritten (as HH:MM); else what is wrong.
 std::string WrittenBackProblem(const std::string& before, const std::string& after);
+// "HH:MM" with a first hour digit 0-2 and a first minute digit 0-5: the time
+// of creation a door writes into the EXITINFO.BBS it hands back.
+bool IsClockTime(std::string_view text);
 
 // Open descriptors of a running process (from /proc), -1 when unreadable.
 int OpenDescriptors(pid_t pid);

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 namespace e2e {
 namespace {
@@ -42,6 +41,20 @@ SysopSeatCall::~SysopSeatCall() {
   fs::remove_all(root_);
 }
 
+void SysopSeatCall::ChangeExitInfo(const std::function<void(ExitInfoImage&)>& change) {
+  change(exit_info_before_);
+  bbstree::WriteImage(tree_.exitInfoFile, exit_info_before_);
+}
+
+void SysopSeatCall::ChangeConfig(const std::function<void(ConfigImage&)>& change) {
+  std::vector<uint8_t> bytes = bbstree::ReadBytes(tree_.configFile);
+  ConfigImage config;
+  ASSERT_EQ(bytes.size(), config.Raw().size());
+  std::copy(bytes.begin(), bytes.end(), config.Raw().begin());
+  change(config);
+  bbstree::WriteImage(tree_.configFile, config);
+}
+
 void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>& env) {
   SocketLine line = MakeSocketPair();
   DoorOptions o;
@@ -51,6 +64,8 @@ void SysopSeatCall::Start(const std::vector<std::pair<std::string, std::string>>
   o.env.insert(o.env.end(), env.begin(), env.end());
   o.callerFd = line.door;
   o.sysopTerminal = true;
+  o.sysopRows = sysop_rows_;
+  o.sysopCols = sysop_cols_;
   door_ = std::make_unique<DoorProcess>(o);
   ::close(line.door);
   caller_ = std::make_unique<ByteReader>(line.caller);
@@ -135,7 +150,7 @@ ExitInfoImage SysopSeatCall::ExitInfoNow() const {
     return ::testing::AssertionFailure() << "EXITINFO.BBS has " << bytes.size() << " bytes";
   ExitInfoImage after = ExitInfoNow();
   std::string time = after.Get(exitinfo::timeOfCreation).str();
-  if (!std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]")))
+  if (!IsClockTime(time))
     return ::testing::AssertionFailure() << "not written back: time of creation \"" << time << "\"";
   std::vector<bool> mayChange(exitinfo::kSize, false);
   auto allow = [&](std::string_view name) {

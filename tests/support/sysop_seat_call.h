@@ -35,6 +35,15 @@ class SysopSeatCall {
   SysopSeatCall(const SysopSeatCall&) = delete;
   SysopSeatCall& operator=(const SysopSeatCall&) = delete;
 
+  // Changes the caller's record before the door starts (as the BBS wrote it).
+  void ChangeExitInfo(const std::function<void(ExitInfoImage&)>& change);
+  // Changes the tree's CONFIG.RA before the door starts.
+  void ChangeConfig(const std::function<void(ConfigImage&)>& change);
+  // The sysop's terminal size at the start (80 x 25 unless set).
+  void SysopTerminalSize(int rows, int cols) {
+    sysop_rows_ = rows;
+    sysop_cols_ = cols;
+  }
   // Starts the door; extra environment on top of RA and DOOR_COM1=fd:3.
   void Start(const std::vector<std::pair<std::string, std::string>>& env = {});
 
@@ -87,6 +96,7 @@ class SysopSeatCall {
   std::unique_ptr<ByteReader> caller_;
   vtjudge::TerminalScreen caller_screen_{25, 80};
   std::size_t caller_fed_ = 0;
+  int sysop_rows_ = 25, sysop_cols_ = 80;
 };
 
 }  // namespace e2e

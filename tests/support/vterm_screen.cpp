@@ -42,6 +42,12 @@ TerminalScreen::TerminalScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
 
+void TerminalScreen::Resize(int rows, int cols) {
+  vterm_set_size(vt_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+}
+
 void TerminalScreen::Feed(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size() * 2);

@@ -36,6 +36,8 @@ class TerminalScreen {
   // The cursor, 1-based.
   int CursorCol() const;
   int CursorRow() const;
+  // The terminal changes size (as a window resized): what fits stays.
+  void Resize(int rows, int cols);
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +243,100 @@ TEST_F(HostFilesTest, FailuresKeepTheSystemErrorTheCallAndThePath) {
   files.ForgetLastError();
   EXPECT_EQ(files.LastError().dosError, 0);
   EXPECT_EQ(files.Close(handle), dos_error::kOk);
+}
+
+// A link planted where the door writes a file: the write is refused with
+// access denied and the file the link points at stays as it was (or is not
+// created); reading and appending follow the link.
+TEST_F(HostFilesTest, WrittenFilesNeverFollowALinkInTheirPlace) {
+  const fs::path victim = root_ / "victim.txt";
+  const fs::path link = root_ / "Ra" / "PAGESTAT.RA";
+  using Op = int (*)(PosixFiles&, int*);
+  const struct {
+    const char* name;
+    Op op;
+  } writes[] = {
+      {"create", [](PosixFiles& f, int* h) { return f.Create("C:\\RA\\PAGESTAT.RA", h); }},
+      {"open for writing", [](PosixFiles& f, int* h) { return f.Open("C:\\RA\\PAGESTAT.RA", Access::kWrite, Share::kDenyNone, h); }},
+      {"open read/write, deny-all", [](PosixFiles& f, int* h) { return f.Open("C:\\RA\\PAGESTAT.RA", Access::kReadWrite, Share::kDenyAll, h); }},
+  };
+  PosixFiles files = Files();
+  for (const auto& w : writes) {
+    for (bool victimThere : {true, false}) {
+      SCOPED_TRACE(std::string(w.name) + (victimThere ? ", the victim there" : ", a dangling link"));
+      fs::remove(victim);
+      if (victimThere) Touch(victim, "victim");
+      fs::remove(link);
+      fs::create_symlink(victim, link);
+      int h = -1;
+      EXPECT_EQ(w.op(files, &h), dos_error::kAccessDenied);
+      EXPECT_EQ(h, -1);
+      EXPECT_EQ(fs::exists(victim), victimThere);
+      if (victimThere) {
+        EXPECT_EQ(ReadAll(victim), "victim");
+      }
+    }
+  }
+  EXPECT_EQ(files.OpenCount(), 0u);
+
+  Touch(victim, "victim");
+  int h = -1;
+  ASSERT_EQ(files.Open("C:\\RA\\PAGESTAT.RA", Access::kRead, Share::kDenyWrite, &h), dos_error::kOk);
+  char buf[16];
+  std::size_t got = 0;
+  EXPECT_EQ(files.Read(h, buf, sizeof buf, &got), dos_error::kOk);
+  EXPECT_EQ(std::string(buf, got), "victim");
+  files.Close(h);
+  EXPECT_EQ(files.Append("C:\\RA\\PAGESTAT.RA", "+log", 4), dos_error::kOk);
+  EXPECT_EQ(ReadAll(victim), "victim+log");
+}
+
+// A FIFO (or a directory) where a BBS file should be is access denied at
+// once, whatever the access: a blocking open would hold the door for good.
+TEST_F(HostFilesTest, OnlyRegularFilesOpenAndAFifoNeverBlocks) {
+  ASSERT_EQ(::mkfifo((root_ / "Ra" / "EXITINFO.BBS").c_str(), 0666), 0);
+  PosixFiles files = Files();
+  for (const char* path : {"C:\\RA\\EXITINFO.BBS", "C:\\RA\\NODE1"}) {
+    SCOPED_TRACE(path);
+    int h = -1;
+    EXPECT_EQ(files.Open(path, Access::kRead, Share::kDenyWrite, &h), dos_error::kAccessDenied);
+    EXPECT_EQ(files.Open(path, Access::kRead, Share::kDenyNone, &h), dos_error::kAccessDenied);
+    EXPECT_EQ(files.Open(path, Access::kWrite, Share::kDenyNone, &h), dos_error::kAccessDenied);
+    EXPECT_EQ(files.Open(path, Access::kReadWrite, Share::kDenyAll, &h), dos_error::kAccessDenied);
+    EXPECT_EQ(files.Create(path, &h), dos_error::kAccessDenied);
+    EXPECT_EQ(files.Append(path, "x", 1), dos_error::kAccessDenied);
+  }
+  EXPECT_EQ(files.OpenCount(), 0u);
+  EXPECT_TRUE(fs::is_fifo(root_ / "Ra" / "EXITINFO.BBS"));
+}
+
+// Temporary files beside their target: a fresh name each time (the target's
+// name, a dot, twelve random letters or digits), created empty, never over
+// an entry that is there.
+TEST_F(HostFilesTest, TemporaryFilesGetFreshNamesBesideTheirTarget) {
+  PosixFiles files = Files();
+  Touch(root_ / "Ra" / "Rumour.Dat", "old");
+  std::string first, second;
+  int h1 = -1, h2 = -1;
+  ASSERT_EQ(files.CreateTemp("C:\\RA\\RUMOUR.DAT", &h1, &first), dos_error::kOk);
+  ASSERT_EQ(files.CreateTemp("C:\\RA\\RUMOUR.DAT", &h2, &second), dos_error::kOk);
+  EXPECT_NE(first, second);
+  for (const std::string& made : {first, second}) {
+    const std::string prefix = (root_ / "Ra" / "Rumour.Dat").string() + ".";
+    ASSERT_EQ(made.rfind(prefix, 0), 0u) << made;
+    EXPECT_EQ(made.size(), prefix.size() + 12) << made;
+    EXPECT_TRUE(fs::is_regular_file(made));
+    EXPECT_EQ(fs::file_size(made), 0u);
+  }
+  EXPECT_EQ(files.Write(h1, "new", 3), dos_error::kOk);
+  EXPECT_EQ(files.Close(h1), dos_error::kOk);
+  EXPECT_EQ(files.Close(h2), dos_error::kOk);
+  EXPECT_EQ(files.Rename(first, "C:\\RA\\RUMOUR.DAT"), dos_error::kOk);
+  EXPECT_EQ(ReadAll(root_ / "Ra" / "Rumour.Dat"), "new");
+  int h = -1;
+  std::string none;
+  EXPECT_EQ(files.CreateTemp("C:\\NOPE\\RUMOUR.DAT", &h, &none), dos_error::kPathNotFound);
+  EXPECT_EQ(none, "");
 }
 
 TEST(HostErrnoMapping, HostErrorsBecomeDosErrorNumbers) {

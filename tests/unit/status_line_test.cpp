@@ -429,8 +429,21 @@ TEST_F(StatusLineTest, CallerAgeInWholeYears) {
       {1996, 3, 15, "", 0},
       {1996, 3, 15, "xx-yy-zz", 0},
       {1996, 3, 15, "03-15-96", 0},  // born this year
-      {1996, 3, 15, "03-15-97", 0},  // two-digit years: not below this year gives 0
-      {2005, 6, 1, "01-01-99", 0},
+      // Two-digit years: one above this year's two digits is of the century before.
+      {1996, 3, 15, "03-15-97", 99},  // 1897
+      {2005, 6, 1, "01-01-99", 6},
+      {2026, 12, 25, "01-01-99", 27},
+      {2026, 12, 25, "12-31-99", 26},   // a birthday later this year
+      {2026, 3, 1, "07-04-76", 49},
+      {2026, 7, 4, "07-04-76", 50},
+      {2026, 3, 15, "03-15-27", 99},   // 1927: the oldest two digits can say
+      {2026, 10, 19, "10-20-05", 20},
+      {2026, 10, 20, "10-20-05", 21},
+      {2026, 3, 1, "02-29-04", 22},
+      {2026, 6, 1, "05-05-26", 0},     // born this year
+      {2026, 6, 1, "09-09-26", 0},     // a birth date still to come
+      {2000, 1, 1, "12-31-99", 0},     // born the day before
+      {2000, 12, 31, "01-01-00", 0},
   };
   for (const auto& c : cases) {
     host_.SetDate(c.year, c.month, c.day, 0);

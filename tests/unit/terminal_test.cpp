@@ -290,6 +290,63 @@ TEST_F(NodeMessages, TheNodeFilesPathComesFirst) {
   EXPECT_TRUE(std::filesystem::exists(root_ / "NODE2.RA"));
 }
 
+// Every way a message can clear the screen while it is shown: the clear
+// shows no messages (a message clearing the screen would otherwise show
+// itself again, without end), the message is shown once and its file is gone.
+TEST_F(NodeMessages, ClearScreenInsideAMessageDoesNotShowTheMessagesAgain) {
+  const struct { const char* name; std::string message; std::string file; std::string want; } cases[] = {
+      {"code S", "Before`S:after\r\n", "", Clear() + "Before" + Clear() + "after\r\n" + Clear()},
+      {"code s", "Before`s:after\r\n", "", Clear() + "Before" + Clear() + "after\r\n" + Clear()},
+      {"file code showing a clear", "Before\x0b!CLS.QOV|after\r\n", "`S:",
+       Clear() + "Before" + Clear() + "after\r\n" + Clear()},
+      {"file code inside a file", "Before\x0b!OUTER.QOV|after\r\n", "\x0b!CLS.QOV|", ""},
+      {"form feed", "Before\x0c" "after\r\n", "", ""},
+      {"ANSI clear", "Before\e[2Jafter\r\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.ClearSent();
+    const auto file = root_ / "NODE2.RA";
+    WriteText(file, c.message);
+    WriteText(root_ / "CLS.QOV", "`S:");
+    WriteText(root_ / "OUTER.QOV", c.file);
+    DoorClrScr();
+    const std::string sent = host_.Sent();
+    if (!c.want.empty()) {
+      EXPECT_EQ(Esc(sent), Esc(c.want));
+    }
+    EXPECT_EQ(sent.find("Before"), sent.rfind("Before")) << Esc(sent);
+    EXPECT_NE(sent.find("after\r\n"), std::string::npos) << Esc(sent);
+    EXPECT_TRUE(sent.ends_with(Clear())) << Esc(sent);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+// The file is gone before its text is shown (a door that ends in the middle
+// of a message cannot show it to the next caller), and a message that
+// arrives while one is shown comes after it, not inside it.
+TEST_F(NodeMessages, GoneBeforeShownAndALaterMessageFollowsIt) {
+  door.startDir = PString(root_.string());
+  door.startDirSlash = PString(root_.string() + "/");
+  door.exitInfoPath = PString((root_ / "EXITINFO.BBS").string());
+  door.exitInfoLoaded = true;
+  door.exitInfo.Set(exitinfo::attribute, exitinfo::kAttrAnsi);  // the child gives the ANSI caller back
+  WriteText(root_ / "EXITINFO.BBS", std::string(door.exitInfo.Raw().begin(), door.exitInfo.Raw().end()));
+  door.config.Set(config::commandCodesAllowed, true);
+  const auto file = root_ / "NODE2.RA";
+  bool goneWhileShown = false;
+  host_.onChild = [&](const platform::ChildCommand&) {
+    goneWhileShown = !std::filesystem::exists(file);
+    WriteText(file, "second\r\n");  // another node writes while the first is shown
+    return true;
+  };
+  WriteText(file, "first\x18SEND|`S:rest\r\n");
+  DoorClrScr();
+  EXPECT_TRUE(goneWhileShown);
+  EXPECT_EQ(Esc(host_.Sent()), Esc(Clear() + "first" + Clear() + "rest\r\n" + Clear() + "second\r\n" + Clear()));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(NodeMessages, NotShownOnASingleNodeBbs) {
   WriteText(root_ / "NODE2.RA", "not for us\r\n");
   door.config.Set(config::multiNode, false);

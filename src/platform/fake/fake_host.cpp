@@ -53,7 +53,9 @@ void InsertTimed(std::deque<Timed<T>>& q, uint64_t at, T value) {
 
 struct FakeHost::Impl {
   explicit Impl(FakeHost* h, const std::string& root)
-      : files([h](const std::string& name) { return h->GetEnv(name); }, root) {}
+      : files([h](const std::string& name) { return h->GetEnv(name); }, root) {
+    files.Posix().SetStopCheck([h] { return h->StopRequested(); });
+  }
 
   uint64_t clock_ms = 12ull * 3600 * 1000;  // ms since local midnight
   DosDate date{1996, 3, 6, 3};
@@ -301,6 +303,9 @@ int FakeHost::OpenFile(const std::string& path, Access access, Share share, int*
   return impl_->files.Open(path, access, share, handle);
 }
 int FakeHost::CreateFile(const std::string& path, int* handle) { return impl_->files.Create(path, handle); }
+int FakeHost::CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) {
+  return impl_->files.CreateTemp(beside, handle, tempPath);
+}
 int FakeHost::ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) {
   return impl_->files.Read(handle, buf, n, got);
 }

@@ -105,6 +105,7 @@ class FakeHost : public Host {
   void FossilDtr(uint16_t port, bool raise) override;
   int OpenFile(const std::string& path, Access access, Share share, int* handle) override;
   int CreateFile(const std::string& path, int* handle) override;
+  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override;
   int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override;
   int WriteFile(int handle, const void* buf, std::size_t n) override;
   int SeekFile(int handle, int64_t pos) override;

@@ -82,8 +82,26 @@ bool CallerOnStdio() {
   return false;
 }
 
-// Writes s whole; a failure is dropped (standard error may be gone).
-void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size()); }
+bool StopAsked() { return g_stop != 0; }
+
+// Writes s whole; a failure is dropped (standard error may be gone). A write
+// a reader holds up (a full pipe) gives way to the stop request.
+void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size(), StopAsked); }
+
+// Waits for the child to end. A stop request meanwhile is passed on to it
+// once (SIGTERM), and the door goes on waiting: it never leaves a program
+// of its own running on the caller's line.
+void WaitForChild(pid_t pid) {
+  bool passedOn = false;
+  for (;;) {
+    if (g_stop && !passedOn) {
+      ::kill(pid, SIGTERM);
+      passedOn = true;
+    }
+    int status;
+    if (::waitpid(pid, &status, 0) >= 0 || errno != EINTR) return;
+  }
+}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -95,7 +113,8 @@ class LinuxHost : public Host {
   LinuxHost() : files_(Env) {
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
-    serial_.SetStopCheck([] { return g_stop != 0; });
+    serial_.SetStopCheck(StopAsked);
+    files_.Posix().SetStopCheck(StopAsked);
     std::optional<std::string> local = Env("DOOR_LOCAL");
     bool terminal = ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
@@ -193,7 +212,8 @@ class LinuxHost : public Host {
       until.tv_nsec -= 1000000000L;
       ++until.tv_sec;
     }
-    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); });
+    // Cut short by the stop request: the door's next poll acts on it.
+    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); }, StopAsked);
   }
 
   void ReleaseTimeSlice() override {
@@ -212,7 +232,13 @@ class LinuxHost : public Host {
   bool StopRequested() override { return g_stop != 0; }
 
   // ---- Serial driver --------------------------------------------------------
-  uint16_t FossilInit(uint16_t port) override { return serial_.Init(port); }
+  uint16_t FossilInit(uint16_t port) override {
+    uint16_t answer = serial_.Init(port);
+    // The door says only that the driver refused, as the BBS expects; the
+    // BBS's log gets the reason beside it.
+    if (answer != kFossilSignature && !term_) WriteAll(2, "rumour: " + serial_.InitFailure(port) + "\n");
+    return answer;
+  }
   void FossilDeinit(uint16_t port) override { serial_.Deinit(port); }
   uint16_t FossilStatus(uint16_t port) override { return serial_.Status(port); }
   void FossilSend(uint16_t port, uint8_t byte) override { serial_.Send(port, byte); }
@@ -226,6 +252,9 @@ class LinuxHost : public Host {
     return files_.Open(path, access, share, handle);
   }
   int CreateFile(const std::string& path, int* handle) override { return files_.Create(path, handle); }
+  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override {
+    return files_.CreateTemp(beside, handle, tempPath);
+  }
   int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
     return files_.Read(handle, buf, n, got);
   }
@@ -418,10 +447,9 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   } else {
     ::close(report[1]);
     report[1] = -1;
-    const ssize_t n = RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); });
+    const ssize_t n = RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopAsked);
     if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
-    int status;
-    RetryInterrupted([&] { return ::waitpid(pid, &status, 0); });
+    WaitForChild(pid);
   }
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);

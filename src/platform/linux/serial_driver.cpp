@@ -61,6 +61,9 @@ constexpr int kClockSkipsWhileSending = 64;
 constexpr int kLineWaitMs = 55;
 // How long deinitialising tries to hand the queued output on.
 constexpr int kDeinitDrainMs = 1000;
+// How long a hang-up waits for what the door already sent to reach the
+// caller before the line drops anyway (a caller who does not read).
+constexpr int kHangUpDrainMs = 3000;
 
 bool AllDigits(const std::string& s) {
   if (s.empty() || s.size() > 9) return false;
@@ -71,7 +74,11 @@ bool AllDigits(const std::string& s) {
 
 }  // namespace
 
-bool ParseSerialMapping(const std::string& text, SerialMapping* out) {
+bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string* why) {
+  auto fail = [why](const std::string& what) {
+    if (why) *why = what;
+    return false;
+  };
   SerialMapping m;
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -86,14 +93,14 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out) {
     m.transport = SerialMapping::Transport::kStdio;
   } else if (transport.rfind("fd:", 0) == 0) {
     std::string digits = transport.substr(3);
-    if (!AllDigits(digits)) return false;
+    if (!AllDigits(digits)) return fail("\"" + digits + "\" after fd: is not a descriptor number");
     m.transport = SerialMapping::Transport::kFd;
     m.fd = std::atoi(digits.c_str());
   } else if (!transport.empty() && transport[0] == '/') {
     m.transport = SerialMapping::Transport::kDevice;
     m.path = transport;
   } else {
-    return false;
+    return fail("\"" + transport + "\" is none of fd:N, stdio or a device path");
   }
   for (std::size_t i = 1; i < parts.size(); ++i) {
     if (parts[i] == "telnet")
@@ -101,7 +108,7 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out) {
     else if (parts[i] == "utf8")
       m.options.utf8 = true;
     else
-      return false;
+      return fail("unknown option \"" + parts[i] + "\" (telnet, utf8)");
   }
   *out = m;
   return true;
@@ -148,6 +155,7 @@ struct Line {
 struct SerialDriver::Impl {
   std::vector<std::string> mappings;
   std::array<std::unique_ptr<Line>, kSerialPorts> lines;
+  std::array<std::string, kSerialPorts> initFailures;
   std::function<bool()> stopCheck;
   uint64_t stallLimitMs = SerialDriver::kStallLimitMs;
   SerialCounters counters;
@@ -322,6 +330,20 @@ struct SerialDriver::Impl {
     Refresh(l);
   }
 
+  // Hands the queued output on for up to ms, while the caller is there and
+  // the door has not been told to stop; throughKernel also waits until the
+  // kernel has passed everything on (the caller took it).
+  void Drain(Line& l, int ms, bool throughKernel) {
+    const uint64_t until = CoarseMs() + static_cast<uint64_t>(ms);
+    for (;;) {
+      Flush(l);
+      if (throughKernel) CheckKernelQueue(l);
+      if (l.TxQueued() == 0 && !(throughKernel && l.kernelPending)) return;
+      if (!l.Carrier() || StopAsked() || CoarseMs() >= until) return;
+      WaitLine(l, kLineWaitMs);
+    }
+  }
+
   // Makes room for n bytes in the transmit buffer; false when the carrier
   // went (or the door was told to stop) while waiting.
   bool MakeRoom(Line& l, std::size_t n) {
@@ -374,22 +396,33 @@ struct SerialDriver::Impl {
     *saved = -1;
   }
 
-  bool Attach(Line& l) {
+  // Takes the line's descriptors; false, with the reason in *why, when they
+  // are not there.
+  bool Attach(Line& l, std::string* why) {
     const SerialMapping& m = l.mapping;
     switch (m.transport) {
       case SerialMapping::Transport::kFd:
-        if (fcntl(m.fd, F_GETFD) < 0) return false;
+        if (fcntl(m.fd, F_GETFD) < 0) {
+          *why = "descriptor " + std::to_string(m.fd) + " is not open (the BBS did not pass it on)";
+          return false;
+        }
         l.inFd = l.outFd = m.fd;
         break;
       case SerialMapping::Transport::kStdio:
-        if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) return false;
+        if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) {
+          *why = "standard input or output is not open";
+          return false;
+        }
         l.inFd = 0;
         l.outFd = 1;
         break;
       case SerialMapping::Transport::kDevice:
         if (l.inFd < 0) {
           int fd = ::open(m.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-          if (fd < 0) return false;
+          if (fd < 0) {
+            *why = "cannot open " + m.path + ": " + std::strerror(errno);
+            return false;
+          }
           l.inFd = l.outFd = fd;
           l.ownsFd = true;
         }
@@ -447,8 +480,21 @@ uint16_t SerialDriver::Init(uint16_t port) {
   if (port >= kSerialPorts) return 0;
   auto& slot = impl_->lines[port];
   if (slot && slot->open) return kFossilSignature;
+  std::string& failure = impl_->initFailures[port];
+  failure.clear();
+  const std::string name = "DOOR_COM" + std::to_string(port + 1);
+  const std::string& mapping = impl_->mappings[port];
+  if (mapping.empty()) {
+    failure = name + " is not set: it says how COM" + std::to_string(port + 1) +
+              " reaches the caller (fd:N, stdio or a device path)";
+    return 0;
+  }
   SerialMapping m;
-  if (!ParseSerialMapping(impl_->mappings[port], &m)) return 0;
+  std::string why;
+  if (!ParseSerialMapping(mapping, &m, &why)) {
+    failure = name + "=" + mapping + ": " + why;
+    return 0;
+  }
   // The line object outlives Deinit (a device stays open, so a child
   // program in between never hangs the caller up); a changed mapping
   // starts afresh.
@@ -458,23 +504,26 @@ uint16_t SerialDriver::Init(uint16_t port) {
     if (slot && slot->ownsFd) close(slot->inFd);
     slot = std::make_unique<Line>(m);
   }
-  if (!impl_->Attach(*slot)) return 0;
+  if (!impl_->Attach(*slot, &why)) {
+    failure = name + "=" + mapping + ": " + why;
+    return 0;
+  }
   slot->open = true;
   slot->statusStreak = 0;
   impl_->Refresh(*slot);
   return kFossilSignature;
 }
 
+std::string SerialDriver::InitFailure(uint16_t port) const {
+  if (port >= kSerialPorts) return "COM" + std::to_string(port + 1) + ": the door has COM1 to COM8 only";
+  return impl_->initFailures[port];
+}
+
 void SerialDriver::Deinit(uint16_t port) {
   Line* l = impl_->OpenLine(port);
   if (!l) return;
   // Hand on what is still queued, for a while, as long as the caller is there.
-  for (int waited = 0; l->TxQueued() > 0 && l->Carrier() && waited < kDeinitDrainMs && !impl_->StopAsked();
-       waited += kLineWaitMs) {
-    impl_->Flush(*l);
-    if (l->TxQueued() == 0) break;
-    impl_->WaitLine(*l, kLineWaitMs);
-  }
+  impl_->Drain(*l, kDeinitDrainMs, false);
   impl_->Detach(*l);
   l->open = false;
 }
@@ -551,6 +600,9 @@ void SerialDriver::Dtr(uint16_t port, bool raise) {
   Line* l = impl_->OpenLine(port);
   if (!l) return;
   l->statusStreak = 0;
+  // Lowering DTR is no purge: what the door already handed over reaches the
+  // caller first, within a bound, before the line drops.
+  if (!raise) impl_->Drain(*l, kHangUpDrainMs, true);
   if (l->modemLines) {
     // A modem hangs up when DTR drops; DCD then tells the door it did.
     int bits = TIOCM_DTR;

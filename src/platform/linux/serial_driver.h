@@ -42,8 +42,9 @@ struct SerialMapping {
   std::string path;     // kDevice: an absolute path
   SerialOptions options;
 };
-// "fd:N", "stdio" or "/dev/...", then ",telnet" and/or ",utf8". False when malformed.
-bool ParseSerialMapping(const std::string& text, SerialMapping* out);
+// "fd:N", "stdio" or "/dev/...", then ",telnet" and/or ",utf8". False when
+// malformed, with what is wrong in *why when given.
+bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string* why = nullptr);
 
 // What the driver has done to the line, for benchmarks and tests.
 struct SerialCounters {
@@ -67,6 +68,9 @@ class SerialDriver {
   SerialDriver& operator=(const SerialDriver&) = delete;
 
   uint16_t Init(uint16_t port);          // 0x1954 on success
+  // Why the last Init of the port failed, for the sysop: the variable, its
+  // value and what was wrong ("" after a success).
+  std::string InitFailure(uint16_t port) const;
   void Deinit(uint16_t port);
   uint16_t Status(uint16_t port);        // never blocks (see above)
   void Send(uint16_t port, uint8_t b);   // waits for room while carrier

@@ -93,9 +93,25 @@ struct SysopTerminal::Impl {
     }
   }
 
+  // A terminal smaller than the screen shows the rows that fit above one
+  // line saying so; the whole picture comes back when the terminal grows
+  // (a resize redraws every cell).
+  static bool TooSmall() { return LINES < kScreenRows || COLS < kScreenCols; }
+
+  static void DrawTooSmallNotice() {
+    std::string text = "Terminal " + std::to_string(COLS) + "x" + std::to_string(LINES) + " is smaller than the door's " +
+                       std::to_string(kScreenCols) + "x" + std::to_string(kScreenRows) +
+                       " screen; enlarge it to see all";
+    text.resize(static_cast<std::size_t>(COLS), ' ');
+    attr_set(A_REVERSE, 0, nullptr);
+    mvaddnstr(LINES - 1, 0, text.c_str(), COLS);  // the bottom right cell reports ERR but is drawn
+    attr_set(A_NORMAL, 0, nullptr);
+  }
+
   void Draw(const LocalScreen& screen) {
     int rows = LINES < kScreenRows ? LINES : kScreenRows;
     int cols = COLS < kScreenCols ? COLS : kScreenCols;
+    if (TooSmall()) rows = LINES - 1;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
         Cell cell = screen.At(c + 1, r + 1);
@@ -110,13 +126,14 @@ struct SysopTerminal::Impl {
         mvadd_wch(r, c, &cc);  // the bottom right cell reports ERR but is drawn
       }
     }
+    if (TooSmall() && full) DrawTooSmallNotice();
     int visible = (screen.CursorShape() & kCursorHidden) ? 0 : 1;
     if (visible != cursor_visible) {
       curs_set(visible);
       cursor_visible = visible;
     }
     int cr = screen.CursorRow() - 1, ccol = screen.CursorCol() - 1;
-    if (cr >= rows) cr = rows - 1;
+    if (cr >= rows) cr = rows > 0 ? rows - 1 : 0;
     if (ccol >= cols) ccol = cols - 1;
     move(cr, ccol);
     refresh();

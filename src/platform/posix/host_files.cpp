@@ -41,6 +41,13 @@ int HostFiles::Create(const std::string& path, int* handle) {
   return rc;
 }
 
+int HostFiles::CreateTemp(const std::string& beside, int* handle, std::string* tempPath) {
+  Begin();
+  const int rc = Note(files_.CreateTemp(beside, handle, tempPath), "create", beside);
+  if (rc == dos_error::kOk) Remember(*handle, *tempPath);
+  return rc;
+}
+
 int HostFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
   Begin();
   return NoteHandle(files_.Read(handle, buf, n, got), "read", handle);

@@ -19,6 +19,7 @@ class HostFiles {
 
   int Open(const std::string& path, Access access, Share share, int* handle);
   int Create(const std::string& path, int* handle);
+  int CreateTemp(const std::string& beside, int* handle, std::string* tempPath);
   int Read(int handle, void* buf, std::size_t n, std::size_t* got);
   int Write(int handle, const void* buf, std::size_t n);
   int Seek(int handle, int64_t pos);

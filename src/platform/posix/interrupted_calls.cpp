@@ -9,11 +9,11 @@ int CloseOnce(int fd) {
   return errno;
 }
 
-Transfer ReadFully(int fd, void* buf, std::size_t n) {
+Transfer ReadFully(int fd, void* buf, std::size_t n, const StopCheck& stop) {
   Transfer t;
   auto* p = static_cast<char*>(buf);
   while (t.done < n) {
-    const ssize_t r = RetryInterrupted([&] { return ::read(fd, p + t.done, n - t.done); });
+    const ssize_t r = RetryInterrupted([&] { return ::read(fd, p + t.done, n - t.done); }, stop);
     if (r < 0) {
       t.error = errno;
       break;
@@ -24,11 +24,11 @@ Transfer ReadFully(int fd, void* buf, std::size_t n) {
   return t;
 }
 
-Transfer WriteFully(int fd, const void* buf, std::size_t n) {
+Transfer WriteFully(int fd, const void* buf, std::size_t n, const StopCheck& stop) {
   Transfer t;
   auto* p = static_cast<const char*>(buf);
   while (t.done < n) {
-    const ssize_t r = RetryInterrupted([&] { return ::write(fd, p + t.done, n - t.done); });
+    const ssize_t r = RetryInterrupted([&] { return ::write(fd, p + t.done, n - t.done); }, stop);
     if (r < 0) {
       t.error = errno;
       break;

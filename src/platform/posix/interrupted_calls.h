@@ -6,27 +6,34 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 
 namespace platform {
 
-// Calls call() until it fails with anything but EINTR, for calls that fail
-// with -1 and errno; returns its last result (errno set as it left it).
+// True once the BBS has asked the door to stop. That request is what
+// interrupted a call then, and the call is not made again: it fails with
+// EINTR, so a wait (a lock another node holds, a full pipe) gives way to it.
+using StopCheck = std::function<bool()>;
+
+// Calls call() until it fails with anything but EINTR, or stop says the
+// door is stopping, for calls that fail with -1 and errno; returns its last
+// result (errno set as it left it).
 template <class Call>
-auto RetryInterrupted(Call call) -> decltype(call()) {
+auto RetryInterrupted(Call call, const StopCheck& stop = {}) -> decltype(call()) {
   decltype(call()) result;
   do {
     result = call();
-  } while (result < 0 && errno == EINTR);
+  } while (result < 0 && errno == EINTR && !(stop && stop()));
   return result;
 }
 
 // The same for calls that return their error number (0 on success).
 template <class Call>
-int RetryInterruptedCode(Call call) {
+int RetryInterruptedCode(Call call, const StopCheck& stop = {}) {
   int error;
   do {
     error = call();
-  } while (error == EINTR);
+  } while (error == EINTR && !(stop && stop()));
   return error;
 }
 
@@ -42,9 +49,9 @@ struct Transfer {
 };
 
 // Reads until n bytes are in, the end of the file or an error.
-Transfer ReadFully(int fd, void* buf, std::size_t n);
+Transfer ReadFully(int fd, void* buf, std::size_t n, const StopCheck& stop = {});
 // Writes until all n bytes are out or an error; a write that makes no
 // progress (a full disk) stops it with ENOSPC.
-Transfer WriteFully(int fd, const void* buf, std::size_t n);
+Transfer WriteFully(int fd, const void* buf, std::size_t n, const StopCheck& stop = {});
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <random>
 
 #include "platform/posix/interrupted_calls.h"
 
@@ -67,18 +68,39 @@ std::optional<std::string> ScanFor(const std::string& dir, const std::string& na
   return best;
 }
 
-int OpenRetry(const char* path, int flags, mode_t mode = 0) {
-  return RetryInterrupted([&] { return ::open(path, flags, mode); });
-}
-
-int SetLock(int fd, short type, bool wait) {
+int SetLock(int fd, short type, bool wait, const PosixFiles::StopCheck& stop) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file, however long it grows
-  return RetryInterrupted([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); });
+  return RetryInterrupted([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }, stop);
+}
+
+// A name no other process can guess: letters and digits from the system's
+// random source.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::string out;
+  for (int i = 0; i < 12; ++i) out += kChars[source() % (sizeof kChars - 1)];
+  return out;
+}
+
+// Flushes the directory that holds path, so an entry a rename just changed
+// survives a power loss. A file system that cannot flush a directory
+// (EINVAL) has nothing to flush; a directory the door may not open for
+// reading is left as it is.
+int SyncDirectoryOf(const std::string& path, const PosixFiles::StopCheck& stop) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+  const int fd = RetryInterrupted([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, stop);
+  if (fd < 0) return dos_error::kOk;
+  const int r = RetryInterrupted([&] { return ::fsync(fd); }, stop);
+  const int err = r == 0 || errno == EINVAL ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
+  CloseOnce(fd);
+  return err;
 }
 
 }  // namespace
@@ -252,10 +274,32 @@ int PosixFiles::AddEntry(int fd, Access access) {
   return static_cast<int>(entries_.size() - 1);
 }
 
+void PosixFiles::SetStopCheck(StopCheck stop) { stop_ = std::move(stop); }
+
 std::size_t PosixFiles::OpenCount() const {
   std::size_t n = 0;
   for (const Entry& e : entries_) n += e.fd >= 0;
   return n;
+}
+
+int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd) const {
+  flags |= O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+  *fd = RetryInterrupted([&] { return ::open(host.c_str(), flags, 0666); }, stop_);
+  if (*fd < 0) {
+    // Under O_NOFOLLOW a link in the file's place gives ELOOP: the file is
+    // there but the door may not use it.
+    if (noFollow && errno == ELOOP) return dos_error::kAccessDenied;
+    return DosErrorFromErrno(errno, FileOp::kOpen);
+  }
+  struct stat st;
+  const int flagsNow = ::fcntl(*fd, F_GETFL);
+  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || flagsNow < 0 ||
+      ::fcntl(*fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return dos_error::kAccessDenied;
+  }
+  return dos_error::kOk;
 }
 
 int PosixFiles::Open(const std::string& path, Access access, Share share, int* handle) {
@@ -264,6 +308,9 @@ int PosixFiles::Open(const std::string& path, Access access, Share share, int* h
   if (int err = Translate(path, &host)) return err;
 
   int mode = access == Access::kRead ? O_RDONLY : access == Access::kWrite ? O_WRONLY : O_RDWR;
+  // A file the door writes is never reached through a link in its place;
+  // files it only reads may be links (a sysop's shared CONFIG.RA).
+  const bool noFollow = access != Access::kRead;
   short lock = share == Share::kDenyWrite ? F_RDLCK : share == Share::kDenyAll ? F_WRLCK : F_UNLCK;
   // A shared lock needs a descriptor open for reading, an exclusive one a
   // descriptor open for writing: open read/write when the asked-for access
@@ -272,22 +319,14 @@ int PosixFiles::Open(const std::string& path, Access access, Share share, int* h
   bool widen = (lock == F_RDLCK && mode == O_WRONLY) || (lock == F_WRLCK && mode == O_RDONLY);
   int fd = -1;
   if (widen) {
-    fd = OpenRetry(host.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
-      return DosErrorFromErrno(errno, FileOp::kOpen);
-    }
+    const int err = OpenRegular(host, O_RDWR, noFollow, &fd);
+    if (err != dos_error::kOk && err != dos_error::kAccessDenied) return err;
   }
   if (fd < 0) {
-    fd = OpenRetry(host.c_str(), mode | O_CLOEXEC);
-    if (fd < 0) return DosErrorFromErrno(errno, FileOp::kOpen);
+    if (int err = OpenRegular(host, mode, noFollow, &fd)) return err;
     if (widen) lock = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return dos_error::kAccessDenied;
-  }
-  if (lock != F_UNLCK && SetLock(fd, lock, false) != 0) {
+  if (lock != F_UNLCK && SetLock(fd, lock, false, stop_) != 0) {
     int e = errno;
     ::close(fd);
     if (e == EAGAIN || e == EACCES) return dos_error::kSharingViolation;
@@ -301,10 +340,36 @@ int PosixFiles::Create(const std::string& path, int* handle) {
   *handle = -1;
   std::string host;
   if (int err = Translate(path, &host)) return err;
-  int fd = OpenRetry(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, FileOp::kOpen);
+  int fd = -1;
+  // Truncated only once it is known to be the door's own regular file.
+  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd)) return err;
+  if (::ftruncate(fd, 0) != 0) {
+    const int err = DosErrorFromErrno(errno, FileOp::kWrite);
+    ::close(fd);
+    return err;
+  }
   *handle = AddEntry(fd, Access::kReadWrite);
   return dos_error::kOk;
+}
+
+int PosixFiles::CreateTemp(const std::string& beside, int* handle, std::string* tempPath) {
+  *handle = -1;
+  tempPath->clear();
+  std::string host;
+  if (int err = Translate(beside, &host)) return err;
+  // O_EXCL: never an entry that is there already, a planted link included.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = host + "." + RandomSuffix();
+    const int fd = RetryInterrupted(
+        [&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }, stop_);
+    if (fd >= 0) {
+      *tempPath = name;
+      *handle = AddEntry(fd, Access::kReadWrite);
+      return dos_error::kOk;
+    }
+    if (errno != EEXIST) return DosErrorFromErrno(errno, FileOp::kOpen);
+  }
+  return dos_error::kAccessDenied;
 }
 
 int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
@@ -312,7 +377,7 @@ int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kWrite) return dos_error::kAccessDenied;
-  const Transfer t = ReadFully(e->fd, buf, n);
+  const Transfer t = ReadFully(e->fd, buf, n, stop_);
   *got = t.done;
   return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kRead) : dos_error::kOk;
 }
@@ -321,7 +386,7 @@ int PosixFiles::Write(int handle, const void* buf, std::size_t n) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kRead) return dos_error::kAccessDenied;
-  const Transfer t = WriteFully(e->fd, buf, n);  // no progress counts as a full disk
+  const Transfer t = WriteFully(e->fd, buf, n, stop_);  // no progress counts as a full disk
   return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kWrite) : dos_error::kOk;
 }
 
@@ -352,14 +417,14 @@ int PosixFiles::Size(int handle, int64_t* size) {
 int PosixFiles::Sync(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  const int r = RetryInterrupted([&] { return ::fsync(e->fd); });
+  const int r = RetryInterrupted([&] { return ::fsync(e->fd); }, stop_);
   return r == 0 ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
 }
 
 int PosixFiles::LockExclusive(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  if (SetLock(e->fd, F_WRLCK, true) != 0) {
+  if (SetLock(e->fd, F_WRLCK, true, stop_) != 0) {
     // A valid handle refused: it was opened for reading only.
     if (errno == EBADF) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOther);
@@ -379,11 +444,13 @@ int PosixFiles::Close(int handle) {
 int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n) {
   std::string host;
   if (int err = Translate(path, &host)) return err;
-  int fd = OpenRetry(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, FileOp::kOpen);
+  // A link in the log's place is followed: a sysop may keep the log
+  // elsewhere, and a line added to the end is all the door ever writes.
+  int fd = -1;
+  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd)) return err;
   // One write: in append mode the kernel places it at the end as a whole,
   // so lines from several nodes never interleave.
-  const ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); });
+  const ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); }, stop_);
   int err = dos_error::kOk;
   if (r < 0) {
     err = DosErrorFromErrno(errno, FileOp::kWrite);
@@ -407,7 +474,7 @@ int PosixFiles::Rename(const std::string& from, const std::string& to) {
   if (int err = Translate(from, &hostFrom)) return err;
   if (int err = Translate(to, &hostTo)) return err;
   if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
-  return dos_error::kOk;
+  return SyncDirectoryOf(hostTo, stop_);
 }
 
 int PosixFiles::ChangeDir(const std::string& path) {

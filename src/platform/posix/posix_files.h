@@ -12,6 +12,15 @@
 // locks over the whole file: deny-write takes a shared lock, deny-all an
 // exclusive one, deny-none and compatibility none. A lock another opener
 // holds makes the open fail with the sharing violation.
+//
+// Only regular files are opened: a FIFO, a device or a directory in a
+// file's place is access denied, found without blocking (a FIFO nobody
+// writes to would otherwise hold the door in open() for good). A file the
+// door writes (opened for writing, created, rewritten) is never reached
+// through a symbolic link as its last component: such a link is access
+// denied too, so a link planted in a shared directory cannot make the door
+// overwrite the file it points at. Files only read, and the log appended
+// to, follow links as the system does.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +31,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/posix/interrupted_calls.h"
 
 namespace platform {
 
@@ -35,6 +45,7 @@ int DosErrorFromErrno(int err, FileOp op);
 class PosixFiles {
  public:
   using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+  using StopCheck = platform::StopCheck;
 
   // ownCwd empty: relative paths use the process's current directory and
   // ChangeDir changes it. Otherwise the object keeps its own current
@@ -52,6 +63,9 @@ class PosixFiles {
 
   int Open(const std::string& path, Access access, Share share, int* handle);
   int Create(const std::string& path, int* handle);
+  // A new empty file beside `beside`: its last component, a dot and random
+  // letters; never an existing entry. *tempPath is its host path.
+  int CreateTemp(const std::string& beside, int* handle, std::string* tempPath);
   int Read(int handle, void* buf, std::size_t n, std::size_t* got);
   int Write(int handle, const void* buf, std::size_t n);
   int Seek(int handle, int64_t pos);
@@ -68,6 +82,10 @@ class PosixFiles {
   std::string CurrentDir() const;
   int ChangeDir(const std::string& path);
 
+  // A call a signal interrupts is made again unless stop says the BBS has
+  // asked the door to stop: then it fails (a lock wait, a blocked read).
+  void SetStopCheck(StopCheck stop);
+
   // How many handles are open (for tests and the exit path).
   std::size_t OpenCount() const;
 
@@ -78,11 +96,16 @@ class PosixFiles {
   };
   Entry* Find(int handle);
   int AddEntry(int fd, Access access);
+  // Opens a host path without blocking and keeps it only when it is a
+  // regular file (then in blocking mode again); noFollow refuses a link as
+  // the last component. Returns the DOS error; *fd is -1 on failure.
+  int OpenRegular(const std::string& host, int flags, bool noFollow, int* fd) const;
 
   EnvLookup env_;
   bool own_cwd_;
   std::string cwd_;
   std::vector<Entry> entries_;
+  StopCheck stop_;
 };
 
 }  // namespace platform

@@ -1,0 +1,7 @@
+// Messages other nodes leave for this node's caller in NODEn.RA: shown, and
+// gone, at each clear screen.
+#pragma once
+
+// Shows every waiting message file of the node, each followed by a clear
+// screen; called by DoorClrScr. A clear screen inside a message shows none.
+void ShowNodeMessages();
