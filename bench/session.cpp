@@ -249,8 +249,9 @@ class Node {
   explicit Node(const std::vector<std::string>& options) : root_(TempDir("node")) {
     fs::copy_file(BinDir() + "/rumour", root_ + "/rumour");
     port_ = FreePort();
+    // Named on the command line: the callers go straight to the door, no name prompt.
     std::vector<std::string> argv{BinDir() + "/door-node", "--port", std::to_string(port_), "--tree",
-                                  root_ + "/bbs", "--door", root_ + "/rumour"};
+                                  root_ + "/bbs", "--door", root_ + "/rumour", "--name", "Bench Caller"};
     argv.insert(argv.end(), options.begin(), options.end());
     pid_ = Spawn(argv, "", {}, -1, root_ + "/door-node.out");
     for (int i = 0; i < 250; ++i) {  // listening once it says so

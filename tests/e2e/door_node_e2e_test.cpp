@@ -9,52 +9,13 @@
 
 #include "core/records/exit_info_layout.h"
 #include "ra-files/bbstree.h"
-#include "support/e2e_door.h"
+#include "support/demo_bbs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A demo BBS: door-node and the door copied into <root>/bin (the door's
-// RUMOUR.DAT lands beside it), the tree in <root>/bbs.
-class DemoBbs {
- public:
-  explicit DemoBbs(std::vector<std::string> options = {}) : root_(e2e::FreshDir("node")) {
-    fs::create_directories(root_ + "/bin");
-    fs::copy_file(e2e::BinDir() + "/rumour", root_ + "/bin/rumour");
-    fs::copy_file(e2e::BinDir() + "/door-node", root_ + "/bin/door-node");
-    port_ = e2e::FreePort();
-    e2e::DoorOptions d;
-    d.program = root_ + "/bin/door-node";
-    d.args = {"--port", std::to_string(port_), "--tree", root_ + "/bbs"};
-    d.args.insert(d.args.end(), options.begin(), options.end());
-    d.stdoutFile = root_ + "/door-node.out";
-    d.stderrFile = root_ + "/door-node.err";
-    node_ = std::make_unique<e2e::DoorProcess>(d);
-  }
-  ~DemoBbs() {
-    node_->Signal(SIGTERM);
-    node_->Wait(10000);
-    fs::remove_all(root_);
-  }
-  int Port() const { return port_; }
-  std::string Rumours() const { return e2e::ReadFile(root_ + "/bin/RUMOUR.DAT"); }
-  std::string Output() const { return e2e::ReadFile(root_ + "/door-node.out"); }
-  std::string Tree() const { return root_ + "/bbs"; }
-  // Waits until door-node has printed text.
-  bool WaitOutput(const std::string& text, int ms = 15000) {
-    for (int waited = 0; waited < ms; waited += 50) {
-      if (Output().find(text) != std::string::npos) return true;
-      usleep(50000);
-    }
-    return false;
-  }
-
- private:
-  std::string root_;
-  int port_;
-  std::unique_ptr<e2e::DoorProcess> node_;
-};
+using e2e::DemoBbs;
 
 // Where a text stands on the terminal: its column on row, or 0.
 int ColumnOf(const vtjudge::TerminalScreen& term, int row, const std::string& text) {
@@ -62,7 +23,7 @@ int ColumnOf(const vtjudge::TerminalScreen& term, int row, const std::string& te
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-// One saved call; the caller's terminal afterwards.
+// One saved call, the caller past the name prompt; the caller's terminal afterwards.
 void SaveARumour(e2e::TelnetCaller& caller, const std::string& rumour) {
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(caller.WaitFor("Enter Rumour")) << caller.Data().size();
@@ -93,6 +54,7 @@ TEST(DoorNodeE2E, AnsiCallerSeesTheWholeCall) {
   DemoBbs bbs;
   e2e::TelnetCaller caller(bbs.Port());
   ASSERT_TRUE(caller.Connected());
+  ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
   ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
   caller.WaitQuiet();
   vtjudge::TerminalScreen term;
@@ -129,12 +91,13 @@ TEST(DoorNodeE2E, AnsiCallerSeesTheWholeCall) {
 
   EXPECT_EQ(bbs.Rumours(), std::string(24, ' ') + "Hello world\r\n");
   EXPECT_TRUE(bbs.WaitOutput("exit code 0"));
-  EXPECT_NE(bbs.Output().find("node 1: Demo Caller"), std::string::npos) << bbs.Output();
+  EXPECT_NE(bbs.Output().find("node 1: Demo Caller 1 from 127.0.0.1 connected"), std::string::npos) << bbs.Output();
 }
 
 TEST(DoorNodeE2E, AvatarCallerSeesTheSamePicture) {
   DemoBbs bbs({"--avatar"});
   e2e::TelnetCaller caller(bbs.Port());
+  ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
   ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
   caller.WaitQuiet();
   EXPECT_EQ(caller.Data().find("\x1b["), std::string::npos);  // no ANSI at all
@@ -149,6 +112,7 @@ TEST(DoorNodeE2E, AvatarCallerSeesTheSamePicture) {
 TEST(DoorNodeE2E, PlainCallerGetsTextOnly) {
   DemoBbs bbs({"--plain"});
   e2e::TelnetCaller caller(bbs.Port());
+  ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
   SaveARumour(caller, "plain");
   EXPECT_EQ(caller.Data().find('\x1b'), std::string::npos);
   EXPECT_NE(caller.Data().find("Rumour Saved"), std::string::npos);
@@ -158,6 +122,7 @@ TEST(DoorNodeE2E, PlainCallerGetsTextOnly) {
 TEST(DoorNodeE2E, Utf8CallerGetsBoxCharactersAsUtf8AndAccentsAreStoredAsCp437) {
   DemoBbs bbs({"--utf8"});
   e2e::TelnetCaller caller(bbs.Port());
+  ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
   ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
   caller.WaitQuiet();
   EXPECT_NE(caller.Data().find("\xE2\x95\x94"), std::string::npos);  // U+2554, the box's corner
@@ -178,6 +143,7 @@ TEST(DoorNodeE2E, FourCallersAtOnceOnFourNodes) {
   std::vector<std::unique_ptr<e2e::TelnetCaller>> callers;
   for (int i = 0; i < 4; ++i) {
     callers.push_back(std::make_unique<e2e::TelnetCaller>(bbs.Port()));
+    ASSERT_TRUE(e2e::AnswerNamePrompt(*callers.back())) << i;
     ASSERT_TRUE(callers.back()->WaitFor("Enter Rumour")) << i;
   }
   // All four are in the door: each node announced in its USERDOES file.
@@ -187,7 +153,12 @@ TEST(DoorNodeE2E, FourCallersAtOnceOnFourNodes) {
   for (auto& c : callers) ASSERT_TRUE(c->WaitFor("Save Rumour"));
   for (auto& c : callers) c->Types("\r");
   for (auto& c : callers) ASSERT_TRUE(c->WaitClosed(20000));
-  for (int n = 1; n <= 4; ++n) ASSERT_TRUE(bbs.WaitOutput("node " + std::to_string(n) + ": Demo Caller from 127.0.0.1 ended, exit code 0"));
+  // One after the other, the nth caller is the nth call and gets node n.
+  for (int n = 1; n <= 4; ++n) {
+    const std::string node = std::to_string(n);
+    ASSERT_TRUE(bbs.WaitOutput("node " + node + ": Demo Caller " + node + " from 127.0.0.1 ended, exit code 0"))
+        << bbs.Output();
+  }
   for (int n = 1; n <= 4; ++n) {
     EXPECT_FALSE(fs::exists(bbs.Tree() + "/ra/UserDoes." + std::to_string(n))) << n;
     std::string e = e2e::ReadFile(bbs.Tree() + "/node" + std::to_string(n) + "/EXITINFO.BBS");

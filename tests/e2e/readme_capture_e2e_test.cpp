@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "ra-files/bbstree.h"
+#include "support/demo_bbs.h"
 #include "support/e2e_door.h"
 
 namespace {
@@ -114,6 +115,7 @@ TEST(ReadmeCaptureE2E, CallerTitleScreenOverTelnet) {
     e2e::DoorProcess node(d);
     e2e::TelnetCaller caller(port);
     ASSERT_TRUE(caller.Connected());
+    ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
     ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
     caller.WaitQuiet();
     vtjudge::TerminalScreen term;

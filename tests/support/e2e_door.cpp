@@ -481,10 +481,8 @@ std::string DoorBbs::FreshNodeFiles(int node) {
   const std::string path = NodeDir(node) + "EXITINFO.BBS";
   bbstree::WriteImage(path, image);
   bbstree::WriteText(NodeDir(node) + "DORINFO1.DEF", bbstree::MakeDorInfo(o));
-  const UserOnImage record = bbstree::MakeUserOn(o.name, o.handle, o.location, static_cast<uint8_t>(node));
-  std::fstream userOn(tree_->tree.userOnFile, std::ios::binary | std::ios::in | std::ios::out);
-  userOn.seekp(static_cast<std::streamoff>(useron::kSize) * (node - 1));
-  userOn.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(useron::kSize));
+  bbstree::WriteUserOnRecord(tree_->tree.userOnFile, node,
+                             bbstree::MakeUserOn(o.name, o.handle, o.location, static_cast<uint8_t>(node)));
   return ReadFile(path);
 }
 

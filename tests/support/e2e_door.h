@@ -141,6 +141,8 @@ class TelnetCaller {
   bool Connected() const { return fd_ >= 0; }
   // Sends text as the caller's terminal types it (IAC doubled).
   void Types(const std::string& bytes);
+  // Sends bytes as they are: telnet commands, or whatever a hostile caller sends.
+  void SendsRaw(const std::string& bytes) { OnSend(bytes.data(), bytes.size()); }
   bool Pump(int ms);
   bool WaitFor(const std::string& text, int ms = 15000);
   bool WaitClosed(int ms = 15000);

@@ -28,6 +28,9 @@ bbstree::TreeOptions SysopSeatCall::RemoteCaller() {
 
 SysopSeatCall::SysopSeatCall(const bbstree::TreeOptions& options) : root_(FreshDir("sysop-seat")) {
   tree_ = bbstree::MakeTree(root_ + "/bbs", options);
+  // Paging switched on: by the tree's paging hours (08:00 to 22:00) the
+  // status line's [PAGE ON] would change with the time of day.
+  bbstree::WriteText(tree_.pageStatFile, "3\r\n");
   exit_info_before_ = bbstree::MakeExitInfo(options);
   exit_info_before_.Set(exitinfo::timeOfCreation, PString("--:--"));
   bbstree::WriteImage(tree_.exitInfoFile, exit_info_before_);

@@ -113,6 +113,15 @@ UserOnImage MakeUserOn(const std::string& name, const std::string& handle, const
   return u;
 }
 
+void WriteUserOnRecord(const std::string& path, int line, const UserOnImage& record) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!f) throw std::runtime_error("cannot open " + path);
+  f.seekp(static_cast<std::streamoff>(useron::kSize) * (line - 1));
+  f.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(useron::kSize));
+  f.flush();
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
 LanguageImage MakeLanguage(const std::string& name, const std::string& promptFile, const std::string& textPath) {
   LanguageImage l;
   l.Set(language::languageName, P(name));

@@ -64,6 +64,9 @@ ModemImage MakeModem();
 LimitsImage MakeLimits(uint16_t security, uint16_t dailyMinutes, uint16_t localLimit, uint16_t otherLimit);
 UserOnImage MakeUserOn(const std::string& name, const std::string& handle, const std::string& location,
                        uint8_t line);
+// Writes one record of an existing USERON.BBS in place, the record of node
+// `line` (1-based), leaving the other nodes' records as they are.
+void WriteUserOnRecord(const std::string& path, int line, const UserOnImage& record);
 LanguageImage MakeLanguage(const std::string& name, const std::string& promptFile,
                            const std::string& textPath);
 // DORINFO1.DEF text (CR LF lines), COMn on its fourth line (COM0 for a local call).

@@ -1,0 +1,140 @@
+// The sysop tools' command lines, on the built programs: --help on standard
+// output with exit code 0, and each bad option or value named with the value
+// on standard error, exit code 2, before anything is listened on or written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ra-files/bbstree.h"
+#include "support/e2e_door.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolCase {
+  const char* label;
+  const char* tool;
+  std::vector<std::string> args;  // "{dir}" stands for a fresh directory
+  int code;
+  std::string out;  // standard output: contains this ("" when it must be empty)
+  std::string err;  // standard error: exactly this (after "tool: "), or contains it with exit code 0
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.label; }
+
+std::string Fill(std::string arg, const std::string& dir) {
+  if (std::size_t at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir);
+  return arg;
+}
+
+const ToolCase kCases[] = {
+    {"door_node_help", "door-node", {"--help"}, 0, "(default 2323)", ""},
+    {"door_node_port_too_big", "door-node", {"--port", "70000"}, 2, "", "--port: 70000 is not a port number 1-65535"},
+    {"door_node_port_zero", "door-node", {"--port=0"}, 2, "", "--port: 0 is not a port number 1-65535"},
+    {"door_node_port_not_a_number", "door-node", {"--port", "23x"}, 2, "", "--port: 23x is not a port number 1-65535"},
+    {"door_node_nodes", "door-node", {"--nodes", "10"}, 2, "", "--nodes: 10 is not a number of nodes 1-9"},
+    {"door_node_minutes", "door-node", {"--minutes", "-5"}, 2, "", "--minutes: -5 is not a number of minutes 1-65535"},
+    {"door_node_value_missing", "door-node", {"--minutes"}, 2, "", "--minutes needs a value"},
+    {"door_node_name_empty", "door-node", {"--name", " "}, 2, "", "--name: \" \" is empty"},
+    {"door_node_name_too_long", "door-node", {"--name", std::string(36, 'n')}, 2, "",
+     "--name: \"" + std::string(36, 'n') + "\" is longer than 35 characters"},
+    {"door_node_name_control", "door-node", {"--name", "a\tb"}, 2, "",
+     "--name: \"a\tb\" has a character other than printable ASCII"},
+    {"door_node_unknown_option", "door-node", {"--bogus"}, 2, "", "unknown option --bogus"},
+    {"door_node_value_to_a_switch", "door-node", {"--utf8=yes"}, 2, "", "--utf8 takes no value"},
+    {"door_node_stray_argument", "door-node", {"stray"}, 2, "", "unexpected argument stray"},
+    {"door_node_door_missing", "door-node", {"--door", "{dir}/nowhere"}, 1, "",
+     "the door program {dir}/nowhere cannot be found: No such file or directory"},
+    {"door_node_door_not_executable", "door-node", {"--door", "{dir}/not-a-program"}, 1, "",
+     "the door program {dir}/not-a-program is not executable"},
+    {"door_node_door_a_directory", "door-node", {"--door", "{dir}"}, 1, "", "the door program {dir} is not a file"},
+    {"ra_files_help", "ra-files", {"--help"}, 0, "usage: ra-files make <dir> [options]", ""},
+    {"ra_files_make_help", "ra-files", {"make", "--help"}, 0, "--status-page N", ""},
+    {"ra_files_no_command", "ra-files", {}, 2, "", "a command is needed: make, prompts or dump"},
+    {"ra_files_unknown_command", "ra-files", {"frob"}, 2, "", "unknown command frob"},
+    {"ra_files_baud", "ra-files", {"make", "{dir}/t", "--baud", "70000"}, 2, "",
+     "--baud: 70000 is not a speed in bps 0-65535"},
+    {"ra_files_minutes", "ra-files", {"make", "{dir}/t", "--minutes", "-1"}, 2, "",
+     "--minutes: -1 is not a number of minutes 0-65535"},
+    {"ra_files_security", "ra-files", {"make", "{dir}/t", "--security", "high"}, 2, "",
+     "--security: high is not a security level 0-65535"},
+    {"ra_files_status_page", "ra-files", {"make", "{dir}/t", "--status-page", "11"}, 2, "",
+     "--status-page: 11 is not a status page 1-10"},
+    {"ra_files_nodes", "ra-files", {"make", "{dir}/t", "--nodes", "0"}, 2, "", "--nodes: 0 is not a number of nodes 1-250"},
+    {"ra_files_node", "ra-files", {"make", "{dir}/t", "--node=251"}, 2, "", "--node: 251 is not a node number 1-250"},
+    {"ra_files_com", "ra-files", {"make", "{dir}/t", "--com", ""}, 2, "", "--com: an empty value is not a COM port number 0-9"},
+    {"ra_files_value_missing", "ra-files", {"make", "{dir}/t", "--node"}, 2, "", "--node needs a value"},
+    {"ra_files_value_to_a_switch", "ra-files", {"make", "{dir}/t", "--lowercase=yes"}, 2, "",
+     "--lowercase takes no value"},
+    {"ra_files_unknown_option", "ra-files", {"make", "{dir}/t", "--bogus"}, 2, "", "unknown option --bogus"},
+    {"ra_files_make_without_directory", "ra-files", {"make", "--plain"}, 2, "", "make needs a directory"},
+    {"ra_files_make_two_directories", "ra-files", {"make", "{dir}/t", "{dir}/u"}, 2, "", "unexpected argument {dir}/u"},
+    {"ra_files_dump_without_file", "ra-files", {"dump"}, 2, "", "dump needs one file"},
+    {"ra_files_prompts_one_file", "ra-files", {"prompts", "{dir}/list"}, 2, "",
+     "prompts needs a list file and a prompt file"},
+};
+
+class ToolOptionsE2E : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(ToolOptionsE2E, HelpOrTheOptionAndValueNamed) {
+  const ToolCase& c = GetParam();
+  const std::string dir = e2e::FreshDir("options");
+  bbstree::WriteText(dir + "/not-a-program", "#!/bin/sh\n");
+  ::chmod((dir + "/not-a-program").c_str(), 0644);
+  e2e::DoorOptions d;
+  d.program = e2e::BinDir() + "/" + c.tool;
+  // door-node: a port and a tree of the test's own, so a case that went on
+  // to listen or make its tree is seen (and disturbs nothing).
+  if (std::string(c.tool) == "door-node") d.args = {"--port", std::to_string(e2e::FreePort()), "--tree", dir + "/tree"};
+  for (const std::string& a : c.args) d.args.push_back(Fill(a, dir));
+  d.stdoutFile = dir + "/out";
+  d.stderrFile = dir + "/err";
+  {
+    e2e::DoorProcess tool(d);
+    EXPECT_EQ(tool.Wait(10000), c.code);
+  }
+  const std::string out = e2e::ReadFile(dir + "/out"), err = e2e::ReadFile(dir + "/err");
+  if (c.code == 0) {
+    EXPECT_EQ(out.rfind("usage: ", 0), 0u) << out;
+    EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+  } else {
+    EXPECT_EQ(out, "");
+    std::string expected = std::string(c.tool) + ": " + Fill(c.err, dir) + "\n";
+    if (c.code == 2) expected += "Try '" + std::string(c.tool) + " --help'.\n";
+    EXPECT_EQ(err, expected);
+  }
+  EXPECT_FALSE(fs::exists(dir + "/tree")) << "door-node made its tree";
+  EXPECT_FALSE(fs::exists(dir + "/t")) << "ra-files made a tree";
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolOptionsE2E, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// door-node's help shows each default.
+TEST(ToolOptionsHelpE2E, DoorNodeHelpShowsTheDefaults) {
+  const std::string dir = e2e::FreshDir("help");
+  e2e::DoorOptions d;
+  d.program = e2e::BinDir() + "/door-node";
+  d.args = {"--help"};
+  d.stdoutFile = dir + "/out";
+  {
+    e2e::DoorProcess tool(d);
+    ASSERT_EQ(tool.Wait(10000), 0);
+  }
+  const std::string out = e2e::ReadFile(dir + "/out");
+  for (const std::string& text : {std::string("--port N"), std::string("(default 2323)"), std::string("(default 4)"),
+                                  std::string("(default 60)"), std::string("(default --ansi)"),
+                                  "(default " + e2e::BinDir() + "/rumour)", std::string("\"Demo Caller N\"")})
+    EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  fs::remove_all(dir);
+}
+
+}  // namespace

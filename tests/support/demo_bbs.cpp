@@ -1,0 +1,52 @@
+#include "support/demo_bbs.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+DemoBbs::DemoBbs(std::vector<std::string> options) : root_(FreshDir("node")) {
+  fs::create_directories(root_ + "/bin");
+  fs::copy_file(BinDir() + "/rumour", Door());
+  fs::copy_file(BinDir() + "/door-node", DoorNode());
+  port_ = FreePort();
+  DoorOptions d;
+  d.program = DoorNode();
+  d.args = {"--port", std::to_string(port_), "--tree", Tree()};
+  d.args.insert(d.args.end(), options.begin(), options.end());
+  d.stdoutFile = root_ + "/door-node.out";
+  d.stderrFile = root_ + "/door-node.err";
+  node_ = std::make_unique<DoorProcess>(d);
+}
+
+DemoBbs::~DemoBbs() {
+  node_->Signal(SIGTERM);
+  node_->Wait(10000);
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+bool DemoBbs::WaitOutput(const std::string& text, int ms) const { return WaitOutputCount(text, 1, ms); }
+
+bool DemoBbs::WaitOutputCount(const std::string& text, int count, int ms) const {
+  for (int waited = 0;; waited += 50) {
+    std::string out = Output();
+    int found = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
+    if (found >= count) return true;
+    if (waited >= ms) return false;
+    usleep(50000);
+  }
+}
+
+bool AnswerNamePrompt(TelnetCaller& caller, const std::string& name, int ms) {
+  if (!caller.WaitFor("Your name [", ms) || !caller.WaitFor("]: ", ms)) return false;
+  caller.Types(name + "\r");
+  return true;
+}
+
+}  // namespace e2e

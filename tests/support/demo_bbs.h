@@ -1,0 +1,47 @@
+// door-node as the tests meet it: a demo BBS of its own (door-node and the
+// door copied into <root>/bin, so the door's RUMOUR.DAT lands beside it; the
+// tree in <root>/bbs), and the caller's side of door-node's name prompt.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/e2e_door.h"
+
+namespace e2e {
+
+class DemoBbs {
+ public:
+  // options: door-node's own, after --port and --tree.
+  explicit DemoBbs(std::vector<std::string> options = {});
+  ~DemoBbs();
+  DemoBbs(const DemoBbs&) = delete;
+  DemoBbs& operator=(const DemoBbs&) = delete;
+  int Port() const { return port_; }
+  const std::string& Root() const { return root_; }
+  std::string Tree() const { return root_ + "/bbs"; }
+  std::string DoorNode() const { return root_ + "/bin/door-node"; }
+  std::string Door() const { return root_ + "/bin/rumour"; }
+  std::string Rumours() const { return ReadFile(root_ + "/bin/RUMOUR.DAT"); }
+  // What door-node printed on standard output and standard error.
+  std::string Output() const { return ReadFile(root_ + "/door-node.out"); }
+  std::string Errors() const { return ReadFile(root_ + "/door-node.err"); }
+  // Waits until door-node has printed text.
+  bool WaitOutput(const std::string& text, int ms = 15000) const;
+  // Waits until door-node has printed text `count` times.
+  bool WaitOutputCount(const std::string& text, int count, int ms = 15000) const;
+  // The tree's activity log.
+  std::string Log() const { return ReadFile(Tree() + "/ra/RA.LOG"); }
+
+ private:
+  std::string root_;
+  int port_;
+  std::unique_ptr<DoorProcess> node_;
+};
+
+// Waits for door-node's name prompt and answers it with name and CR (an
+// empty name takes the default the prompt offers); false without a prompt.
+bool AnswerNamePrompt(TelnetCaller& caller, const std::string& name = "", int ms = 15000);
+
+}  // namespace e2e

@@ -1,0 +1,53 @@
+#include "door-node/door_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace doornode {
+
+std::string DoorProgramProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "the door program " + path + " cannot be found: " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "the door program " + path + " is not a file";
+  if (::access(path.c_str(), X_OK) != 0) return "the door program " + path + " is not executable";
+  return "";
+}
+
+pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
+  // Built before the fork: the child only execs.
+  std::string com = std::string("DOOR_COM1=fd:3,telnet") + (o.utf8 ? ",utf8" : "");
+  std::string ra = "RA=" + tree.raDir;
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // The child: the connection becomes descriptor 3; everything else door-node
+  // holds is closed on exec.
+  if (sock != 3) {
+    ::dup2(sock, 3);
+    ::close(sock);
+  } else {
+    ::fcntl(3, F_SETFD, 0);
+  }
+  int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, 0);
+  ::dup2(null, 1);
+  if (null > 3) ::close(null);
+  if (::chdir(tree.nodeDirs[node - 1].c_str()) != 0) _exit(127);
+  ::putenv(com.data());
+  ::putenv(ra.data());
+  ::setenv("DOOR_LOCAL", "none", 1);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGTERM, SIG_DFL);
+  ::execl(o.door.c_str(), o.door.c_str(), static_cast<char*>(nullptr));
+  std::fprintf(stderr, "door-node: cannot start %s: %s\n", o.door.c_str(), std::strerror(errno));
+  _exit(127);
+}
+
+}  // namespace doornode

@@ -1,0 +1,211 @@
+#include "door-node/node_server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "door-node/caller_name.h"
+#include "door-node/door_program.h"
+#include "door-node/listener.h"
+#include "door-node/node_files.h"
+#include "door-node/telnet_bytes.h"
+
+namespace doornode {
+
+namespace {
+
+// A caller who says nothing at the name prompt is hung up on after this,
+// as the door hangs up on one who stays silent in it.
+constexpr auto kNameTime = std::chrono::seconds(60);
+// How long the LF or NUL a telnet client sends after a CR may lag behind it.
+constexpr auto kLineFeedGrace = std::chrono::milliseconds(200);
+// How often the activity log is looked at while nothing else happens.
+constexpr int kTickMs = 200;
+
+std::string Prompt(const std::string& defaultName) { return "Your name [" + defaultName + "]: "; }
+
+}  // namespace
+
+NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, int listener)
+    : options_(options), tree_(tree), listener_(listener), log_(tree.logFile) {}
+
+void NodeServer::Print(int node, const std::string& text) const {
+  std::cout << "node " << node << ": " << text << std::endl;
+}
+
+int NodeServer::FreeNode() const {
+  for (int n = 1; n <= options_.nodes; ++n) {
+    bool busy = std::any_of(logins_.begin(), logins_.end(), [n](const Login& l) { return l.node == n; }) ||
+                std::any_of(calls_.begin(), calls_.end(), [n](const auto& c) { return c.second.node == n; });
+    if (!busy) return n;
+  }
+  return 0;
+}
+
+std::set<std::string> NodeServer::NamesInUse() const {
+  std::set<std::string> names;
+  for (const auto& [pid, call] : calls_) names.insert(call.name);
+  for (const Login& l : logins_)
+    if (!l.over) names.insert(l.defaultName);
+  return names;
+}
+
+int NodeServer::NodeWithName(const std::string& name, const Login* skip) const {
+  for (const auto& [pid, call] : calls_)
+    if (call.name == name) return call.node;
+  for (const Login& l : logins_)
+    if (&l != skip && !l.over && l.defaultName == name) return l.node;
+  return 0;
+}
+
+void NodeServer::AcceptCallers() {
+  std::string peer;
+  for (int sock; (sock = AcceptCaller(listener_, &peer)) >= 0;) {
+    int node = FreeNode();
+    if (node == 0) {
+      TurnAway(sock);
+      std::cout << "busy: a caller from " << peer << " turned away, all " << options_.nodes
+                << " nodes are busy" << std::endl;
+    } else if (!options_.name.empty()) {
+      ++calls_started_;
+      SendNow(sock, telnet::Offer());
+      StartCall(sock, node, UnusedName(options_.name, NamesInUse()), peer);
+    } else {
+      Greet(sock, node, peer);
+    }
+  }
+}
+
+void NodeServer::Greet(int sock, int node, const std::string& peer) {
+  ++calls_started_;
+  Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + kNameTime, {}, false};
+  SendNow(sock, telnet::Offer() + "\r\nDEMO BBS, node " + std::to_string(node) + "\r\n" + Prompt(login.defaultName));
+  logins_.push_back(std::move(login));
+}
+
+bool NodeServer::ReadLogin(Login& login) {
+  uint8_t bytes[512];
+  // Peeked first: bytes after the name's line end stay queued for the door.
+  ssize_t n = ::recv(login.sock, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  if (n <= 0) {
+    Print(login.node, "a caller from " + login.peer + " left at the name prompt");
+    ::close(login.sock);
+    return false;
+  }
+  std::string reply;
+  std::size_t used = login.reader.Feed(bytes, static_cast<std::size_t>(n), &reply);
+  if (used > 0) ::recv(login.sock, bytes, used, MSG_DONTWAIT);
+  SendNow(login.sock, reply);
+  if (login.reader.AwaitingLineFeed()) login.lineFeedBy = Clock::now() + kLineFeedGrace;
+  return login.reader.Done() ? FinishLogin(login) : true;
+}
+
+bool NodeServer::FinishLogin(Login& login) {
+  std::string problem;
+  std::string name = CleanCallerName(login.reader.Typed(), &problem);
+  if (name.empty()) name = login.defaultName;
+  if (int node = NodeWithName(name, &login); node != 0) {
+    login.reader.Restart();
+    SendNow(login.sock, "The name " + name + " is taken (node " + std::to_string(node) + ").\r\n" +
+                            Prompt(login.defaultName));
+    return true;
+  }
+  StartCall(login.sock, login.node, name, login.peer);
+  return false;
+}
+
+void NodeServer::StartCall(int sock, int node, const std::string& name, const std::string& peer) {
+  try {
+    WriteCallerFiles(options_, tree_, node, name);
+    pid_t pid = StartDoor(options_, tree_, node, sock);
+    if (pid > 0) {
+      calls_[pid] = Call{node, name, peer};
+      Print(node, name + " from " + peer + " connected");
+    } else {
+      std::cerr << "door-node: cannot start a door: " << std::strerror(errno) << std::endl;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "door-node: " << e.what() << std::endl;
+  }
+  ::close(sock);  // the door has the connection now; the node keeps no copy
+}
+
+void NodeServer::EndCall(pid_t pid, int status) {
+  auto it = calls_.find(pid);
+  if (it == calls_.end()) return;
+  const Call& call = it->second;
+  try {
+    ClearCaller(tree_, call.node);
+  } catch (const std::exception& e) {
+    std::cerr << "door-node: " << e.what() << std::endl;
+  }
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  Print(call.node, call.name + " from " + call.peer + " ended, exit code " + std::to_string(code));
+  calls_.erase(it);
+}
+
+void NodeServer::ReapCalls() {
+  int status = 0;
+  for (pid_t done; (done = ::waitpid(-1, &status, WNOHANG)) > 0;) EndCall(done, status);
+}
+
+int NodeServer::PollTimeoutMs() const {
+  Clock::time_point next = Clock::now() + std::chrono::milliseconds(kTickMs);
+  for (const Login& l : logins_) {
+    next = std::min(next, l.deadline);
+    if (l.reader.AwaitingLineFeed()) next = std::min(next, l.lineFeedBy);
+  }
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+  return static_cast<int>(std::max<decltype(ms)>(ms, 0));
+}
+
+void NodeServer::Run(const volatile sig_atomic_t& stop) {
+  while (!stop) {
+    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+    for (const Login& l : logins_) fds.push_back({l.sock, POLLIN, 0});
+    int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
+    if (ready < 0 && errno != EINTR) break;
+    // Logins first (the listener may add more behind them).
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < logins_.size(); ++i) {
+      Login& l = logins_[i];
+      bool on = true;
+      if (ready > 0 && fds[i + 1].revents != 0) on = ReadLogin(l);
+      if (on && l.reader.AwaitingLineFeed() && now >= l.lineFeedBy) {
+        l.reader.EndLine();
+        on = FinishLogin(l);
+      }
+      if (on && now >= l.deadline) {
+        SendNow(l.sock, "\r\nNo name given, goodbye.\r\n");
+        Print(l.node, "a caller from " + l.peer + " gave no name in time, hung up");
+        ::close(l.sock);
+        on = false;
+      }
+      l.over = !on;
+    }
+    std::erase_if(logins_, [](const Login& l) { return l.over; });
+    if (ready > 0 && (fds[0].revents & POLLIN)) AcceptCallers();
+    ReapCalls();
+    log_.ShowNewLines();
+  }
+  for (const Login& l : logins_) ::close(l.sock);
+  logins_.clear();
+  for (const auto& [pid, call] : calls_) ::kill(pid, SIGTERM);
+  while (!calls_.empty()) {
+    int status = 0;
+    pid_t done = ::waitpid(-1, &status, 0);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) break;
+    EndCall(done, status);
+  }
+  log_.ShowNewLines();
+}
+
+}  // namespace doornode

@@ -1,0 +1,76 @@
+// door-node's BBS: takes callers off the listener, gives each a free node
+// (asking for a name first unless --name gave one), starts the door for the
+// call, and frees the node when the door ends. One line of output per event
+// (a call connected, ended, a caller turned away or gone before the door),
+// plus the lines the doors add to the activity log.
+#pragma once
+
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "door-node/log_tail.h"
+#include "door-node/name_reader.h"
+#include "door-node/options.h"
+#include "ra-files/bbstree.h"
+
+namespace doornode {
+
+class NodeServer {
+ public:
+  NodeServer(const Options& options, const bbstree::Tree& tree, int listener);
+  // Serves until stop is set (by SIGINT or SIGTERM); then ends the calls
+  // still on and waits for their doors.
+  void Run(const volatile sig_atomic_t& stop);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  // A caller on a node, asked for a name.
+  struct Login {
+    int sock;
+    int node;
+    std::string peer;
+    std::string defaultName;
+    NameReader reader;
+    Clock::time_point deadline;        // to give a name
+    Clock::time_point lineFeedBy;      // for the LF or NUL after a CR
+    bool over;                         // handed to the door, or the caller gone
+  };
+  // A caller in the door.
+  struct Call {
+    int node;
+    std::string name;
+    std::string peer;
+  };
+
+  int FreeNode() const;
+  // Names of the calls on and the defaults offered at pending logins.
+  std::set<std::string> NamesInUse() const;
+  // The node whose call has name or whose login offers it (skip aside), or 0.
+  int NodeWithName(const std::string& name, const Login* skip) const;
+  void AcceptCallers();
+  void Greet(int sock, int node, const std::string& peer);
+  // Reads what a login's caller sent; false when the login is over.
+  bool ReadLogin(Login& login);
+  // The name the caller gave: the call starts, or the caller is asked again.
+  bool FinishLogin(Login& login);
+  void StartCall(int sock, int node, const std::string& name, const std::string& peer);
+  void EndCall(pid_t pid, int status);
+  void ReapCalls();
+  int PollTimeoutMs() const;
+  void Print(int node, const std::string& text) const;
+
+  const Options& options_;
+  const bbstree::Tree& tree_;
+  int listener_;
+  int calls_started_ = 0;
+  std::vector<Login> logins_;
+  std::map<pid_t, Call> calls_;
+  LogTail log_;
+};
+
+}  // namespace doornode

@@ -1,0 +1,99 @@
+#include "door-node/options.h"
+
+#include <getopt.h>
+
+#include <filesystem>
+
+#include "cli/long_options.h"
+#include "cli/number_option.h"
+#include "door-node/caller_name.h"
+
+namespace doornode {
+
+namespace {
+
+std::string SelfDir() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+enum OptionId { kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kHelp };
+
+const option kLongOptions[] = {
+    {"port", required_argument, nullptr, kPort},       {"tree", required_argument, nullptr, kTree},
+    {"door", required_argument, nullptr, kDoor},       {"name", required_argument, nullptr, kName},
+    {"nodes", required_argument, nullptr, kNodes},     {"minutes", required_argument, nullptr, kMinutes},
+    {"ansi", no_argument, nullptr, kAnsi},             {"avatar", no_argument, nullptr, kAvatar},
+    {"plain", no_argument, nullptr, kPlain},           {"utf8", no_argument, nullptr, kUtf8},
+    {"help", no_argument, nullptr, kHelp},             {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+std::string DefaultDoor() { return SelfDir() + "/rumour"; }
+std::string DefaultTree() { return std::filesystem::path(SelfDir() + "/../demo-telnet").lexically_normal().string(); }
+
+Parsed ParseOptions(int argc, char** argv) {
+  Parsed p;
+  Options& o = p.options;
+  optind = 0;  // glibc: getopt_long starts afresh
+  opterr = 0;  // the messages below name the option and the value
+  for (;;) {
+    int c = ::getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
+    if (c == -1) break;
+    // Messages name the option in full (getopt_long also takes --po for --port).
+    const std::string name = cli::LongOptionName(kLongOptions, c);
+    switch (c) {
+      case kPort: o.port = static_cast<int>(cli::NumberOption(name, optarg, "a port number", 1, 65535)); break;
+      case kNodes: o.nodes = static_cast<int>(cli::NumberOption(name, optarg, "a number of nodes", 1, 9)); break;
+      case kMinutes:
+        o.minutes = static_cast<int>(cli::NumberOption(name, optarg, "a number of minutes", 1, 65535));
+        break;
+      case kTree: o.tree = optarg; break;
+      case kDoor: o.door = optarg; break;
+      case kName: {
+        std::string problem;
+        o.name = CleanCallerName(optarg, &problem);
+        if (!problem.empty()) throw cli::OptionError(name + ": \"" + optarg + "\" " + problem);
+        break;
+      }
+      case kAnsi: o.graphics = bbstree::Graphics::kAnsi; break;
+      case kAvatar: o.graphics = bbstree::Graphics::kAvatar; break;
+      case kPlain: o.graphics = bbstree::Graphics::kPlain; break;
+      case kUtf8: o.utf8 = true; break;
+      case 'h':
+      case kHelp: p.action = Parsed::Action::kHelp; return p;
+      default: cli::ThrowGetoptError(kLongOptions, c, argv);
+    }
+  }
+  if (optind < argc) throw cli::OptionError(std::string("unexpected argument ") + argv[optind]);
+  if (o.door.empty()) o.door = DefaultDoor();
+  if (o.tree.empty()) o.tree = DefaultTree();
+  return p;
+}
+
+std::string HelpText() {
+  Options d;
+  std::string text =
+      "usage: door-node [options]\n"
+      "A small BBS for trying the rumour door over telnet. Each caller who connects to\n"
+      "127.0.0.1 gets a free node, is asked for a name, and meets the door on the\n"
+      "connection; a caller beyond the nodes is told that all nodes are busy.\n"
+      "\n"
+      "  --port N         the TCP port on 127.0.0.1, 1-65535 (default " + std::to_string(d.port) + ")\n"
+      "  --nodes N        how many nodes, 1-9 (default " + std::to_string(d.nodes) + ")\n"
+      "  --tree DIR       the BBS tree, made afresh at start (default " + DefaultTree() + ")\n"
+      "  --door PATH      the door program (default " + DefaultDoor() + ")\n"
+      "  --name TEXT      the caller's name, without asking (another node's caller of\n"
+      "                   that name makes it \"TEXT 2\"); default: ask each caller,\n"
+      "                   offering \"" + std::string(kDefaultNameBase) + " N\" for the Nth call\n"
+      "  --minutes N      minutes for each call, 1-65535 (default " + std::to_string(d.minutes) + ")\n"
+      "  --ansi | --avatar | --plain\n"
+      "                   the caller's terminal (default --ansi)\n"
+      "  --utf8           the caller's terminal is UTF-8 rather than CP437\n"
+      "  -h, --help       this text\n";
+  return text;
+}
+
+}  // namespace doornode

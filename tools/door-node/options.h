@@ -1,0 +1,38 @@
+// door-node's command line.
+#pragma once
+
+#include <string>
+
+#include "ra-files/bbstree.h"
+
+namespace doornode {
+
+struct Options {
+  int port = 2323;
+  std::string tree;                 // default: DefaultTree()
+  std::string door;                 // default: DefaultDoor()
+  std::string name;                 // empty: each caller is asked for a name
+  bbstree::Graphics graphics = bbstree::Graphics::kAnsi;
+  bool utf8 = false;
+  int nodes = 4;
+  int minutes = 60;
+};
+
+// The rumour door beside door-node, and the tree beside its bin directory.
+std::string DefaultDoor();
+std::string DefaultTree();
+
+// What the command line asks for.
+struct Parsed {
+  enum class Action { kRun, kHelp } action = Action::kRun;
+  Options options;
+};
+
+// Parses argv with getopt_long. A bad command line is a cli::OptionError
+// whose text names the option and the value.
+Parsed ParseOptions(int argc, char** argv);
+
+// The --help text, the defaults shown.
+std::string HelpText();
+
+}  // namespace doornode
