@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "door/records/useron_layout.h"
+#include "core/records/useron_layout.h"
 #include "support/demo_bbs.h"
 
 namespace {
