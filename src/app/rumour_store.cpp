@@ -61,34 +61,28 @@ class SaveLock {
 // place, so a failed save leaves nothing behind.
 class TempFile {
  public:
-  explicit TempFile(const std::string& beside) {
-    CheckIo(platform::TheHost().CreateTempFile(beside, &handle_, &path_));
-  }
+  explicit TempFile(const std::string& beside) { CheckIo(file_.CreateTemp(PString(beside), &path_)); }
   ~TempFile() {
-    platform::Host& host = platform::TheHost();
-    if (handle_ >= 0) host.CloseFile(handle_);
-    if (!renamed_ && !path_.empty()) host.DeleteFile(path_);
+    file_.Abandon();
+    if (!renamed_ && !path_.empty()) platform::TheHost().DeleteFile(path_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   void Write(const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(handle_, bytes.data(), bytes.size()));
+    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(file_.Handle(), bytes.data(), bytes.size()));
   }
   // Flushes, closes and renames the file over target in one step.
   void Commit(const std::string& target) {
-    platform::Host& host = platform::TheHost();
-    CheckIo(host.SyncFile(handle_));
-    const int closeError = host.CloseFile(handle_);
-    handle_ = -1;
-    CheckIo(closeError);
-    CheckIo(host.RenameFile(path_, target));
+    CheckIo(platform::TheHost().SyncFile(file_.Handle()));
+    file_.Close();
+    CheckIo(platform::TheHost().RenameFile(path_, target));
     renamed_ = true;
   }
 
  private:
   std::string path_;
-  int handle_ = -1;
+  bbsfiles::File file_;
   bool renamed_ = false;
 };
 

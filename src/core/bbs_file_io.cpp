@@ -23,6 +23,14 @@ int File::Create(const PString& path) {
   return err;
 }
 
+int File::CreateTemp(const PString& beside, std::string* path) {
+  Abandon();
+  int h = -1;
+  int err = platform::TheHost().CreateTempFile(beside.str(), &h, path);
+  if (err == platform::dos_error::kOk) handle_ = h;
+  return err;
+}
+
 void File::Abandon() {
   if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
   handle_ = -1;

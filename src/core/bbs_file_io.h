@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "platform/host.h"
 #include "util/pstring.h"
@@ -27,6 +28,9 @@ class File {
   // Creates or truncates path, opened read/write deny-none; returns the
   // host's error (0 = created).
   int Create(const PString& path);
+  // Creates a new file beside `beside` under a name nobody can guess (see
+  // Host::CreateTempFile); *path names it. Returns the host's error.
+  int CreateTemp(const PString& beside, std::string* path);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
   // Closes the file; a close error is fatal.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/rumour_door.h"
+#include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
@@ -58,7 +59,7 @@ TEST_F(PlantedLinks, TheFileALinkPointsAtIsNeverWritten) {
     if (c.victimExists) bbstest::WriteFile(Victim(), kVictimText);
     fs::remove(c.link);
     fs::create_symlink(Victim(), c.link);
-    door = DoorState{};
+    ResetDoor();
     host_.SetTimeLimitMs(host_.ElapsedMs() + 60000);
     Type(c.keys);
     RunDoorProgram(RunRumourDoor);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,20 +156,32 @@ TEST_F(RumourFlow, TitleScreenAsTheCallerTypes) {
   ASSERT_TRUE(DatExists());  // read (and created) before the title screen
 }
 
-TEST_F(RumourFlow, SelectorShowsTheHighlightedButton) {
-  Type({"abc\r"});
+// The SAVE / ABORT selector after the keys typed: the chosen button in white
+// on red, the other in bright white on black.
+struct SelectorCase {
+  const char* name;
+  std::vector<std::string> keys;
+  bool saveChosen;
+};
+void PrintTo(const SelectorCase& c, std::ostream* os) { *os << c.name; }
+
+class RumourSelector : public RumourFlow, public ::testing::WithParamInterface<SelectorCase> {};
+
+TEST_P(RumourSelector, ShowsTheChosenButton) {
+  const SelectorCase& c = GetParam();
+  Type(c.keys);
   RunUntilWaiting(5000);
   ExpectText(15, 18, "Save Rumour", 10);
-  ExpectText(32, 19, " SAVE ", 0x47);
-  ExpectText(42, 19, " ABORT ", 0x0F);
+  ExpectText(32, 19, " SAVE ", c.saveChosen ? 0x47 : 0x0F);
+  ExpectText(42, 19, " ABORT ", c.saveChosen ? 0x0F : 0x47);
 }
 
-TEST_F(RumourFlow, SelectorAfterRightArrow) {
-  Type({"abc\r", kRight});
-  RunUntilWaiting(5000);
-  ExpectText(32, 19, " SAVE ", 0x0F);
-  ExpectText(42, 19, " ABORT ", 0x47);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RumourSelector,
+    ::testing::Values(SelectorCase{"SaveAtFirst", {"abc\r"}, true},
+                      SelectorCase{"RightArrowChoosesAbort", {"abc\r", kRight}, false},
+                      SelectorCase{"LeftArrowChoosesSaveAgain", {"abc\r", kRight, kLeft}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RumourFlow, EmptyEntryShowsTheAbortBoxAndWaits) {
   Type({"\r"});

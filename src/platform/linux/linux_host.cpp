@@ -44,6 +44,10 @@ volatile sig_atomic_t g_break_check = 1;
 volatile sig_atomic_t g_child_running = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+// The stop request as the host's calls ask for it (see interrupted_calls.h).
+StopCheck StopRequestedCheck() {
+  return [] { return g_stop != 0; };
+}
 // Ctrl-Break on the local console: ends the door (through its exit handler)
 // while the break check is on, ignored while it is off or a child runs.
 void OnInterrupt(int) {
@@ -82,11 +86,9 @@ bool CallerOnStdio() {
   return false;
 }
 
-bool StopAsked() { return g_stop != 0; }
-
-// Writes s whole; a failure is dropped (standard error may be gone). A write
-// a reader holds up (a full pipe) gives way to the stop request.
-void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size(), StopAsked); }
+// Writes s whole; a failure is dropped (standard error may be gone). A
+// write a reader holds up (a full pipe) gives way to the stop request.
+void WriteAll(int fd, const std::string& s) { (void)WriteFully(fd, s.data(), s.size(), StopRequestedCheck()); }
 
 // Waits for the child to end. A stop request meanwhile is passed on to it
 // once (SIGTERM), and the door goes on waiting: it never leaves a program
@@ -113,8 +115,8 @@ class LinuxHost : public Host {
   LinuxHost() : files_(Env) {
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
-    serial_.SetStopCheck(StopAsked);
-    files_.Posix().SetStopCheck(StopAsked);
+    serial_.SetStopCheck(StopRequestedCheck());
+    files_.Posix().SetStopCheck(StopRequestedCheck());
     std::optional<std::string> local = Env("DOOR_LOCAL");
     bool terminal = ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
@@ -213,7 +215,8 @@ class LinuxHost : public Host {
       ++until.tv_sec;
     }
     // Cut short by the stop request: the door's next poll acts on it.
-    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); }, StopAsked);
+    RetryInterruptedCode([&] { return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr); },
+                         StopRequestedCheck());
   }
 
   void ReleaseTimeSlice() override {
@@ -447,7 +450,8 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   } else {
     ::close(report[1]);
     report[1] = -1;
-    const ssize_t n = RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopAsked);
+    const ssize_t n =
+        RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
     if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
     WaitForChild(pid);
   }

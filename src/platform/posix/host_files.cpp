@@ -43,7 +43,7 @@ int HostFiles::Create(const std::string& path, int* handle) {
 
 int HostFiles::CreateTemp(const std::string& beside, int* handle, std::string* tempPath) {
   Begin();
-  const int rc = Note(files_.CreateTemp(beside, handle, tempPath), "create", beside);
+  const int rc = Note(files_.CreateTemp(beside, handle, tempPath), "create", beside + ".*");
   if (rc == dos_error::kOk) Remember(*handle, *tempPath);
   return rc;
 }

@@ -10,20 +10,23 @@
 
 namespace platform {
 
-// True once the BBS has asked the door to stop. That request is what
-// interrupted a call then, and the call is not made again: it fails with
-// EINTR, so a wait (a lock another node holds, a full pipe) gives way to it.
+// True once the BBS has asked the door to stop. A call a signal interrupted
+// is made again, but not after the stop request, for that request is what
+// interrupted it (a wait for a lock another node holds, a write a reader
+// holds up, any call that blocked). Empty: never.
 using StopCheck = std::function<bool()>;
 
-// Calls call() until it fails with anything but EINTR, or stop says the
-// door is stopping, for calls that fail with -1 and errno; returns its last
-// result (errno set as it left it).
+inline bool Stopping(const StopCheck& stop) { return stop && stop(); }
+
+// Calls call() until it fails with anything but EINTR, or an EINTR comes
+// after the stop request; for calls that fail with -1 and errno. Returns
+// its last result (errno as it left it).
 template <class Call>
 auto RetryInterrupted(Call call, const StopCheck& stop = {}) -> decltype(call()) {
   decltype(call()) result;
   do {
     result = call();
-  } while (result < 0 && errno == EINTR && !(stop && stop()));
+  } while (result < 0 && errno == EINTR && !Stopping(stop));
   return result;
 }
 
@@ -33,7 +36,7 @@ int RetryInterruptedCode(Call call, const StopCheck& stop = {}) {
   int error;
   do {
     error = call();
-  } while (error == EINTR && !(stop && stop()));
+  } while (error == EINTR && !Stopping(stop));
   return error;
 }
 

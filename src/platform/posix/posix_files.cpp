@@ -75,7 +75,8 @@ int SetLock(int fd, short type, bool wait, const PosixFiles::StopCheck& stop) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file, however long it grows
-  return RetryInterrupted([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }, stop);
+  int r = RetryInterrupted([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }, stop);
+  return r;
 }
 
 // A name no other process can guess: letters and digits from the system's
@@ -95,11 +96,11 @@ std::string RandomSuffix() {
 int SyncDirectoryOf(const std::string& path, const PosixFiles::StopCheck& stop) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-  const int fd = RetryInterrupted([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, stop);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return dos_error::kOk;
-  const int r = RetryInterrupted([&] { return ::fsync(fd); }, stop);
+  int r = RetryInterrupted([&] { return ::fsync(fd); }, stop);
   const int err = r == 0 || errno == EINVAL ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
-  CloseOnce(fd);
+  ::close(fd);
   return err;
 }
 
@@ -360,8 +361,7 @@ int PosixFiles::CreateTemp(const std::string& beside, int* handle, std::string* 
   // O_EXCL: never an entry that is there already, a planted link included.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string name = host + "." + RandomSuffix();
-    const int fd = RetryInterrupted(
-        [&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }, stop_);
+    int fd = RetryInterrupted([&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }, stop_);
     if (fd >= 0) {
       *tempPath = name;
       *handle = AddEntry(fd, Access::kReadWrite);
@@ -417,7 +417,7 @@ int PosixFiles::Size(int handle, int64_t* size) {
 int PosixFiles::Sync(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  const int r = RetryInterrupted([&] { return ::fsync(e->fd); }, stop_);
+  int r = RetryInterrupted([&] { return ::fsync(e->fd); }, stop_);
   return r == 0 ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
 }
 
@@ -450,7 +450,7 @@ int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n
   if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd)) return err;
   // One write: in append mode the kernel places it at the end as a whole,
   // so lines from several nodes never interleave.
-  const ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); }, stop_);
+  ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); }, stop_);
   int err = dos_error::kOk;
   if (r < 0) {
     err = DosErrorFromErrno(errno, FileOp::kWrite);

@@ -45,6 +45,7 @@ int DosErrorFromErrno(int err, FileOp op);
 class PosixFiles {
  public:
   using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+  // True once the BBS has asked the door to stop.
   using StopCheck = platform::StopCheck;
 
   // ownCwd empty: relative paths use the process's current directory and
