@@ -1,4 +1,4 @@
-// The caller's byte stream, two ways:
+// The caller's byte stream, three ways:
 //  1. through the door's key input (KeyAvailable / ReadKey) with the door
 //     started for a caller on COM1 of the fake host: remote control keys,
 //     a 0 and its code, ESC sequences, all read until both key buffers are
@@ -6,12 +6,20 @@
 //  2. through the Linux serial driver's line decoding over a socket pair,
 //     with the telnet and utf8 options the first byte picks: the bytes are
 //     written to the far end, which then shuts its side, and the door's end
-//     receives until the carrier is gone.
+//     receives until the carrier is gone;
+//  3. through the line codec directly, in reads whose size the first byte
+//     picks, each decoded into a buffer of exactly the room the driver
+//     gives it; and through the compression guard into libtelnet itself,
+//     which must never start inflating what the guard passed on.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <libtelnet.h>
 #include <string>
+#include <vector>
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
@@ -20,6 +28,8 @@
 #include "core/door_state.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
+#include "platform/linux/serial_codec.h"
+#include "platform/linux/serial_compression_guard.h"
 #include "platform/linux/serial_driver.h"
 
 namespace {
@@ -106,11 +116,64 @@ void ThroughSerialDriver(const std::string& bytes) {
   if (received.size() > bytes.size() + 1) Fail("the line's decoding made bytes up");
 }
 
+// Bits 2..7 of the first byte: the size of each read, 1..64 bytes.
+std::size_t ReadSize(uint8_t pick) { return 1 + (pick >> 2); }
+
+void ThroughCodec(const std::string& bytes) {
+  if (bytes.empty()) return;
+  const uint8_t pick = static_cast<uint8_t>(bytes[0]);
+  platform::LineCodec codec(platform::SerialOptions{(pick & 1) != 0, (pick & 2) != 0});
+  const std::size_t chunk = ReadSize(pick);
+  std::string replies;
+  std::size_t total = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    const std::size_t n = std::min(chunk, bytes.size() - at);
+    // Its own heap block of n + 1 bytes: a write past it is a finding.
+    std::vector<uint8_t> out(n + 1);
+    replies.clear();
+    const std::size_t produced =
+        codec.Decode(reinterpret_cast<const uint8_t*>(bytes.data()) + at, n, out.data(), out.size(), replies);
+    if (produced > out.size()) Fail("decoding claimed more bytes than its room");
+    total += produced;
+  }
+  // As on the driver's line: never more than came in, plus one "?".
+  if (total > bytes.size() + 1) Fail("the codec's decoding made bytes up");
+}
+
+struct TelnetWatch {
+  bool compressing = false;
+};
+
+void ThroughCompressionGuard(const std::string& bytes) {
+  if (bytes.empty()) return;
+  static const telnet_telopt_t kNone[] = {{-1, 0, 0}};
+  TelnetWatch watch;
+  auto handler = [](telnet_t*, telnet_event_t* ev, void* self) {
+    if (ev->type == TELNET_EV_COMPRESS) static_cast<TelnetWatch*>(self)->compressing = true;
+  };
+  telnet_t* telnet = telnet_init(kNone, handler, 0, &watch);
+  platform::CompressionGuard guard;
+  const std::size_t chunk = ReadSize(static_cast<uint8_t>(bytes[0]));
+  for (std::size_t at = 0; at < bytes.size() && !watch.compressing; at += chunk) {
+    const std::size_t n = std::min(chunk, bytes.size() - at);
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+    const std::string renamed = guard.Pass(in, n);
+    if (renamed.empty())
+      telnet_recv(telnet, reinterpret_cast<const char*>(in), n);
+    else
+      telnet_recv(telnet, renamed.data(), renamed.size());
+  }
+  telnet_free(telnet);
+  if (watch.compressing) Fail("libtelnet started inflating what the compression guard passed on");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   ThroughKeyInput(bytes);
   ThroughSerialDriver(bytes);
+  ThroughCodec(bytes);
+  ThroughCompressionGuard(bytes);
   return 0;
 }

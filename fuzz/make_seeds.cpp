@@ -3,6 +3,8 @@
 // BBS files come from bbstree (the same content each bbs_files input's
 // tree starts from); the rest are short samples of what callers send and
 // what the door writes.
+#include <zlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Seed {
-  const char* name;
+  std::string name;
   std::string bytes;
 };
 
@@ -26,7 +28,45 @@ std::string B(const char (&s)[N]) {
   return std::string(s, N - 1);
 }
 
-// First byte for the serial half: bit 0 telnet, bit 1 utf8.
+std::string Compressed(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                text.size(), 9) != Z_OK)
+    return text;
+  out.resize(size);
+  return out;
+}
+
+// Every way a telnet client can ask for compression, each after a key and
+// before a compressed stream (what would inflate to 4,000 'B's), for a
+// telnet caller whose codec reads 64, 8 and 1 bytes at a time, and for a
+// telnet and utf8 caller.
+std::vector<Seed> CompressionSeeds() {
+  const std::string iac = "\xFF", sb = iac + "\xFA", se = iac + "\xF0";
+  const std::string blob = Compressed(std::string(4000, 'B'));
+  const std::pair<const char*, std::string> requests[] = {
+      {"sb", sb + "\x56" + se},
+      {"iac_option", sb + iac + iac + "\xFA\x56" + se},
+      {"iac_option_sb", sb + iac + sb + "\x56" + se},
+      {"other_command", sb + "\x56" + iac + "\xF1"},
+      {"nested", sb + "\x18" + "ab" + sb + "\x56" + se},
+      {"escaped_iac", sb + "\x18" + iac + iac + sb + "\x56" + se},
+      {"will_do", iac + "\xFB\x56" + iac + "\xFD\x56" + sb + "\x56" + se},
+      {"with_data", sb + "\x56" + "xy" + iac + iac + se},
+      {"twice", sb + "\x56" + se + "k" + sb + iac + iac + "\xFA\x56" + se},
+  };
+  const std::pair<const char*, char> callers[] = {
+      {"", '\xFD'}, {"_reads8", '\x1D'}, {"_bytewise", '\x01'}, {"_utf8", '\xFF'}};
+  std::vector<Seed> seeds;
+  for (const auto& [request, bytes] : requests)
+    for (const auto& [caller, pick] : callers)
+      seeds.push_back({std::string("compress_") + request + caller, std::string(1, pick) + "k" + bytes + blob});
+  return seeds;
+}
+
+// First byte for the serial half: bit 0 telnet, bit 1 utf8; bits 2..7 the
+// size of the codec's reads less one.
 const std::vector<Seed>& CallerSeeds() {
   static const std::vector<Seed> seeds = {
       {"plain_text", B("\x00hello there\r")},
@@ -76,6 +116,7 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   bool ok = true;
   for (const Seed& s : CallerSeeds()) ok &= WriteSeed(out / "caller_keys", s.name, s.bytes);
+  for (const Seed& s : CompressionSeeds()) ok &= WriteSeed(out / "caller_keys", s.name, s.bytes);
   for (const Seed& s : ConsoleSeeds()) ok &= WriteSeed(out / "console_output", s.name, s.bytes);
   // One seed per file for an ANSI caller, and the drop files also for an
   // AVATAR caller and a local call.

@@ -504,7 +504,7 @@ DoorCall::DoorCall(const DoorBbs& bbs, int node, const DoorCallOptions& options)
     o.args.push_back(bbs.DoorProgram());
   }
   o.cwd = bbs.NodeDir(node);
-  o.env = {{"DOOR_COM1", "fd:3"}, {"DOOR_LOCAL", "none"}, {"RA", bbs.Ra()}};
+  o.env = {{"DOOR_COM1", "fd:3" + options.lineOptions}, {"DOOR_LOCAL", "none"}, {"RA", bbs.Ra()}};
   o.callerFd = line.door;
   o.stderrFile = stderr_;
   door_ = std::make_unique<DoorProcess>(o);

@@ -211,6 +211,7 @@ struct DoorCallOptions {
   std::vector<std::string> wrapper;   // e.g. {"/usr/bin/valgrind", "--leak-check=full"}: runs the door
   int doorSendBuffer = 0;             // SO_SNDBUF of the door's end of the line (0: as it comes)
   int callerReceiveBuffer = 0;        // SO_RCVBUF of the caller's end (0: as it comes)
+  std::string lineOptions;            // appended to the mapping "fd:3", e.g. ",telnet"
 };
 
 // One call of the door on a node of a DoorBbs: started in the node

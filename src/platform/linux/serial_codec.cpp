@@ -89,56 +89,24 @@ std::size_t LineCodec::UnitTail(const uint8_t* bytes, std::size_t n, std::size_t
   return 0;
 }
 
-std::size_t LineCodec::Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::string& replies) {
+std::size_t LineCodec::Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::size_t room,
+                              std::string& replies) {
   out_ = out;
+  room_ = room;
   produced_ = 0;
   replies_ = &replies;
   if (telnet_) {
-    std::string patched = WithoutCompression(in, n);
-    if (!patched.empty())
-      telnet_recv(telnet_, patched.data(), patched.size());
+    std::string renamed = compressionGuard_.Pass(in, n);
+    if (!renamed.empty())
+      telnet_recv(telnet_, renamed.data(), renamed.size());
     else
       telnet_recv(telnet_, reinterpret_cast<const char*>(in), n);
   } else
     AfterTelnet(in, n);
   out_ = nullptr;
+  room_ = 0;
   replies_ = nullptr;
   return produced_;
-}
-
-// libtelnet starts inflating everything that follows a subnegotiation of
-// option 86 (compression), asked for or not: one such sequence from a
-// caller would turn every later key into garbage. The door never offers
-// compression, so such a subnegotiation is renamed, before libtelnet sees
-// it, to option 85, which libtelnet passes on as an ordinary
-// subnegotiation and the door ignores. Returns the renamed copy, or an
-// empty string when the bytes can go as they are.
-std::string LineCodec::WithoutCompression(const uint8_t* in, std::size_t n) {
-  constexpr uint8_t kIac = 255, kSb = 250, kWill = 251, kDont = 254;
-  constexpr uint8_t kCompress2 = 86, kHarmless = 85;
-  std::string copy;
-  for (std::size_t i = 0; i < n; ++i) {
-    uint8_t b = in[i];
-    switch (scan_) {
-      case Scan::kData:
-        if (b == kIac) scan_ = Scan::kIac;
-        break;
-      case Scan::kIac:  // IAC IAC is a data byte; WILL..DONT take an option byte
-        scan_ = b == kSb ? Scan::kSubnegotiation : (b >= kWill && b <= kDont) ? Scan::kOption : Scan::kData;
-        break;
-      case Scan::kOption:
-        scan_ = Scan::kData;
-        break;
-      case Scan::kSubnegotiation:
-        if (b == kCompress2) {
-          if (copy.empty()) copy.assign(reinterpret_cast<const char*>(in), n);
-          copy[i] = static_cast<char>(kHarmless);
-        }
-        scan_ = b == kIac ? Scan::kIac : Scan::kData;
-        break;
-    }
-  }
-  return copy;
 }
 
 void LineCodec::OnTelnetEvent(telnet_t*, telnet_event_t* ev, void* self) {
@@ -173,7 +141,7 @@ void LineCodec::AfterTelnet(const uint8_t* in, std::size_t n) {
 
 void LineCodec::Deliver(uint8_t b) {
   if (!options_.utf8) {
-    out_[produced_++] = b;
+    Put(b);
     return;
   }
   // Whatever is no character counts as one unknown character; a sequence
@@ -186,17 +154,21 @@ void LineCodec::Deliver(uint8_t b) {
       case Utf8Decoder::Step::kCharacter: {
         const char32_t u = utf8_.Character();
         const int cp = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
-        out_[produced_++] = cp < 0 ? kUnknown : static_cast<uint8_t>(cp);
+        Put(cp < 0 ? kUnknown : static_cast<uint8_t>(cp));
         return;
       }
       case Utf8Decoder::Step::kInvalid:
-        out_[produced_++] = kUnknown;
+        Put(kUnknown);
         return;
       case Utf8Decoder::Step::kBroken:
-        out_[produced_++] = kUnknown;
+        Put(kUnknown);
         break;  // b again, on its own
     }
   }
+}
+
+void LineCodec::Put(uint8_t b) {
+  if (produced_ < room_) out_[produced_++] = b;
 }
 
 }  // namespace platform

@@ -17,14 +17,17 @@
 //
 // Decoding n line bytes never produces more than n + 1 door bytes (the one
 // extra is the "?" of a UTF-8 sequence left unfinished by the bytes before),
-// so a receive buffer with room for n + 1 bytes can always take them. Every
-// piece of decoder state is bounded: hostile input can only lose bytes.
+// so a receive buffer with room for n + 1 bytes can always take them. The
+// decoder holds to the room it is given all the same: should libtelnet ever
+// hand on more (only inflated data could be more), the excess is dropped.
+// Every piece of decoder state is bounded: hostile input can only lose bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/linux/serial_compression_guard.h"
 #include "platform/utf8_decoder.h"
 
 struct telnet_t;
@@ -59,25 +62,24 @@ class LineCodec {
   // cut is on a unit boundary). Bytes past n are taken as unknown.
   std::size_t UnitTail(const uint8_t* bytes, std::size_t n, std::size_t cut) const;
 
-  // Decodes n line bytes into out (room for n + 1 bytes); returns how
-  // many door bytes were produced. Telnet replies the decoding gives rise to
-  // are appended to replies (each reply whole, for the line's transmit side).
-  std::size_t Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::string& replies);
+  // Decodes n line bytes into out, which has room for `room` bytes (n + 1
+  // take every byte); returns how many door bytes were produced, never more
+  // than room. Telnet replies the decoding gives rise to are appended to
+  // replies (each reply whole, for the line's transmit side).
+  std::size_t Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::size_t room, std::string& replies);
 
  private:
   static void OnTelnetEvent(telnet_t*, ::telnet_event_t* ev, void* self);
   void AfterTelnet(const uint8_t* in, std::size_t n);  // CR rules, then utf8
-  void Deliver(uint8_t b);                              // utf8 decoding, then out
-  std::string WithoutCompression(const uint8_t* in, std::size_t n);
-
-  // Where the incoming telnet stream stands, as far as WithoutCompression needs to know.
-  enum class Scan : uint8_t { kData, kIac, kOption, kSubnegotiation };
-  Scan scan_ = Scan::kData;
+  void Deliver(uint8_t b);                              // utf8 decoding, then Put
+  void Put(uint8_t b);                                  // into out, as far as there is room
 
   SerialOptions options_;
   telnet_t* telnet_ = nullptr;
+  CompressionGuard compressionGuard_;
   // Decoding in progress (valid during Decode only).
   uint8_t* out_ = nullptr;
+  std::size_t room_ = 0;
   std::size_t produced_ = 0;
   std::string* replies_ = nullptr;
   // Telnet: the last data byte was a CR, so a LF or NUL right after it is dropped.

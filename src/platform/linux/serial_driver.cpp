@@ -241,7 +241,7 @@ struct SerialDriver::Impl {
       return;
     }
     std::string replies;
-    l.rxTail += l.codec.Decode(buf, static_cast<std::size_t>(r), l.rx.data() + l.rxTail, replies);
+    l.rxTail += l.codec.Decode(buf, static_cast<std::size_t>(r), l.rx.data() + l.rxTail, l.RxFree(), replies);
     QueueReplies(l, replies);
   }
 

@@ -1,0 +1,205 @@
+// The caller's line decoding on its own: the bound on what Decode writes,
+// and compression requests in every spelling a telnet client can send,
+// judged against libtelnet itself.
+#include "platform/linux/serial_codec.h"
+
+#include <cstddef>
+#include <libtelnet.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/linux/serial_compression_guard.h"
+#include "support/zlib_stream.h"
+
+using platform::CompressionGuard;
+using platform::LineCodec;
+using platform::SerialOptions;
+
+namespace {
+
+const std::string kIac = "\xFF";
+const std::string kSb = kIac + "\xFA";
+const std::string kSe = kIac + "\xF0";
+
+// What a door byte buffer of exactly `room` bytes holds after decoding
+// bytes in one read; the buffer is its own heap block, so a write past it
+// is a sanitizer finding.
+std::string DecodeInto(LineCodec& codec, const std::string& bytes, std::size_t room) {
+  std::vector<uint8_t> out(room);
+  std::string replies;
+  std::size_t produced = codec.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.data(),
+                                      room, replies);
+  EXPECT_LE(produced, room);
+  return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(produced, room)));
+}
+
+// Decodes the stream in reads of `chunk` bytes, each into a buffer of the
+// n + 1 bytes the driver gives it.
+std::string DecodeInReads(LineCodec& codec, const std::string& stream, std::size_t chunk) {
+  std::string got;
+  for (std::size_t at = 0; at < stream.size(); at += chunk) {
+    std::string piece = stream.substr(at, chunk);
+    got += DecodeInto(codec, piece, piece.size() + 1);
+  }
+  return got;
+}
+
+TEST(LineCodecBound, NeverWritesMoreThanTheRoomItIsGiven) {
+  struct Case {
+    const char* what;
+    SerialOptions options;
+    std::string line;
+    std::string door;  // everything the line decodes to, given room enough
+  };
+  const Case cases[] = {
+      {"telnet", {true, false}, std::string(100, 'a'), std::string(100, 'a')},
+      {"utf8", {false, true}, std::string(50, '\xC3') + "z", std::string(50, '?') + "z"},
+      {"telnet and utf8", {true, true}, "x" + kIac + kIac + std::string(60, 'b'), "x?" + std::string(60, 'b')},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{7}, c.line.size() + 1}) {
+      LineCodec codec(c.options);
+      EXPECT_EQ(DecodeInto(codec, c.line, room), c.door.substr(0, room)) << c.what << ", room " << room;
+    }
+  }
+}
+
+// Every way a caller can ask for compression, each followed by what
+// would inflate to 100,000 'B's.
+struct Spelling {
+  const char* what;
+  std::string request;
+};
+std::vector<Spelling> CompressionRequests() {
+  return {
+      {"SB 86 IAC SE", kSb + "\x56" + kSe},
+      {"an IAC as the option of the SB before it", kSb + kIac + kIac + "\xFA\x56" + kSe},
+      {"an IAC as the option, then a lone SB 86", kSb + kIac + kSb + "\x56" + kSe},
+      {"SB 86 ended by another command", kSb + "\x56" + kIac + "\xF1"},
+      {"SB 86 inside another subnegotiation", kSb + "\x18" + "ab" + kSb + "\x56" + kSe},
+      {"SB 86 after an escaped IAC in a subnegotiation", kSb + "\x18" + kIac + kIac + kSb + "\x56" + kSe},
+      {"SB 86 after the longest subnegotiation", kSb + "\x18" + std::string(20000, 'q') + kSb + "\x56" + kSe},
+      {"WILL 86 and DO 86 first", kIac + "\xFB\x56" + kIac + "\xFD\x56" + kSb + "\x56" + kSe},
+      {"SB 86 with data", kSb + "\x56" + "xy" + kIac + kIac + kSe},
+      // Found by fuzzing: an environment subnegotiation libtelnet cannot
+      // parse, ended by IAC and a byte that libtelnet then drops, so the
+      // SB after it starts a subnegotiation of 86.
+      {"SB 86 after a stray IAC in an environment subnegotiation",
+       kSb + "$" + std::string("\0\0=\0", 4) + kIac + "\x85" + "\xFA\x56" + "\x1Dk" + kIac + "\r"},
+  };
+}
+
+// The same for each option whose subnegotiation libtelnet parses, with
+// bodies it parses and bodies it cannot.
+std::vector<Spelling> AfterParsedSubnegotiations() {
+  std::vector<Spelling> out;
+  for (char option : {'\x18', '\x24', '\x27', '\x46', '\x5D'})
+    for (const std::string& body : {std::string(), std::string(1, '\0'), std::string("\x01"),
+                                    std::string("\0\0=\0", 4), std::string("\x02" "ab")})
+      out.push_back({"SB 86 after a stray IAC in a subnegotiation libtelnet parses",
+                     kSb + option + body + kIac + "\x85" + "\xFA\x56" + kSe});
+  return out;
+}
+
+TEST(LineCodecCompression, NoSpellingOfACompressionRequestInflatesWhatFollows) {
+  const std::string blob = testsupport::ZlibCompressed(std::string(100000, 'B'));
+  const std::string runOfB(64, 'B');
+  std::vector<Spelling> spellings = CompressionRequests();
+  for (const Spelling& s : AfterParsedSubnegotiations()) spellings.push_back(s);
+  for (const Spelling& s : spellings) {
+    const std::string stream = "k" + s.request + blob;
+    for (std::size_t chunk : {std::size_t{4095}, std::size_t{7}, std::size_t{1}}) {
+      for (bool utf8 : {false, true}) {
+        LineCodec codec(SerialOptions{true, utf8});
+        std::string got = DecodeInReads(codec, stream, chunk);
+        ASSERT_FALSE(got.empty()) << s.what;
+        EXPECT_EQ(got[0], 'k') << s.what;
+        EXPECT_LE(got.size(), stream.size()) << s.what << ", reads of " << chunk;
+        EXPECT_EQ(got.find(runOfB), std::string::npos) << s.what << ": inflated, reads of " << chunk;
+      }
+    }
+  }
+}
+
+// libtelnet's view of a stream: the data it hands on, whether it started
+// inflating, and whether it parsed a subnegotiation of its own (terminal
+// type, environment, MSSP, ZMP), which decides how it reads a stray IAC.
+struct TelnetView {
+  std::string data;
+  bool compressing = false;
+  bool parsed = false;
+};
+
+TelnetView LibtelnetReads(const std::vector<std::string>& reads) {
+  static const telnet_telopt_t kNone[] = {{-1, 0, 0}};
+  TelnetView view;
+  auto handler = [](telnet_t*, telnet_event_t* ev, void* self) {
+    auto* v = static_cast<TelnetView*>(self);
+    if (ev->type == TELNET_EV_DATA) v->data.append(ev->data.buffer, ev->data.size);
+    if (ev->type == TELNET_EV_COMPRESS) v->compressing = true;
+    if (ev->type == TELNET_EV_SUBNEGOTIATION) {
+      const unsigned char o = ev->sub.telopt;
+      v->parsed |= o == 24 || o == 36 || o == 39 || o == 70 || o == 93;
+    }
+  };
+  telnet_t* t = telnet_init(kNone, handler, 0, &view);
+  for (const std::string& r : reads) {
+    if (view.compressing) break;
+    telnet_recv(t, r.data(), r.size());
+  }
+  telnet_free(t);
+  return view;
+}
+
+// The reads as the guard passes them on.
+std::vector<std::string> Guarded(const std::vector<std::string>& reads) {
+  CompressionGuard guard;
+  std::vector<std::string> out;
+  for (const std::string& r : reads) {
+    std::string renamed = guard.Pass(reinterpret_cast<const uint8_t*>(r.data()), r.size());
+    out.push_back(renamed.empty() ? r : renamed);
+  }
+  return out;
+}
+
+TEST(CompressionGuard, AgreesWithLibtelnetOnEveryShortSequence) {
+  // Every sequence of up to six of these bytes, then IAC SE: libtelnet
+  // never starts inflating what the guard passed on, and where the bytes
+  // as sent start nothing either (no inflating, no subnegotiation that
+  // libtelnet parses), libtelnet hands on the same data (the guard renamed
+  // nothing but options).
+  const std::string alphabet = "\xFF\xFA\xF0\xFB\x56" "a\x18";
+  std::size_t sequences = 0, requests = 0;
+  std::string s;
+  std::vector<std::size_t> digits;
+  for (std::size_t length = 0; length <= 6; ++length) {
+    digits.assign(length, 0);
+    for (;;) {
+      s.clear();
+      for (std::size_t d : digits) s += alphabet[d];
+      const std::string stream = s + kSe + "z";
+      std::vector<std::string> whole{stream}, bytewise;
+      for (char c : stream) bytewise.emplace_back(1, c);
+      const TelnetView sent = LibtelnetReads(whole);
+      requests += sent.compressing;
+      for (const auto* reads : {&whole, &bytewise}) {
+        const TelnetView passed = LibtelnetReads(Guarded(*reads));
+        ASSERT_FALSE(passed.compressing) << "inflates after " << testing::PrintToString(stream)
+                                         << (reads == &whole ? "" : " (byte by byte)");
+        if (!sent.compressing && !sent.parsed) {
+          ASSERT_EQ(passed.data, sent.data) << "data changed in " << testing::PrintToString(stream);
+        }
+      }
+      ++sequences;
+      std::size_t i = 0;
+      while (i < length && ++digits[i] == alphabet.size()) digits[i++] = 0;
+      if (i == length) break;
+    }
+  }
+  EXPECT_GT(requests, 100u) << "the sequences should hold many compression requests (of " << sequences << ")";
+}
+
+}  // namespace
