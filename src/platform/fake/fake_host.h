@@ -61,6 +61,11 @@ class FakeHost : public Host {
   int Purges() const { return purges_; }
   int BreaksStarted() const { return breaks_; }
   int FossilCalls() const { return fossil_calls_; }  // every serial-driver call
+  // What FossilFindTerminal answers on the caller's port (Found::kNotAsked,
+  // a line without `auto`, unless set), and the emulation it was asked with.
+  void SetCallerTerminal(const CallerTerminal& found) { caller_terminal_ = found; }
+  CallerEmulation AskedEmulation() const { return asked_emulation_; }
+  int TerminalQuestions() const { return terminal_questions_; }
 
   // Process.
   void SetEnv(const std::string& name, const std::string& value);
@@ -103,6 +108,7 @@ class FakeHost : public Host {
   void FossilPurgeOutput(uint16_t port) override;
   void FossilBreak(uint16_t port, bool on) override;
   void FossilDtr(uint16_t port, bool raise) override;
+  CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override;
   int OpenFile(const std::string& path, Access access, Share share, int* handle) override;
   int CreateFile(const std::string& path, int* handle) override;
   int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override;
@@ -141,6 +147,9 @@ class FakeHost : public Host {
   std::string echoed_;
   std::size_t tx_queued_ = 0;
   int init_count_ = 0, deinit_count_ = 0, dtr_lowered_ = 0, purges_ = 0, breaks_ = 0, fossil_calls_ = 0;
+  CallerTerminal caller_terminal_;
+  CallerEmulation asked_emulation_ = CallerEmulation::kPlain;
+  int terminal_questions_ = 0;
   int beeps_ = 0, speaker_offs_ = 0;
   uint32_t rng_ = 1;
   std::string program_path_;

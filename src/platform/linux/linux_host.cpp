@@ -249,6 +249,9 @@ class LinuxHost : public Host {
   void FossilPurgeOutput(uint16_t port) override { serial_.Purge(port); }
   void FossilBreak(uint16_t port, bool on) override { serial_.Break(port, on); }
   void FossilDtr(uint16_t port, bool raise) override { serial_.Dtr(port, raise); }
+  CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override {
+    return serial_.FindTerminal(port, emulation);
+  }
 
   // ---- Files ----------------------------------------------------------------
   int OpenFile(const std::string& path, Access access, Share share, int* handle) override {
