@@ -2,6 +2,7 @@
 // application is ready to talk to the caller.
 #include "door/start_door.h"
 
+#include "comm/caller_terminal.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
@@ -12,6 +13,7 @@
 #include "door/drop_files.h"
 #include "door/ra_config.h"
 #include "platform/host.h"
+#include "services/activity_log.h"
 #include "services/language.h"
 #include "services/node_files.h"
 #include "sysop/hot_keys.h"
@@ -24,6 +26,22 @@ namespace {
 PString FromHost(const std::string& s) { return PString(std::string_view(s)); }
 
 bool IsSeparator(uint8_t c) { return c == '/' || c == '\\'; }
+
+// The caller's terminal emulation as the caller's record names it.
+bool RecordSaysAnsi() { return (door.exitInfo.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) != 0; }
+bool RecordSaysAvatar() { return (door.exitInfo.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) != 0; }
+platform::CallerEmulation RecordEmulation() {
+  if (RecordSaysAvatar()) return platform::CallerEmulation::kAvatar;
+  return RecordSaysAnsi() ? platform::CallerEmulation::kAnsi : platform::CallerEmulation::kPlain;
+}
+
+// On a line with the `auto` option: whether the caller's terminal is UTF-8,
+// found out before the door's first byte reaches it, and one log line.
+void LearnCallersTerminal() {
+  FindCallerTerminal(RecordEmulation());
+  if (door.callerTerminal.found == platform::CallerTerminal::Found::kNotAsked) return;
+  WriteLogLine("caller's terminal: " + CallerTerminalText(door.callerTerminal));
+}
 
 }  // namespace
 
@@ -123,6 +141,7 @@ void StartDoor() {
   // A caller at 0 bps is the sysop at the local keyboard: no line to open.
   door.localOnly = door.exitInfo.Get(exitinfo::baud) == 0;
   OpenCallerPort();
+  LearnCallersTerminal();
   // From here on the door's text goes through the console, the poll runs
   // the watchdogs, and the caller hears of minutes left and idle minutes.
   InstallDoorConsole();
@@ -135,7 +154,7 @@ void StartDoor() {
   // locks, which every Linux kernel the door runs on has: nothing to probe.
   WriteUserDoes("Using a door created with QOVA v3.00");
   // The caller's terminal from the caller's record.
-  door.ansi = (door.exitInfo.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) != 0;
-  door.avatar = (door.exitInfo.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) != 0;
+  door.ansi = RecordSaysAnsi();
+  door.avatar = RecordSaysAvatar();
   DoorClrScr();
 }

@@ -284,6 +284,7 @@ CallerTerminal FakeHost::FossilFindTerminal(uint16_t port, CallerEmulation emula
   ++fossil_calls_;
   ++terminal_questions_;
   asked_emulation_ = emulation;
+  sent_before_terminal_question_ = sent_.size();
   return impl_->port == port ? caller_terminal_ : CallerTerminal{};
 }
 

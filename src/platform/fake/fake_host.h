@@ -66,6 +66,8 @@ class FakeHost : public Host {
   void SetCallerTerminal(const CallerTerminal& found) { caller_terminal_ = found; }
   CallerEmulation AskedEmulation() const { return asked_emulation_; }
   int TerminalQuestions() const { return terminal_questions_; }
+  // How many bytes the caller had received when the question was asked.
+  std::size_t SentBeforeTerminalQuestion() const { return sent_before_terminal_question_; }
 
   // Process.
   void SetEnv(const std::string& name, const std::string& value);
@@ -150,6 +152,7 @@ class FakeHost : public Host {
   CallerTerminal caller_terminal_;
   CallerEmulation asked_emulation_ = CallerEmulation::kPlain;
   int terminal_questions_ = 0;
+  std::size_t sent_before_terminal_question_ = 0;
   int beeps_ = 0, speaker_offs_ = 0;
   uint32_t rng_ = 1;
   std::string program_path_;
