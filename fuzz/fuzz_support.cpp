@@ -113,7 +113,7 @@ ConfinedHost::ConfinedHost(std::string root) : FakeHost(root) {
 
 void ResetDoor(ConfinedHost& host) {
   platform::InstallHost(&host);
-  ResetDoor();
+  ::ResetDoor();
   door.exitInfo.Set(exitinfo::statusLine, 10);
   door.exitInfo.Set(exitinfo::timeLimit, 240);
 }

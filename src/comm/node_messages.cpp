@@ -11,54 +11,13 @@
 #include "comm/door_console.h"
 #include "comm/key_input.h"
 #include "comm/terminal.h"
+#include "core/bbs_file_io.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 
 namespace {
-
-// Reads the node's message file byte by byte in blocks: a line ends at CR,
-// LF or CR LF, ^Z ends the text, and a line is cut to 255 characters.
-class MessageLines {
- public:
-  explicit MessageLines(int handle) : handle_(handle) {}
-  bool Next(PString* line) {
-    line->clear();
-    int b = Byte();
-    if (b < 0) return false;
-    while (b >= 0 && b != '\r' && b != '\n') {
-      line->push_back(static_cast<uint8_t>(b));
-      b = Byte();
-    }
-    if (b == '\r' && Peek() == '\n') Byte();
-    return true;
-  }
-
- private:
-  int Peek() {
-    if (pos_ == end_ && !Fill()) return -1;
-    return buf_[pos_] == 26 ? -1 : buf_[pos_];
-  }
-  int Byte() {
-    const int b = Peek();
-    if (b >= 0) ++pos_;
-    return b;
-  }
-  bool Fill() {
-    if (eof_) return false;
-    std::size_t got = 0;
-    CheckIo(platform::TheHost().ReadFile(handle_, buf_, sizeof buf_, &got));
-    pos_ = 0;
-    end_ = got;
-    eof_ = got == 0;
-    return got != 0;
-  }
-  int handle_;
-  uint8_t buf_[512] = {};
-  std::size_t pos_ = 0, end_ = 0;
-  bool eof_ = false;
-};
 
 // NODEn.RA in the node files' directory: CONFIG.RA's node-files path, else
 // the RA directory.
@@ -68,42 +27,19 @@ PString NodeMessagePath() {
   return dir + "NODE" + IntToStr(door.nodeNumber) + ".RA";
 }
 
-// Closes the message file on every way out, a stop of the door included.
-class OpenMessageFile {
- public:
-  explicit OpenMessageFile(int handle) : handle_(handle) {}
-  ~OpenMessageFile() {
-    if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
-  }
-  OpenMessageFile(const OpenMessageFile&) = delete;
-  OpenMessageFile& operator=(const OpenMessageFile&) = delete;
-  int Handle() const { return handle_; }
-  int Close() {
-    const int err = platform::TheHost().CloseFile(handle_);
-    handle_ = -1;
-    return err;
-  }
-
- private:
-  int handle_;
-};
-
 // Shows one message file and deletes it; false when there is none.
 bool ShowMessageFile(const PString& path) {
-  platform::Host& host = platform::TheHost();
-  int handle = -1;
-  if (host.OpenFile(path.str(), platform::Access::kRead, platform::Share::kDenyNone, &handle) !=
-      platform::dos_error::kOk) {
-    return false;
-  }
-  OpenMessageFile file(handle);
+  // Closed on every way out, a stop of the door included.
+  bbsfiles::File file;
+  if (file.Open(path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) return false;
   // Gone before anything is shown, so no message is ever shown twice. The
   // open file still reads to its end.
-  CheckIo(host.DeleteFile(path.str()));
-  MessageLines lines(file.Handle());
+  CheckIo(platform::TheHost().DeleteFile(path.str()));
+  // A line ends at CR, LF or CR LF, ^Z ends the text, a line is cut to 255 characters.
+  bbsfiles::LineReader lines(file);
   PString line;
   const PString enter("\r");
-  while (lines.Next(&line)) {
+  while (lines.ReadLine(&line)) {
     // ^A in a message waits for Enter; the text between is written in runs.
     std::size_t start = 0;
     for (std::size_t pos = line.find(1); pos != PString::npos; pos = line.find(1, start)) {
@@ -113,7 +49,7 @@ bool ShowMessageFile(const PString& path) {
     }
     WriteLn(line.substr(start));
   }
-  CheckIo(file.Close());
+  file.Close();
   return true;
 }
 

@@ -10,7 +10,6 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/node_messages.h"
-#include "core/bbs_file_io.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"

@@ -1,4 +1,8 @@
 // The door's output language: backquote codes and Remote Access control characters.
+//
+// Hooks it calls (core/hooks.h): runCommand, for the ^X code's command (with
+// the local screen saved and cleared around it); it must hand the call back
+// with the caller's line and record as they were before.
 #pragma once
 
 #include <cstdint>

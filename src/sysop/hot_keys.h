@@ -1,4 +1,8 @@
-// The sysop's hot keys.
+// The sysop's hot keys, installed in the hook table's hotKeys.
+//
+// Hooks it calls (core/hooks.h): runCommand, for the shell key and the
+// sysop's command keys; it must hand the call back with the caller's line
+// and record as they were before.
 #pragma once
 
 // Empties the hot-key table and installs the sysop handlers.

@@ -39,10 +39,6 @@ std::string SeatDifferences(e2e::SysopSeatCall& call) {
   return out;
 }
 
-// Paging switched on, before the door starts: by the tree's paging hours
-// (08:00 to 22:00) page 1's [PAGE ON] would change with the time of day.
-void SwitchPagingOn(e2e::SysopSeatCall& call) { bbstree::WriteText(call.Tree().pageStatFile, "3\r\n"); }
-
 // The caller's status line as page 1 draws it for the tree's caller.
 void ExpectPageOne(e2e::SysopSeatCall& call, const std::string& minutes) {
   const std::string top = call.SysopRow(24), bottom = call.SysopRow(25);
@@ -68,7 +64,6 @@ class BothSeatsE2E : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BothSeatsE2E, SamePictureAndOnlyTheSysopSeesTheStatusLine) {
   e2e::SysopSeatCall call;
-  SwitchPagingOn(call);
   call.Start({{"TERM", GetParam()}});
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(18, "Enter Rumour"));
@@ -160,7 +155,6 @@ TEST(SysopSeatE2E, FunctionKeysSwitchPagesWithoutAByteToTheCaller) {
 // on page 1 at once and in the record the BBS gets back.
 TEST(SysopSeatE2E, SysopNextAndAMinuteMore) {
   e2e::SysopSeatCall call;
-  SwitchPagingOn(call);
   call.Start();
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(25, "Time: 60 mins"));

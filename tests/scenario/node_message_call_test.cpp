@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/rumour_door.h"
+#include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
@@ -41,7 +42,7 @@ TEST_F(NodeMessageCall, MessageThatClearsTheScreenIsShownOnceAndTheCallGoesOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    door = DoorState{};
+    ResetDoor();
     host_.ClearSent();
     host_.SetTimeLimitMs(host_.ElapsedMs() + 60000);
     bbstest::WriteFile(tree_.exitInfoFile, exitInfoBefore_);
