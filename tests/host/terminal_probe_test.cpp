@@ -361,6 +361,24 @@ TEST(TerminalProbe, AReportThatComesTooLateIsNoKey) {
   EXPECT_EQ(DoorReads(d, 300), "\x1b[1;2R");
 }
 
+// Keys the caller typed before the door asked where the cursor is are keys
+// (the door's first screen may come after them); the report is not.
+TEST(TerminalProbe, KeysTypedBeforeTheQuestionStayKeys) {
+  for (CallerEmulation emulation : {CallerEmulation::kAnsi, CallerEmulation::kPlain, CallerEmulation::kAvatar}) {
+    SCOPED_TRACE(static_cast<int>(emulation));
+    SocketPair sp;
+    FakeTerminal client(sp.peer, Xterm());
+    SerialDriver d({Mapping(sp.door, ",telnet,auto")});
+    ASSERT_EQ(d.Init(0), kSignature);
+    client.Type(std::string("\0Hello\r\n", 8));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const CallerTerminal t = d.FindTerminal(0, emulation);
+    EXPECT_EQ(t.type, "XTERM-256COLOR");
+    client.Type("k");
+    EXPECT_EQ(DoorReads(d, 300), std::string("\0Hello\rk", 8));
+  }
+}
+
 TEST(TerminalProbe, ALineWithoutAutoIsAskedNothing) {
   for (const char* options : {",telnet", ",telnet,utf8", ""}) {
     SCOPED_TRACE(options);

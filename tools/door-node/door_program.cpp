@@ -22,7 +22,9 @@ std::string DoorProgramProblem(const std::string& path) {
 
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
   // Built before the fork: the child only execs.
-  std::string com = std::string("DOOR_COM1=fd:3,telnet") + (o.utf8 ? ",utf8" : "");
+  std::string com = "DOOR_COM1=fd:3,telnet";
+  if (o.codePage == Options::CodePage::kFindOut) com += ",auto";
+  if (o.codePage == Options::CodePage::kUtf8) com += ",utf8";
   std::string ra = "RA=" + tree.raDir;
   pid_t pid = ::fork();
   if (pid != 0) return pid;

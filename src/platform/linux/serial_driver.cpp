@@ -685,11 +685,16 @@ class LineUnderProbe : public ProbeLine {
     driver_.WaitLine(line_, ms);
     return line_.Carrier() && !driver_.StopAsked();
   }
-  std::string TakeReceived() override {
+  std::size_t Received() override {
     driver_.ReadIn(line_);
-    std::string got(line_.rx.begin() + static_cast<std::ptrdiff_t>(line_.rxHead),
+    return line_.rxTail - line_.rxHead;
+  }
+  std::string TakeReceivedAfter(std::size_t keep) override {
+    const std::size_t waiting = Received();  // reads in first, which may move the bytes down
+    const std::size_t from = line_.rxHead + std::min(keep, waiting);
+    std::string got(line_.rx.begin() + static_cast<std::ptrdiff_t>(from),
                     line_.rx.begin() + static_cast<std::ptrdiff_t>(line_.rxTail));
-    line_.rxHead = line_.rxTail = 0;
+    line_.rxTail = from;
     return got;
   }
   const TelnetTerminalAnswers& Answers() const override { return line_.codec.TerminalAnswers(); }

@@ -55,7 +55,6 @@ ProbeOutcome TerminalProbe::Run(ProbeLine& line, CallerEmulation emulation) {
   t.type = a.type;
   t.columns = a.columns;
   t.rows = a.rows;
-  line.TakeReceived();  // nothing the caller typed before the door's first screen is a key
   if (!here) return out;
 
   if (emulation == CallerEmulation::kAvatar) {
@@ -71,16 +70,21 @@ ProbeOutcome TerminalProbe::Run(ProbeLine& line, CallerEmulation emulation) {
     return out;
   }
 
+  const std::size_t typedAhead = line.Received();
   line.Write(kAsk);
   std::string collected;
+  auto collect = [&] {
+    const std::string got = line.TakeReceivedAfter(typedAhead);
+    collected.append(got, 0, kMaxCollected - std::min(collected.size(), kMaxCollected));
+  };
   std::optional<CursorReport> report;
   here = WaitUntil(line, start + kBudgetMs, [&] {
-    const std::string got = line.TakeReceived();
-    collected.append(got, 0, kMaxCollected - std::min(collected.size(), kMaxCollected));
+    collect();
     report = FindCursorReport(collected);
     return report.has_value();
   });
   if (here) line.Write(kErase);
+  collect();
   // The report's row is the one the probe drew on; the column past the
   // first one is how far the character moved the cursor.
   if (report && report->row == 1 && report->column >= 2) {
@@ -90,8 +94,6 @@ ProbeOutcome TerminalProbe::Run(ProbeLine& line, CallerEmulation emulation) {
     out.terminal = ByType(t);
     out.reportMayFollow = here && collected.find('\x1b') == std::string::npos;
   }
-  // A late answer to the type or the size changes nothing now.
-  line.TakeReceived();
   return out;
 }
 

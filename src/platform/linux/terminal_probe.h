@@ -15,10 +15,13 @@
 //      plain caller, and without a type the caller is CP437.
 //   4. A plain caller gets no probe: a Unix terminal type means UTF-8, any
 //      other type CP437, no type CP437.
-// Everything the caller sent meanwhile is consumed: the door has shown it
-// nothing yet to answer to, and an answer must never be taken for keys.
+// What the caller typed before the cursor question stays for the door as
+// keys (telnet answers are never keys); everything that comes after the
+// question, until the probe ends, is the terminal's reply and is consumed,
+// a malformed one too: a reply must never be taken for keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,8 +41,11 @@ class ProbeLine {
   // Waits up to ms for the line to change (bytes arrive, room to write);
   // false once the caller is gone or the door was told to stop.
   virtual bool Wait(int ms) = 0;
-  // The door bytes received so far, taken off the line.
-  virtual std::string TakeReceived() = 0;
+  // How many door bytes have been received and wait to be read.
+  virtual std::size_t Received() = 0;
+  // Takes the received door bytes past the first keep off the line and
+  // returns them; the first keep stay for the door.
+  virtual std::string TakeReceivedAfter(std::size_t keep) = 0;
   // What the telnet client has told so far.
   virtual const TelnetTerminalAnswers& Answers() const = 0;
   // A monotonic clock in milliseconds.
