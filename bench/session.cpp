@@ -1,7 +1,7 @@
 // Whole-call figures on the built programs (build/bin/rumour and
 // build/bin/door-node beside this build's bench/ directory):
 //
-//   bench_session [all | echo | title | idle [SECONDS] | syscalls | inactivity]
+//   bench_session [all | echo | title | idle [SECONDS] | syscalls | seat | inactivity]
 //
 //   echo      a caller key to its echo on the caller's socket: 1,000 keys
 //             typed into the rumour entry over telnet through door-node,
@@ -15,6 +15,8 @@
 //             (default 60 s), and its peak resident memory.
 //   syscalls  `strace -c -f` over a whole saved-rumour call, with the bytes
 //             the caller received per write the door made.
+//   seat      the same key echo, and 2000 keys typed at once, with no seat,
+//             a seat that watches every screen and a seat that never reads.
 //   inactivity  a caller who types nothing, on the real clock: when the
 //             warning comes and when the door lets go (about 4 minutes).
 //
@@ -28,10 +30,12 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -269,6 +273,8 @@ class Node {
     fs::remove_all(root_);
   }
   int Port() const { return port_; }
+  // The sysop's seat of a node's door.
+  std::string SeatSocket(int node) const { return root_ + "/bbs/seats/SEAT" + std::to_string(node) + ".SOCK"; }
   // Waits until door-node has reported `count` ended calls.
   void WaitEnded(int count) {
     for (int i = 0; i < 500; ++i) {
@@ -319,6 +325,94 @@ void EchoLatency() {
               Percentile(letters, 0.99));
   std::printf("  backspaces: median %.3f ms, 99th percentile %.3f ms (echo \"\\b \\b\")\n",
               Percentile(backspaces, 0.5), Percentile(backspaces, 0.99));
+}
+
+// ---- the cost of a seat ----------------------------------------------------
+
+enum class SeatKind { kNone, kWatching, kStalled };
+
+// A door-sysop --watch of its own: connects to the seat socket and, unless
+// stalled, reads every screen the door sends, on a thread of its own.
+class BenchSeat {
+ public:
+  BenchSeat(const std::string& path, SeatKind kind) {
+    if (kind == SeatKind::kNone) return;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), std::min(path.size(), sizeof addr.sun_path - 1));
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (kind == SeatKind::kStalled) {
+      int small = 4096;  // it fills at once and stays full
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("no seat at " + path);
+    const char watch[3] = {'W', 0, 0};
+    if (::send(fd_, watch, sizeof watch, MSG_NOSIGNAL) != 3) throw std::runtime_error("seat hello");
+    if (kind == SeatKind::kWatching) {
+      reader_ = std::thread([this] {
+        char buf[65536];
+        while (!stop_) {
+          pollfd p{fd_, POLLIN, 0};
+          if (::poll(&p, 1, 50) <= 0) continue;
+          ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+          if (n <= 0) return;
+          bytes_ += static_cast<std::size_t>(n);
+        }
+      });
+    }
+  }
+  ~BenchSeat() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::size_t Bytes() const { return bytes_; }
+
+ private:
+  int fd_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> bytes_{0};
+};
+
+// Echo latency and output throughput on the caller's line, with no seat, a
+// seat that watches (reads every screen) and a seat that never reads.
+void SeatCost() {
+  std::printf("the caller's line with a seat on the door (door-node, telnet on loopback):\n");
+  for (SeatKind kind : {SeatKind::kNone, SeatKind::kWatching, SeatKind::kStalled}) {
+    Node node({});
+    Caller caller(Connect(node.Port()));
+    if (!caller.WaitFor("Enter Rumour")) throw std::runtime_error("no rumour entry");
+    caller.WaitQuiet();
+    BenchSeat seat(node.SeatSocket(1), kind);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the seat has its first screen
+    std::vector<double> echoes;
+    for (int i = 0; i < 1000; ++i) {
+      bool letter = i % 2 == 0;
+      std::size_t from = caller.Data().size();
+      auto sent = Clock::now();
+      caller.Send(letter ? "x" : "\b");
+      if (!caller.WaitFor(letter ? "x" : "\b \b", from, 5000)) throw std::runtime_error("no echo");
+      echoes.push_back(Ms(caller.LastByte() - sent));
+    }
+    // Throughput: 2000 keys in one write, a letter and a Backspace in turn;
+    // the door echoes 4000 bytes, each key its own write and status poll.
+    std::string burst;
+    for (int i = 0; i < 1000; ++i) burst += "x\b";
+    std::size_t from = caller.Data().size();
+    auto sent = Clock::now();
+    caller.Send(burst);
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (caller.Data().size() < from + 4000 && MsLeft(deadline) > 0) caller.Pump(MsLeft(deadline));
+    const double burstMs = Ms(caller.LastByte() - sent);
+    const std::size_t echoed = caller.Data().size() - from;
+    const char* name = kind == SeatKind::kNone ? "no seat        " : kind == SeatKind::kWatching ? "a watching seat" : "a stalled seat ";
+    std::printf("  %s: echo median %.3f ms, 99th percentile %.3f ms; 2000 keys at once: %zu bytes echoed in %.1f ms (%.0f kB/s)",
+                name, Percentile(echoes, 0.5), Percentile(echoes, 0.99), echoed, burstMs,
+                static_cast<double>(echoed) / burstMs);
+    if (kind == SeatKind::kWatching) std::printf("; the seat read %zu bytes of screens", seat.Bytes());
+    std::printf("\n");
+  }
 }
 
 // A TCP connection on loopback: {the server's end, the caller's end}. The
@@ -631,10 +725,11 @@ int main(int argc, char** argv) {
     if (what == "title" || what == "all") TitleScreens();
     if (what == "syscalls" || what == "all") Syscalls();
     if (what == "idle" || what == "all") Idle(seconds > 0 ? seconds : 60);
+    if (what == "seat" || what == "all") SeatCost();
     if (what == "inactivity") Inactivity();
     if (what != "all" && what != "echo" && what != "title" && what != "idle" && what != "syscalls" &&
-        what != "inactivity") {
-      std::fprintf(stderr, "usage: bench_session [all | echo | title | idle [SECONDS] | syscalls | inactivity]\n");
+        what != "seat" && what != "inactivity") {
+      std::fprintf(stderr, "usage: bench_session [all | echo | title | idle [SECONDS] | syscalls | seat | inactivity]\n");
       return 2;
     }
   } catch (const std::exception& e) {

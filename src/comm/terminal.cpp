@@ -245,6 +245,48 @@ void RepeatChar(uint8_t ch, uint8_t count) {
   if (count > 0) Write(Replicate(ch, count));
 }
 
+void RepaintCaller() {
+  const Emulation emulation = CurrentEmulation();
+  if (!door.doorStarted || emulation == Emulation::kPlain) return;
+  auto& screen = Local();
+  const uint8_t doorAttr = door.term.localAttr;
+  // Clear in grey on black: from there each cell's colour is sent only
+  // where it differs from the one before it.
+  if (emulation == Emulation::kAnsi) {
+    SendString(Csi() + "0m" + Csi() + "2J" + Csi() + "H");
+  } else {
+    SendAvatar({kAvatarLead, 0x01, 0x07, 0x0C});
+  }
+  door.term.remoteAttr = 0x07;
+  const int rows = TextWindowRows();
+  for (int row = 1; row <= rows; ++row) {
+    // Blank grey cells at the end of a row are what the clear left there.
+    int last = platform::kScreenCols;
+    while (last > 0 && screen.At(last, row) == platform::Cell{}) --last;
+    if (last == 0) continue;
+    if (emulation == Emulation::kAnsi) {
+      SendString(Csi() + IntToStr(row) + "H");
+    } else {
+      SendAvatar({kAvatarLead, 0x08, static_cast<uint8_t>(row), 1});
+    }
+    for (int col = 1; col <= last; ++col) {
+      const platform::Cell cell = screen.At(col, row);
+      door.term.localAttr = cell.attr;
+      SyncAttr();
+      SendChar(cell.ch < ' ' || cell.ch == 127 ? ' ' : cell.ch);
+    }
+  }
+  door.term.localAttr = doorAttr;
+  SyncAttr();
+  const int x = screen.CursorCol();
+  const int y = screen.CursorRow();
+  if (emulation == Emulation::kAnsi) {
+    SendString(Csi() + IntToStr(y) + ";" + IntToStr(x) + "H");
+  } else {
+    SendAvatar({kAvatarLead, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)});
+  }
+}
+
 uint8_t WhereX() { return static_cast<uint8_t>(Local().WhereX()); }
 uint8_t WhereY() { return static_cast<uint8_t>(Local().WhereY()); }
 uint8_t TextWindowRows() { return StatusLineShown() ? 23 : 25; }

@@ -20,6 +20,13 @@ void DoorGotoXY(uint8_t x, uint8_t y);
 void DoorClrScr();
 void DoorClrEol();
 void RepeatChar(uint8_t ch, uint8_t count);
+// Draws the door's text window on the caller's terminal as the local screen
+// holds it (characters and colours), then puts the caller's cursor where the
+// local one is and the caller's colour to the local one: after the caller's
+// screen was used for something else (a chat), the caller sees the door's
+// screen again. A control character (or DEL) in a cell goes as a blank. A plain-text
+// terminal cannot be drawn by position: it gets nothing.
+void RepaintCaller();
 
 // The local cursor (1-based, window-relative as the platform reports it).
 uint8_t WhereX();

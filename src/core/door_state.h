@@ -17,7 +17,9 @@
 #include "core/records/useron_layout.h"
 #include "core/state/display_state.h"
 #include "core/state/language_state.h"
+#include "core/state/chat_state.h"
 #include "core/state/control_code_state.h"
+#include "core/state/seat_state.h"
 #include "core/state/status_state.h"
 #include "core/state/watchdog_state.h"
 #include "platform/caller_terminal.h"
@@ -75,6 +77,8 @@ struct DoorState {
   sysop::ControlCodeState codes;
   sysop::StatusState status;
   sysop::WatchdogState watchdog;
+  sysop::ChatState chat;
+  sysop::SeatState seat;
   services::LanguageState language;
   services::DisplayState display;
 };

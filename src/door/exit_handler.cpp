@@ -120,5 +120,7 @@ int RunDoorProgram(const std::function<void()>& application) {
     code = error.number;
   }
   if (failed) ReportRuntimeError(fatal);
+  // A seat watching the door hears how it ended; its socket goes.
+  platform::TheHost().CloseSeat(code);
   return code;
 }

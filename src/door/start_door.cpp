@@ -12,6 +12,7 @@
 #include "door/door_hooks.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
+#include "door/seat_offer.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
 #include "services/language.h"
@@ -153,6 +154,8 @@ void StartDoor() {
   // put back. DOS sharing and locks are the host's open-file-description
   // locks, which every Linux kernel the door runs on has: nothing to probe.
   WriteUserDoes("Using a door created with QOVA v3.00");
+  // Headless with a remote caller: the sysop may sit down at a seat.
+  OfferSysopSeat();
   // The caller's terminal from the caller's record.
   door.ansi = RecordSaysAnsi();
   door.avatar = RecordSaysAvatar();

@@ -18,4 +18,4 @@ inline constexpr uint8_t kShiftTab = 15, kF1 = 59, kF7 = 65, kF8 = 66, kF9 = 67,
                          kDel = 83, kCtrlLeft = 115, kCtrlRight = 116;
 // Scan codes of the sysop's Alt keys.
 inline constexpr uint8_t kAltQ = 16, kAltO = 24, kAltS = 31, kAltG = 34, kAltH = 35, kAltJ = 36, kAltL = 38,
-                         kAltN = 49, kAltF1 = 104;
+                         kAltC = 46, kAltN = 49, kAltF1 = 104;

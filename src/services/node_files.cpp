@@ -60,6 +60,9 @@ void WriteUserOnRecord() {
 
 void WriteUserDoes(const PString& text) {
   const PString line = text.substr(0, 70) + "\r\n";
+  // The sysop's seat lists it too, single-node or not.
+  door.seat.activity = text.substr(0, 70);
+  door.seat.stale = true;
   if (!door.config.Get(config::multiNode)) return;
   platform::Host& host = platform::TheHost();
   int h = -1;

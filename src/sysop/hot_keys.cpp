@@ -19,6 +19,7 @@
 #include "services/language.h"
 #include "services/node_files.h"
 #include "services/security_limits.h"
+#include "sysop/chat.h"
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 #include "util/text_utils.h"
@@ -223,6 +224,7 @@ void InstallSysopHotKeys() {
   table[kUp] = &MinuteMore;
   table[kDown] = &MinuteLess;
   InstallCommandKeys(std::make_integer_sequence<int, 10>{});
+  InstallChatKey();
   SeedLineNoise();
 }
 

@@ -234,6 +234,8 @@ void ShowStatusPage(uint8_t n) {
     Paint(1, kBottomRow, Pad(bottom, kRowWidth), colour);
   }
   if (n == 1 && ChatWish() != 0) Paint(57, kBottomRow, "[WANTS CHAT]", ChatColour());
+  // While the sysop chats with the caller every page says so.
+  if (n != kNoStatusLine && door.chat.active) Paint(57, kBottomRow, "[CHAT]", ChatColour());
 
   // The door's window: the cursor stays where it was, but never on the status rows.
   auto& screen = platform::TheHost().Screen();

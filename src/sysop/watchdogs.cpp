@@ -12,6 +12,7 @@
 #include "platform/pc_keys.h"
 #include "services/activity_log.h"
 #include "services/language.h"
+#include "sysop/seat_facts.h"
 #include "sysop/status_line.h"
 #include "util/text_utils.h"
 
@@ -75,6 +76,7 @@ void RunWatchdogs() {
   }
 
   RefreshStatusFields();
+  RefreshSeatFacts();
 }
 
 void AdjustTime(int16_t n) {

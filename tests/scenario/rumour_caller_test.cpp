@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <string>
 
 #include "app/rumour_door.h"
 #include "door/door_hooks.h"
 #include "door/exit_handler.h"
+#include "sysop/chat.h"
 #include "support/bbs_fixture.h"
 #include "support/vterm_screen.h"
 
@@ -101,6 +103,65 @@ TEST_F(RumourCaller, AvatarAndPlainCallersSaveWithoutAnsi) {
     EXPECT_EQ(host_.Sent().find('\x1b'), std::string::npos);
     EXPECT_NE(host_.Sent().find("Another Qel Production"), std::string::npos);
   }
+}
+
+// The sysop breaks in for a two-minute chat while the caller types the
+// rumour: the call goes on where it was, on both screens, and the chat's
+// minutes are not charged.
+constexpr uint64_t kChatStartMs = 3000, kChatEndMs = kChatStartMs + 120000;
+class RumourChat : public RumourCaller {
+ protected:
+  void ScheduleCall() {
+    host_.CallerBytesAt(2000, "Heard");
+    host_.LocalKeysAt(kChatStartMs, {0, 46});  // Alt-C
+    host_.CallerBytesAt(kChatStartMs + 1000, "hello sysop\r");
+    host_.LocalKeysAt(kChatStartMs + 2000, {'h', 'i', 13});
+    host_.LocalKeysAt(kChatEndMs, {0, 46});
+    host_.CallerBytesAt(kChatEndMs + 3000, " it\r");
+    host_.CallerBytesAt(kChatEndMs + 4000, "\r");  // SAVE
+  }
+};
+
+TEST_F(RumourChat, BothSidesTypeAndTheTextsFrameTheChat) {
+  Start(10);
+  ScheduleCall();
+  host_.SetTimeLimitMs(kChatStartMs + 5000);
+  EXPECT_THROW(RunDoorProgram(RunRumourDoor), platform::FakeHostTimeout);
+  vtjudge::TerminalScreen caller;
+  caller.Feed(host_.Sent());
+  int start = 0;
+  for (int row = 1; row <= 25 && start == 0; ++row)
+    if (host_.RowText(row).rfind("Sysop breaking in for a chat:", 0) == 0) start = row;
+  ASSERT_GT(start, 0);
+  EXPECT_EQ(host_.RowText(start + 1).substr(0, 12), "hello sysop ");
+  EXPECT_EQ(host_.RowText(start + 2).substr(0, 3), "hi ");
+  ExpectScreensAgree(1, start, 80, start + 2);
+  EXPECT_EQ(caller.Attr(1, start + 1), kChatCallerColour);
+  EXPECT_EQ(caller.Attr(1, start + 2), kChatSysopColour);
+}
+
+TEST_F(RumourChat, AfterTheChatTheCallerSeesTheDoorAgainAndTheRumourIsSaved) {
+  Start(10);
+  ScheduleCall();
+  host_.SetTimeLimitMs(kChatEndMs + 2000);
+  EXPECT_THROW(RunDoorProgram(RunRumourDoor), platform::FakeHostTimeout);
+  EXPECT_NE(host_.Sent().find("Sysop chat mode ended"), std::string::npos);
+  EXPECT_EQ(host_.RowText(19).substr(10, 5), "Heard");
+  ExpectScreensAgree(1, 1, 80, 25);
+  ExpectCursorsAgree();
+}
+
+TEST_F(RumourChat, TheChatsMinutesAreNotChargedAndTheRumourEntryGoesOn) {
+  Start(10);
+  ScheduleCall();
+  EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
+  EXPECT_EQ(bbstest::ReadFile(DatPath()), std::string(26, ' ') + "Heard it\r\n");
+  ExitInfoImage back;
+  std::string bytes = bbstest::ReadFile(tree_.exitInfoFile);
+  ASSERT_EQ(bytes.size(), exitinfo::kSize);
+  std::memcpy(back.data(), bytes.data(), exitinfo::kSize);
+  EXPECT_EQ(back.Get(exitinfo::timeLimit), 60);  // two minutes of the call were the chat's
+  EXPECT_EQ(back.Get(exitinfo::elapsed), 0);
 }
 
 }  // namespace

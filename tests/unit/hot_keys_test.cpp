@@ -2,6 +2,7 @@
 // each one through the key poll as the sysop would press it.
 #include "door/door_hooks.h"
 #include "sysop/hot_keys.h"
+#include "sysop/chat.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ class HotKeysTest : public sysoptest::SysopTest {
 TEST_F(HotKeysTest, HandlersSitExactlyOnTheSysopKeys) {
   door.hooks.hotKeys[5] = [] {};  // whatever was there before goes
   InstallSysopHotKeys();
-  std::set<int> expected = {kAltQ, kAltO, kAltS, kAltG, kAltH, kAltJ, kAltL, kAltN, kUp, kDown};
+  std::set<int> expected = {kAltC, kAltQ, kAltO, kAltS, kAltG, kAltH, kAltJ, kAltL, kAltN, kUp, kDown};
   for (int k = kAltF1; k < kAltF1 + 10; ++k) expected.insert(k);
   for (int k = 0; k < kHotKeyCount; ++k)
     EXPECT_EQ(door.hooks.hotKeys[k] != nullptr, expected.count(k) == 1) << "key code " << k;
@@ -61,6 +62,7 @@ TEST_F(HotKeysTest, HandlersSitExactlyOnTheSysopKeys) {
 
 TEST_F(HotKeysTest, KeysWithoutAHandlerReachTheDoorExceptF8AndF9) {
   StartCall(/*local=*/true);
+  SetChatKey(false);  // Alt-C, the chat, is then an ordinary key for the door
   PressExtended(kF8);
   EXPECT_EQ(StatusPage(), 8);
   PressExtended(kF9);

@@ -20,12 +20,22 @@ std::string DoorProgramProblem(const std::string& path) {
   return "";
 }
 
+std::string SeatDir(const bbstree::Tree& tree) { return tree.root + "/seats"; }
+
+bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem) {
+  const std::string dir = SeatDir(tree);
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  *problem = "cannot make " + dir + ": " + std::strerror(errno);
+  return false;
+}
+
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
   // Built before the fork: the child only execs.
   std::string com = "DOOR_COM1=fd:3,telnet";
   if (o.codePage == Options::CodePage::kFindOut) com += ",auto";
   if (o.codePage == Options::CodePage::kUtf8) com += ",utf8";
   std::string ra = "RA=" + tree.raDir;
+  std::string seats = "DOOR_SEAT_DIR=" + SeatDir(tree);
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   // The child: the connection becomes descriptor 3; everything else door-node
@@ -43,6 +53,7 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   if (::chdir(tree.nodeDirs[node - 1].c_str()) != 0) _exit(127);
   ::putenv(com.data());
   ::putenv(ra.data());
+  ::putenv(seats.data());
   ::setenv("DOOR_LOCAL", "none", 1);
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);

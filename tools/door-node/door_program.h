@@ -13,9 +13,14 @@ namespace doornode {
 // "" when path is a program door-node can start, else why not.
 std::string DoorProgramProblem(const std::string& path);
 
+// Where the doors offer the sysop's seat (DOOR_SEAT_DIR): "seats" in the
+// tree, made (mode 0700) when missing.
+std::string SeatDir(const bbstree::Tree& tree);
+bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem);
+
 // Starts the door in the node's directory with the connection as its
-// caller's line (descriptor 3, DOOR_COM1=fd:3,telnet), headless; the
-// process number, or -1.
+// caller's line (descriptor 3, DOOR_COM1=fd:3,telnet), headless, with its
+// seat in SeatDir; the process number, or -1.
 pid_t StartDoor(const Options& options, const bbstree::Tree& tree, int node, int sock);
 
 }  // namespace doornode

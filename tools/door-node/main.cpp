@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     return Fail(e.what());
   }
 
+  if (!doornode::MakeSeatDir(tree, &problem)) return Fail(problem);
+
   ::signal(SIGPIPE, SIG_IGN);
   struct sigaction sa {};
   sa.sa_handler = OnStop;
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
 
   std::cout << "door-node: listening on 127.0.0.1:" << o.port << " (" << o.nodes << " nodes, tree " << tree.root
             << ")\n"
-            << "door-node: connect with: telnet 127.0.0.1 " << o.port << std::endl;
+            << "door-node: connect with: telnet 127.0.0.1 " << o.port << "\n"
+            << "door-node: the live nodes: door-sysop --list " << doornode::SeatDir(tree) << std::endl;
   doornode::NodeServer(o, tree, listener).Run(g_stop);
   return 0;
 }

@@ -128,6 +128,7 @@ void NodeServer::StartCall(int sock, int node, const std::string& name, const st
     if (pid > 0) {
       calls_[pid] = Call{node, name, peer};
       Print(node, name + " from " + peer + " connected");
+      Print(node, "watch or take over with: door-sysop " + std::to_string(node) + " " + SeatDir(tree_));
     } else {
       std::cerr << "door-node: cannot start a door: " << std::strerror(errno) << std::endl;
     }

@@ -85,6 +85,12 @@ class FakeHost : public Host {
   // fail with error (until cleared with n = 0).
   void FailWritesAfter(int n, int error = dos_error::kDiskWriteError);
 
+  // The sysop's seat: where the door offered it (empty: never), the facts
+  // it gave last, the exit code it closed with (-2: not closed).
+  const std::string& SeatPath() const { return seat_path_; }
+  const seat::Facts& SeatFacts() const { return seat_facts_; }
+  int SeatClosedWith() const { return seat_closed_with_; }
+
   // Screen memory as text: one row, trailing spaces kept (80 characters).
   std::string RowText(int row) const;
 
@@ -133,6 +139,12 @@ class FakeHost : public Host {
   std::string ProgramPath() override { return program_path_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   bool RunChild(const ChildCommand& command) override;
+  bool OfferSeat(const std::string& hostPath) override {
+    seat_path_ = hostPath;
+    return true;
+  }
+  void SetSeatFacts(const seat::Facts& facts) override { seat_facts_ = facts; }
+  void CloseSeat(int exitCode) override { seat_closed_with_ = exitCode; }
   void SpeakerOff() override { ++speaker_offs_; }
   void Beep() override { ++beeps_; }
   void SeedRandom(uint32_t seed) override { rng_ = seed ? seed : 1; }
@@ -157,6 +169,9 @@ class FakeHost : public Host {
   uint32_t rng_ = 1;
   std::string program_path_;
   std::vector<ChildCommand> children_;
+  std::string seat_path_;
+  seat::Facts seat_facts_;
+  int seat_closed_with_ = -2;
   Impl* impl_;  // the rest of the fake's state (clock, scripts, files)
 };
 

@@ -27,6 +27,7 @@
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
+#include "platform/linux/seat_server.h"
 #include "platform/linux/serial_driver.h"
 #include "platform/linux/sysop_terminal.h"
 
@@ -135,6 +136,7 @@ class LinuxHost : public Host {
   LocalScreen& Screen() override { return screen_; }
   void Present(bool force) override {
     if (term_) term_->Present(screen_, force);
+    seat_.Present(screen_, force);
   }
   void EchoLocal(const uint8_t* bytes, std::size_t n) override {
     if (term_) return;  // the sysop sees the screen itself
@@ -145,14 +147,15 @@ class LinuxHost : public Host {
 
   // ---- Local keyboard -------------------------------------------------------
   bool LocalKeyPressed() override {
-    if (!term_) return false;
+    if (!term_ && !seat_.Listening()) return false;
     if (keys_.empty()) {
       auto now = Clock::now();
-      // Between waits the door asks often; the terminal is looked at only
-      // every few milliseconds (the waits look at it themselves).
+      // Between waits the door asks often; the terminal and the seats are
+      // looked at only every few milliseconds (the waits look at them themselves).
       if (now - last_key_check_ >= kKeyCheckInterval) {
         last_key_check_ = now;
-        PollKeyboard(0);
+        if (term_) PollKeyboard(0);
+        ServiceSeats();
       }
       FlushLoneEsc();
     }
@@ -163,11 +166,13 @@ class LinuxHost : public Host {
     while (keys_.empty()) {
       if (g_stop) return 27;  // the door is ending: give it a key that leads nowhere
       Present(true);
-      if (!term_ || keyboard_gone_) {
-        ::poll(nullptr, 0, kSliceMs);
-        continue;
-      }
-      PollKeyboard(WaitMs());
+      std::vector<pollfd> fds;
+      const bool keyboard = term_ && !keyboard_gone_;
+      if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
+      seat_.AddPollFds(fds);
+      int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), keyboard ? WaitMs() : kSliceMs);
+      if (r > 0 && keyboard && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
+      ServiceSeats();
       FlushLoneEsc();
     }
     uint8_t k = keys_.front();
@@ -225,10 +230,12 @@ class LinuxHost : public Host {
     bool keyboard = term_ && !keyboard_gone_;
     if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
     serial_.AddPollFds(fds);
+    seat_.AddPollFds(fds);
     int timeout = keys_.empty() ? WaitMs() : 0;
     int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), timeout);
     serial_.Pump();
     if (r > 0 && keyboard && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
+    ServiceSeats();
     FlushLoneEsc();
   }
 
@@ -292,6 +299,17 @@ class LinuxHost : public Host {
   std::optional<std::string> GetEnv(const std::string& name) override { return Env(name); }
   bool RunChild(const ChildCommand& command) override;
 
+  // ---- The sysop's seat -----------------------------------------------------
+  bool OfferSeat(const std::string& hostPath) override {
+    if (term_) return false;  // the sysop has the terminal itself
+    return seat_.Listen(hostPath);
+  }
+  void SetSeatFacts(const seat::Facts& facts) override { seat_.SetFacts(facts); }
+  void CloseSeat(int exitCode) override {
+    seat_.Present(screen_, true);  // the last screen, then the goodbye
+    seat_.Close(exitCode);
+  }
+
   // ---- Small things ---------------------------------------------------------
   void SpeakerOff() override {}
   void Beep() override {
@@ -345,6 +363,15 @@ class LinuxHost : public Host {
     }
   }
 
+  // Takes new seats, reads their keys into the local keyboard's, moves their screens on.
+  void ServiceSeats() {
+    if (!seat_.Listening()) return;
+    seat_.Service();
+    auto& typed = seat_.Keys();
+    keys_.insert(keys_.end(), typed.begin(), typed.end());
+    typed.clear();
+  }
+
   void FlushLoneEsc() {
     if (decoder_.Pending() && Clock::now() - last_key_byte_ >= kEscWait) {
       std::vector<uint8_t> out;
@@ -364,6 +391,7 @@ class LinuxHost : public Host {
   Clock::time_point last_key_check_{};
   bool keyboard_gone_ = false;
   SerialDriver serial_;
+  SeatServer seat_;
   HostFiles files_;
   std::mt19937 rng_;
 };
