@@ -10,7 +10,9 @@
 //  3. through the line codec directly, in reads whose size the first byte
 //     picks, each decoded into a buffer of exactly the room the driver
 //     gives it; and through the compression guard into libtelnet itself,
-//     which must never start inflating what the guard passed on.
+//     which must never start inflating what the guard passed on; a telnet
+//     line with the auto option keeps only a bounded terminal type and a
+//     window size within range of what the client tells.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,11 +121,8 @@ void ThroughSerialDriver(const std::string& bytes) {
 // Bits 2..7 of the first byte: the size of each read, 1..64 bytes.
 std::size_t ReadSize(uint8_t pick) { return 1 + (pick >> 2); }
 
-void ThroughCodec(const std::string& bytes) {
-  if (bytes.empty()) return;
-  const uint8_t pick = static_cast<uint8_t>(bytes[0]);
-  platform::LineCodec codec(platform::SerialOptions{(pick & 1) != 0, (pick & 2) != 0});
-  const std::size_t chunk = ReadSize(pick);
+// Decodes bytes in reads of chunk bytes; returns how many door bytes came.
+std::size_t DecodeInReads(platform::LineCodec& codec, const std::string& bytes, std::size_t chunk) {
   std::string replies;
   std::size_t total = 0;
   for (std::size_t at = 0; at < bytes.size(); at += chunk) {
@@ -136,8 +135,28 @@ void ThroughCodec(const std::string& bytes) {
     if (produced > out.size()) Fail("decoding claimed more bytes than its room");
     total += produced;
   }
+  return total;
+}
+
+void ThroughCodec(const std::string& bytes) {
+  if (bytes.empty()) return;
+  const uint8_t pick = static_cast<uint8_t>(bytes[0]);
+  const bool telnet = (pick & 1) != 0, utf8 = (pick & 2) != 0;
+  platform::LineCodec codec(platform::SerialOptions{telnet, utf8});
   // As on the driver's line: never more than came in, plus one "?".
-  if (total > bytes.size() + 1) Fail("the codec's decoding made bytes up");
+  if (DecodeInReads(codec, bytes, ReadSize(pick)) > bytes.size() + 1) Fail("the codec's decoding made bytes up");
+  if (!telnet || utf8) return;
+  // An `auto` line also reads what the client tells of its terminal: only
+  // ever a short printable type and a size within range.
+  platform::LineCodec finding(platform::SerialOptions{true, false, true});
+  if (DecodeInReads(finding, bytes, ReadSize(pick)) > bytes.size()) Fail("an auto line's decoding made bytes up");
+  const platform::TelnetTerminalAnswers& a = finding.TerminalAnswers();
+  if (a.type.size() > platform::CallerTerminal::kMaxType) Fail("a terminal type longer than its bound");
+  for (char c : a.type)
+    if (c < 0x21 || c > 0x7E || (c >= 'a' && c <= 'z')) Fail("a terminal type with a byte it must not keep");
+  if (a.columns > platform::CallerTerminal::kMaxSide || a.rows > platform::CallerTerminal::kMaxSide ||
+      (a.columns == 0) != (a.rows == 0))
+    Fail("a window size out of range");
 }
 
 struct TelnetWatch {

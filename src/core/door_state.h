@@ -23,6 +23,7 @@
 #include "core/state/seat_state.h"
 #include "core/state/status_state.h"
 #include "core/state/watchdog_state.h"
+#include "platform/caller_terminal.h"
 #include "util/pstring.h"
 
 // bbsKind values.
@@ -66,6 +67,10 @@ struct DoorState {
   PString chatStartText, chatEndText;
   PString shellLeaveText, shellReturnText;
   bool exitHandlerRunning = false;  // a stop asked for inside the exit handler ends at once
+  // What the line's `auto` option found out about the caller's terminal
+  // (Found::kNotAsked without it). The door's own screens stay 80 x 25
+  // whatever window size it names.
+  platform::CallerTerminal callerTerminal;
 
   // The seams for calls up the layer order, filled by start-up.
   DoorHooks hooks;

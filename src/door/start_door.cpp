@@ -2,6 +2,7 @@
 // application is ready to talk to the caller.
 #include "door/start_door.h"
 
+#include "comm/caller_terminal.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
@@ -27,6 +28,17 @@ namespace {
 PString FromHost(const std::string& s) { return PString(std::string_view(s)); }
 
 bool IsSeparator(uint8_t c) { return c == '/' || c == '\\'; }
+
+// On a line with the `auto` option: whether the caller's terminal is UTF-8,
+// found out before the door's first byte reaches it, and one log line.
+void LearnCallersTerminal() {
+  TakeTerminalFromRecord();
+  FindCallerTerminal(door.avatar  ? platform::CallerEmulation::kAvatar
+                     : door.ansi ? platform::CallerEmulation::kAnsi
+                                 : platform::CallerEmulation::kPlain);
+  if (door.callerTerminal.found == platform::CallerTerminal::Found::kNotAsked) return;
+  WriteLogLine("caller's terminal: " + CallerTerminalText(door.callerTerminal));
+}
 
 }  // namespace
 
@@ -211,6 +223,7 @@ void StartDoor() {
   // A drop file says so itself.
   door.localOnly = dropFileCall ? door.dropCall.line == CallerLine::kLocal : door.exitInfo.Get(exitinfo::baud) == 0;
   OpenCallerPort();
+  LearnCallersTerminal();
   // From here on the door's text goes through the console, the poll runs
   // the watchdogs, and the caller hears of minutes left and idle minutes.
   InstallDoorConsole();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/caller_terminal.h"
 #include "platform/local_screen.h"
 #include "platform/seat_protocol.h"
 
@@ -165,6 +166,17 @@ class Host {
   // already queued has reached the caller (a few seconds at most for a
   // caller who does not read).
   virtual void FossilDtr(uint16_t port, bool raise) = 0;
+  // On an initialised port whose mapping has the `auto` option, finds out
+  // the caller's terminal before the door sends anything: on a telnet line
+  // it asks for the terminal type and the window size; an ANSI caller's
+  // terminal is then shown one UTF-8 character and asked where its cursor
+  // went (what the probe drew is erased again). From then on the line
+  // sends and reads UTF-8 when that is what was found, CP437 otherwise.
+  // Waits about a second at the most, less when the answers come sooner,
+  // and ends early when the carrier goes or a stop is requested. The
+  // caller's answers are consumed: none reaches FossilReceive. Any other
+  // port is asked nothing and changes nothing (Found::kNotAsked, at once).
+  virtual CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) = 0;
 
   // ---- The caller's line as the BBS hands it over ---------------------------
   // What descriptor fd is (open or not; a socket; a terminal such as a

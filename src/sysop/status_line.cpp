@@ -5,6 +5,7 @@
 // window is rows 1 to 23; page 10 gives the door all 25 rows.
 #include "sysop/status_line.h"
 
+#include "comm/caller_terminal.h"
 #include "comm/screen_services.h"
 #include "core/clock_text.h"
 #include "core/door_state.h"
@@ -22,8 +23,10 @@ constexpr uint8_t kRowWidth = 80;
 constexpr uint8_t kDoorRows = 23;   // the door's window while a status page is shown
 constexpr uint8_t kNoStatusLine = 10;
 
-// Page 6: two lines of our own, centred.
+// Page 6: two lines of our own, centred; the top one names the caller's
+// terminal when the line's `auto` option found it out.
 constexpr const char* kAboutTop = "The Rumour Door - sysop console";
+constexpr const char* kTerminalLabel = "Caller's terminal: ";
 constexpr const char* kAboutBottom = "F1 status   F2-F5 caller   F7 EMSI   F9 sysop keys   F10 off";
 // Page 7: what the caller's mailer told us in the EMSI handshake.
 constexpr const char* kNoEmsiLabel = "EMSI: this call did not start with an EMSI handshake";
@@ -135,7 +138,13 @@ void PageFive(PString* top, PString* bottom) {
 }
 
 PString Centred(const PString& text) {
-  return Row(Replicate(' ', static_cast<uint8_t>(40 - text.size() / 2)) + text);
+  const PString cut = Row(text);
+  return Row(Replicate(' ', static_cast<uint8_t>(40 - cut.size() / 2)) + cut);
+}
+
+PString AboutTop() {
+  if (door.callerTerminal.found == platform::CallerTerminal::Found::kNotAsked) return kAboutTop;
+  return kTerminalLabel + CallerTerminalText(door.callerTerminal);
 }
 
 void PageSeven(PString* top, PString* bottom) {
@@ -167,7 +176,7 @@ void BuildPage(uint8_t page, PString* top, PString* bottom) {
     case 4: PageFour(top, bottom); break;
     case 5: PageFive(top, bottom); break;
     case 6:
-      *top = Centred(kAboutTop);
+      *top = Centred(AboutTop());
       *bottom = Centred(kAboutBottom);
       break;
     case 7: PageSeven(top, bottom); break;

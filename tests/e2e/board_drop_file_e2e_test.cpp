@@ -302,7 +302,8 @@ TEST_F(BoardDropFileE2E, StopsAtStartUpSayWhyOnStandardError) {
 namespace {
 
 // --check on a Remote Access tree reads what start-up reads and writes
-// nothing back: EXITINFO.BBS stays as the BBS wrote it.
+// nothing back: EXITINFO.BBS stays as the BBS wrote it. The line's `auto`
+// is named, and nothing is asked of the caller.
 TEST_F(BoardDropFileE2E, CheckOnARemoteAccessTree) {
   const std::string bbs = root_ + "/ra-bbs";
   ASSERT_EQ(e2e::RunProgram({e2e::BinDir() + "/ra-files", "make", bbs, "--multi-node", "--baud", "38400",
@@ -314,7 +315,7 @@ TEST_F(BoardDropFileE2E, CheckOnARemoteAccessTree) {
   o.program = DoorDir() + "rumour";
   o.args = {"--check"};
   o.cwd = node;
-  o.env = {{"DOOR_COM1", "fd:3,telnet"}, {"RA", bbs + "/ra"}};
+  o.env = {{"DOOR_COM1", "fd:3,telnet,auto"}, {"RA", bbs + "/ra"}};
   e2e::SocketLine line = e2e::MakeSocketPair();
   o.callerFd = line.door;
   o.stdoutFile = root_ + "/door.stdout";
@@ -326,10 +327,12 @@ TEST_F(BoardDropFileE2E, CheckOnARemoteAccessTree) {
        {"BBS: Remote Access (CONFIG.RA), system directory " + bbs + "/ra/",
         "drop file: EXITINFO.BBS " + node + "EXITINFO.BBS, written back when the door ends",
         std::string("caller: Joe Caller, security 100, 60 minutes left, ANSI, node 1"),
-        std::string("line: COM1: the socket on descriptor 3, telnet"),
+        std::string("line: COM1: the socket on descriptor 3, telnet, auto"),
         std::string("ready: the door would run for this caller")})
     EXPECT_NE(out.find(expected + "\n"), std::string::npos) << expected << "\n" << out;
   EXPECT_EQ(Snapshot(bbs), before);
+  char byte = 0;
+  EXPECT_LE(recv(line.caller, &byte, 1, MSG_DONTWAIT), 0) << "the caller was sent a byte";
   close(line.caller);
 }
 

@@ -1,9 +1,11 @@
 // Whole calls from the caller's seat: door-node as the BBS, a scripted telnet
 // caller over TCP, and libvterm as the caller's terminal. For ANSI, AVATAR
 // (turned into ANSI by the tests' own interpreter) and plain callers, and a
-// UTF-8 terminal; then four callers at once on four nodes.
+// UTF-8 terminal; each caller's terminal found out by the door, or the code
+// page forced; then four callers at once on four nodes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -136,6 +138,97 @@ TEST(DoorNodeE2E, Utf8CallerGetsBoxCharactersAsUtf8AndAccentsAreStoredAsCp437) {
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitClosed(20000));
   EXPECT_EQ(bbs.Rumours(), std::string(25, ' ') + "Caf\x82 na\x8Bve\r\n");
+}
+
+// A UTF-8 xterm that tells its type and size and reports its cursor.
+e2e::CallerTerminalProfile Xterm() {
+  e2e::CallerTerminalProfile xterm;
+  xterm.type = "xterm-256color";
+  xterm.columns = 100;
+  xterm.rows = 30;
+  xterm.reportsCursor = true;
+  return xterm;
+}
+
+// door-node's default: the door finds out each caller's terminal. The box
+// corner reaches an xterm as U+2554 and a CP437 terminal as byte C9h; the
+// probe leaves nothing on the screen (the title as today) and nothing in
+// the rumour; the log names what was found.
+TEST(DoorNodeE2E, EachCallersTerminalIsFoundOut) {
+  const e2e::CallerTerminalProfile xterm = Xterm();
+  e2e::CallerTerminalProfile syncterm;
+  syncterm.type = "ANSI";
+  syncterm.columns = 80;
+  syncterm.rows = 25;
+  syncterm.reportsCursor = true;
+  syncterm.utf8 = false;
+  e2e::CallerTerminalProfile threeColumns;
+  threeColumns.reportsCursor = true;
+  threeColumns.reportedColumn = 4;
+  threeColumns.utf8 = false;
+  e2e::CallerTerminalProfile silent;
+  silent.utf8 = false;
+  struct Case {
+    const char* what;
+    e2e::CallerTerminalProfile terminal;
+    bool utf8;
+    bool cursorAsked;
+    std::string logged;
+    std::string typed, stored;
+  };
+  const Case cases[] = {
+      {"xterm", xterm, true, true, "XTERM-256COLOR, 100x30, UTF-8 by cursor report", "Caf\xC3\xA9 au lait",
+       std::string(24, ' ') + "Caf\x82 au lait\r\n"},
+      {"SyncTERM saying ANSI", syncterm, false, false, "ANSI, 80x25, CP437 by terminal type", "Caf\x82 noir",
+       std::string(25, ' ') + "Caf\x82 noir\r\n"},
+      {"a cursor moved three columns", threeColumns, false, true,
+       "no terminal type, no window size, CP437 by cursor report", "three", std::string(27, ' ') + "three\r\n"},
+      {"a caller who answers nothing", silent, false, true, "no terminal type, no window size, CP437, no answer",
+       "silent", std::string(27, ' ') + "silent\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DemoBbs bbs;
+    e2e::TelnetCaller caller(bbs.Port(), 5000, c.terminal);
+    ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
+    const auto named = std::chrono::steady_clock::now();
+    ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
+    EXPECT_LT(std::chrono::steady_clock::now() - named, std::chrono::seconds(5));
+    caller.WaitQuiet();
+    const std::string& data = caller.Data();
+    EXPECT_EQ(data.find("\xE2\x95\x94") != std::string::npos, c.utf8);  // U+2554, the box's corner
+    EXPECT_EQ(data.find('\xC9') != std::string::npos, !c.utf8);          // the CP437 byte
+    EXPECT_EQ(caller.CursorQuestions() > 0, c.cursorAsked);
+    vtjudge::TerminalScreen term;
+    if (c.utf8)
+      term.FeedUtf8(data);
+    else
+      term.Feed(data);
+    CheckTitleScreen(term);
+    SaveARumour(caller, c.typed);
+    EXPECT_EQ(bbs.Rumours(), c.stored);
+    ASSERT_TRUE(bbs.WaitOutput("exit code 0"));
+    EXPECT_NE(bbs.Log().find("RA01 caller's terminal: " + c.logged + "\r\n"), std::string::npos) << bbs.Log();
+  }
+}
+
+// --cp437 and --utf8 force the code page: nothing is asked of the caller.
+TEST(DoorNodeE2E, AForcedCodePageAsksNothing) {
+  const e2e::CallerTerminalProfile xterm = Xterm();
+  for (const char* option : {"--cp437", "--utf8"}) {
+    SCOPED_TRACE(option);
+    DemoBbs bbs({option});
+    e2e::TelnetCaller caller(bbs.Port(), 5000, xterm);
+    ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
+    ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
+    caller.WaitQuiet();
+    EXPECT_EQ(caller.CursorQuestions(), 0);
+    EXPECT_EQ(caller.Data().find("\x1b[6n"), std::string::npos);
+    EXPECT_EQ(caller.Data().find('\xC9') != std::string::npos, std::string(option) == "--cp437");
+    SaveARumour(caller, "forced");
+    ASSERT_TRUE(bbs.WaitOutput("exit code 0"));
+    EXPECT_EQ(bbs.Log().find("caller's terminal"), std::string::npos) << bbs.Log();
+  }
 }
 
 TEST(DoorNodeE2E, FourCallersAtOnceOnFourNodes) {

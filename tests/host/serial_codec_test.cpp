@@ -202,4 +202,49 @@ TEST(CompressionGuard, AgreesWithLibtelnetOnEveryShortSequence) {
   EXPECT_GT(requests, 100u) << "the sequences should hold many compression requests (of " << sequences << ")";
 }
 
+// The options the guard hands subnegotiations on with: the window size as
+// it is, the terminal type under a number of its own, all others harmless.
+TEST(CompressionGuard, TheDoorsOwnSubnegotiationsKeepANumberOfTheirOwn) {
+  struct Case {
+    uint8_t option, passed;
+  };
+  const Case cases[] = {{31, 31}, {24, CompressionGuard::kTerminalTypeRenamed},
+                        {CompressionGuard::kTerminalTypeRenamed, CompressionGuard::kHarmless},
+                        {86, CompressionGuard::kHarmless}, {36, CompressionGuard::kHarmless},
+                        {CompressionGuard::kHarmless, CompressionGuard::kHarmless}};
+  for (const Case& c : cases) {
+    CompressionGuard guard;
+    const std::string in = kSb + static_cast<char>(c.option) + "ab" + kSe;
+    std::string out = guard.Pass(reinterpret_cast<const uint8_t*>(in.data()), in.size());
+    if (out.empty()) out = in;
+    EXPECT_EQ(static_cast<uint8_t>(out[2]), c.passed) << int(c.option);
+  }
+}
+
+// An `auto` line reads the type and size its client tells, in one read or
+// byte by byte; they never reach the door's bytes. Any other line ignores them.
+TEST(LineCodecTerminal, AnAutoLineReadsTheTypeAndSizeItIsTold) {
+  const std::string told = "a" + kSb + "\x18" + std::string(1, '\0') + "xterm" + kSe + "b" + kSb + "\x1F" +
+                           std::string("\x00\x64\x00\x1E", 4) + kSe + "c" + kIac + "\xFC\x18";
+  for (std::size_t chunk : {told.size(), std::size_t{1}}) {
+    LineCodec codec(SerialOptions{true, false, true});
+    EXPECT_EQ(DecodeInReads(codec, told, chunk), "abc") << chunk;
+    const platform::TelnetTerminalAnswers& a = codec.TerminalAnswers();
+    EXPECT_TRUE(a.typeSettled);
+    EXPECT_EQ(a.type, "XTERM");
+    EXPECT_TRUE(a.sizeSettled);
+    EXPECT_EQ(a.columns, 100);
+    EXPECT_EQ(a.rows, 30);
+  }
+  LineCodec plainTelnet(SerialOptions{true, false});
+  EXPECT_EQ(DecodeInReads(plainTelnet, told, told.size()), "abc");
+  EXPECT_FALSE(plainTelnet.TerminalAnswers().typeSettled);
+  EXPECT_FALSE(plainTelnet.TerminalAnswers().sizeSettled);
+  // The questions: DO TERMINAL-TYPE, DO NAWS and the request for the type;
+  // none on a line without auto.
+  LineCodec asking(SerialOptions{true, false, true});
+  EXPECT_EQ(asking.AskTerminal(), kIac + "\xFD\x18" + kIac + "\xFD\x1F" + kSb + "\x18\x01" + kSe);
+  EXPECT_EQ(plainTelnet.AskTerminal(), "");
+}
+
 }  // namespace

@@ -198,10 +198,14 @@ TEST(SerialMapping, ParsesTransportsAndOptions) {
   EXPECT_EQ(m.transport, platform::SerialMapping::Transport::kStdio);
   EXPECT_FALSE(m.options.telnet);
   EXPECT_TRUE(m.options.utf8);
+  ASSERT_TRUE(platform::ParseSerialMapping("fd:3,telnet,auto", &m));
+  EXPECT_TRUE(m.options.telnet);
+  EXPECT_FALSE(m.options.utf8);
+  EXPECT_TRUE(m.options.findTerminal);
   ASSERT_TRUE(platform::ParseSerialMapping("/dev/ttyS0", &m));
   EXPECT_EQ(m.transport, platform::SerialMapping::Transport::kDevice);
   EXPECT_EQ(m.path, "/dev/ttyS0");
-  EXPECT_FALSE(m.options.telnet || m.options.utf8);
+  EXPECT_FALSE(m.options.telnet || m.options.utf8 || m.options.findTerminal);
 }
 
 TEST(SerialDriver, RefusesPortsWithoutAUsableMapping) {
@@ -239,7 +243,9 @@ TEST(SerialDriver, SaysWhyAPortCannotBeOpened) {
       {"fd:x", "DOOR_COM1=fd:x: \"x\" after fd: is not a descriptor number"},
       {"fd:", "DOOR_COM1=fd:: \"\" after fd: is not a descriptor number"},
       {"tty0", "DOOR_COM1=tty0: \"tty0\" is none of fd:N, stdio or a device path"},
-      {"stdio,bogus", "DOOR_COM1=stdio,bogus: unknown option \"bogus\" (telnet, utf8)"},
+      {"stdio,bogus", "DOOR_COM1=stdio,bogus: unknown option \"bogus\" (telnet, utf8, auto)"},
+      {"fd:3,telnet,utf8,auto",
+       "DOOR_COM1=fd:3,telnet,utf8,auto: utf8 and auto together: auto finds out whether the caller's terminal is UTF-8"},
       {"fd:" + closed, "DOOR_COM1=fd:" + closed + ": descriptor " + closed + " is not open (the BBS did not pass it on)"},
       {"/nonexistent/tty,telnet", "DOOR_COM1=/nonexistent/tty,telnet: cannot open /nonexistent/tty: No such file or directory"},
   };

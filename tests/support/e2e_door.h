@@ -133,12 +133,24 @@ int FreePort();
 // Runs a program to its end and returns its exit code (-1 on failure).
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// How a telnet caller's terminal answers questions about itself. The
+// default tells nothing and reports nothing.
+struct CallerTerminalProfile {
+  std::string type;            // the terminal type it tells when asked; "" refuses
+  uint16_t columns = 0;        // the window size it tells when asked; 0 refuses
+  uint16_t rows = 0;
+  bool reportsCursor = false;  // answers ESC [ 6 n with the cursor of its own screen
+  int reportedColumn = 0;      // when not 0, reports row 1 and this column instead
+  bool utf8 = true;            // its screen shows UTF-8 (else CP437)
+};
+
 // The caller's side of a telnet connection: connects to 127.0.0.1:port,
-// answers the server's option negotiation (accepting ECHO, SGA, BINARY,
-// refusing the rest) and collects what the door sends as plain data.
+// answers the server's option negotiation (accepting ECHO, SGA, BINARY, and
+// TERMINAL-TYPE and NAWS when its terminal tells them, refusing the rest)
+// and collects what the door sends as plain data.
 class TelnetCaller {
  public:
-  explicit TelnetCaller(int port, int connectMs = 5000);
+  explicit TelnetCaller(int port, int connectMs = 5000, CallerTerminalProfile terminal = {});
   ~TelnetCaller();
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
@@ -155,15 +167,24 @@ class TelnetCaller {
   bool Closed() const { return closed_; }
   void Close();
 
-  // libtelnet's event handler (public for the C callback).
-  void OnData(const char* bytes, std::size_t n) { data_.append(bytes, n); }
+  // How often it was asked where its cursor is (and answered, when it does).
+  int CursorQuestions() const;
+
+  // libtelnet's event handlers (public for the C callback).
+  void OnData(const char* bytes, std::size_t n);
   void OnSend(const char* bytes, std::size_t n);
+  void OnAskedTerminalType();
+  void OnAgreedWindowSize();
 
  private:
   int fd_ = -1;
   telnet_t* telnet_ = nullptr;
   std::string data_;
   bool closed_ = false;
+  CallerTerminalProfile terminal_;
+  // Its own screen, for the cursor reports: fed from data_ up to shown_.
+  vtjudge::TerminalScreen screen_;
+  std::size_t shown_ = 0;
 };
 
 // Turns AVATAR commands into the ANSI a terminal emulator understands, so an

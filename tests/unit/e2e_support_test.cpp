@@ -2,9 +2,11 @@
 // fail every call it looks at.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string_view>
 
 #include "support/e2e_door.h"
+#include "support/syscall_trace.h"
 
 namespace {
 
@@ -19,6 +21,30 @@ TEST(E2eSupport, IsClockTimeTakesOnlyHoursAndMinutes) {
       {"", false},      {"     ", false},                       // nothing written back
   };
   for (const Case& c : cases) EXPECT_EQ(e2e::IsClockTime(c.text), c.clock) << '"' << c.text << '"';
+}
+
+// A trace as strace writes it with two processes: a call split across
+// lines is one event with its result, signals and exits are none.
+TEST(E2eSupport, StraceTraceReadsEachCallOnce) {
+  const std::string path = e2e::FreshDir("strace-parse") + "/t.txt";
+  std::ofstream(path) << "10  100.000001 execve(\"/bin/x\", [\"x\"], 0x7f /* 3 vars */) = 0\n"
+                         "10  100.000100 poll([{fd=3, events=POLLIN}], 1, 55 <unfinished ...>\n"
+                         "11  100.000200 read(0, \"a\", 1) = 1\n"
+                         "10  100.055000 <... poll resumed>) = 0 (Timeout)\n"
+                         "11  100.056000 --- SIGCHLD {si_signo=SIGCHLD} ---\n"
+                         "11  100.057000 recvfrom(3, 0x7ffd, 4096, 0, NULL, NULL) = -1 EAGAIN (Resource temporarily unavailable)\n"
+                         "11  100.058000 +++ exited with 0 +++\n";
+  const auto events = e2e::ReadStraceFile(path);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1].name, "poll");
+  EXPECT_EQ(events[1].pid, 10);
+  EXPECT_EQ(events[1].args, "[{fd=3, events=POLLIN}], 1, 55 ");
+  EXPECT_EQ(events[1].result, "0 (Timeout)");
+  EXPECT_DOUBLE_EQ(events[1].time, 100.0001);
+  EXPECT_EQ(events[3].result, "-1 EAGAIN (Resource temporarily unavailable)");
+  const auto counts = e2e::CountByName(events, [](const e2e::SyscallEvent& e) { return e.pid == 11; });
+  EXPECT_EQ(counts, (std::map<std::string, int>{{"read", 1}, {"recvfrom", 1}}));
+  EXPECT_EQ(e2e::CountIf(events, [](const e2e::SyscallEvent& e) { return e.result.rfind("-1", 0) == 0; }), 1);
 }
 
 }  // namespace

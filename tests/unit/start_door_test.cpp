@@ -184,6 +184,71 @@ TEST_F(StartDoorTest, MissingExitInfoEndsTheDoor) {
   EXPECT_FALSE(door.exitInfoLoaded);
 }
 
+// A line with the `auto` option: the caller's terminal is asked about with
+// the emulation of the caller's record, before the door sends the caller a
+// byte, what was found is kept and logged in one line; a line without it
+// logs nothing, and a local call asks nothing at all.
+TEST_F(StartDoorTest, TheCallersTerminalIsFoundOutBeforeTheFirstByte) {
+  using Found = platform::CallerTerminal::Found;
+  using Emulation = platform::CallerEmulation;
+  struct Case {
+    const char* what;
+    bbstree::Graphics graphics;
+    uint16_t baud;
+    platform::CallerTerminal found;
+    Emulation asked;
+    const char* logged;  // nullptr: no line
+  };
+  const Case cases[] = {
+      {"an xterm", bbstree::Graphics::kAnsi, 38400, {Found::kCursorReport, true, "XTERM-256COLOR", 100, 30},
+       Emulation::kAnsi, "caller's terminal: XTERM-256COLOR, 100x30, UTF-8 by cursor report"},
+      {"an AVATAR caller", bbstree::Graphics::kAvatar, 38400, {Found::kAvatar, false, "SYNCTERM", 80, 25},
+       Emulation::kAvatar, "caller's terminal: SYNCTERM, 80x25, CP437 for AVATAR"},
+      {"a plain caller", bbstree::Graphics::kPlain, 9600, {Found::kNoAnswer, false, "", 0, 0}, Emulation::kPlain,
+       "caller's terminal: no terminal type, no window size, CP437, no answer"},
+      {"a line without auto", bbstree::Graphics::kAnsi, 38400, {}, Emulation::kAnsi, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbstree::TreeOptions o;
+    o.baud = c.baud;
+    o.graphics = c.graphics;
+    MakeTree(o);
+    std::filesystem::remove(tree_.logFile);  // the tree of the case before shares it
+    ResetDoor();
+    host_.ConnectCaller(0);
+    host_.ClearSent();
+    host_.SetCallerTerminal(c.found);
+    const int asked = host_.TerminalQuestions();
+    ASSERT_EQ(Start(), std::nullopt);
+    EXPECT_EQ(host_.TerminalQuestions(), asked + 1);
+    EXPECT_EQ(host_.AskedEmulation(), c.asked);
+    EXPECT_EQ(host_.SentBeforeTerminalQuestion(), 0u);
+    EXPECT_FALSE(host_.Sent().empty());  // the door's first screen came after
+    EXPECT_EQ(door.callerTerminal.found, c.found.found);
+    EXPECT_EQ(door.callerTerminal.columns, c.found.columns);
+    EXPECT_EQ(door.callerTerminal.rows, c.found.rows);
+    const std::string log = bbstest::ReadFile(tree_.logFile);
+    const std::size_t at = log.find("caller's terminal");
+    if (c.logged) {
+      EXPECT_NE(log.find(std::string(c.logged) + "\r\n"), std::string::npos) << log;
+      EXPECT_EQ(log.find("caller's terminal", at + 1), std::string::npos) << "one line only: " << log;
+    } else {
+      EXPECT_EQ(at, std::string::npos) << log;
+    }
+    RestoreLocalConsole();
+    CloseLanguage();
+  }
+  // A local call has no line to ask on.
+  MakeTree();
+  ResetDoor();
+  host_.SetCallerTerminal({Found::kCursorReport, true, "XTERM", 80, 25});
+  const int asked = host_.TerminalQuestions();
+  ASSERT_EQ(Start(), std::nullopt);
+  EXPECT_EQ(host_.TerminalQuestions(), asked);
+  EXPECT_EQ(door.callerTerminal.found, Found::kNotAsked);
+}
+
 // A second StartDoor finds the BBS again but keeps the caller's record, so
 // what the door changed still goes back to the BBS.
 TEST_F(StartDoorTest, SecondCallKeepsTheCallersRecord) {

@@ -231,6 +231,19 @@ TEST_F(StatusLineTest, FixedPagesSixEightAndNine) {
     EXPECT_EQ(first, 40 - length / 2) << "row " << row << " is not centred: " << text;
   }
 
+  EXPECT_EQ(Row(24).find("Caller's terminal"), std::string::npos);
+
+  // A line with `auto`: the top row names the caller's terminal, centred,
+  // cut to the row however long the type.
+  using Found = platform::CallerTerminal::Found;
+  door.callerTerminal = {Found::kCursorReport, true, "XTERM-256COLOR", 100, 30};
+  ShowStatusPage(16);
+  const std::string line = "Caller's terminal: XTERM-256COLOR, 100x30, UTF-8 by cursor report";
+  EXPECT_EQ(Row(24), Layout({{static_cast<int>(41 - line.size() / 2), line}}));
+  door.callerTerminal = {Found::kTerminalType, false, std::string(40, 'T'), 999, 999};
+  ShowStatusPage(16);
+  EXPECT_EQ(Row(24), ("Caller's terminal: " + std::string(40, 'T') + ", 999x999, CP437 by terminal type").substr(0, 80));
+
   ShowStatusPage(18);
   EXPECT_EQ(Row(24), std::string(80, ' '));
   EXPECT_EQ(Row(25), std::string(80, ' '));

@@ -33,11 +33,14 @@ bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem) {
 
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
   // Built before the fork: the child only execs. A DOOR32.SYS board hands
-  // over the descriptor in the drop file and sets nothing (but UTF-8, which
-  // DOOR32.SYS cannot say); the others map COM1 to it.
+  // over the descriptor in the drop file; DOOR_COM1 then only says what
+  // DOOR32.SYS cannot, the code page (found out per call, or UTF-8), and is
+  // not set with --cp437. The other drop files map COM1 to the connection.
   const bool door32 = o.drop == DropFile::kDoor32;
-  std::string com = std::string("DOOR_COM1=fd:") + std::to_string(kDoorLineDescriptor) + ",telnet" + (o.utf8 ? ",utf8" : "");
-  const bool setCom = !door32 || o.utf8;
+  std::string com = std::string("DOOR_COM1=fd:") + std::to_string(kDoorLineDescriptor) + ",telnet";
+  if (o.codePage == Options::CodePage::kFindOut) com += ",auto";
+  if (o.codePage == Options::CodePage::kUtf8) com += ",utf8";
+  const bool setCom = !door32 || o.codePage != Options::CodePage::kCp437;
   std::string ra = "RA=" + tree.raDir;
   const std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
   const bool argument = o.drop != DropFile::kRa;

@@ -5,7 +5,8 @@
 // SUPPRESS-GO-AHEAD, binary both ways) and asked for a name, and then gets
 // that node's EXITINFO.BBS, DORINFO1.DEF and USERON.BBS record and the door,
 // started in the node directory with the connection as
-// DOOR_COM1=fd:3,telnet (plus ,utf8), headless. A caller beyond the nodes
+// DOOR_COM1=fd:3,telnet,auto (,utf8 or nothing after telnet when the code
+// page is forced), headless. A caller beyond the nodes
 // is told that all nodes are busy. The terminal shows one line per call
 // (node, caller, exit code) and the lines the door adds to the activity log.
 // `door-node --help` lists the options.

@@ -18,7 +18,7 @@ std::string SelfDir() {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-enum OptionId { kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kDrop, kHelp };
+enum OptionId { kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kHelp };
 
 const option kLongOptions[] = {
     {"port", required_argument, nullptr, kPort},       {"tree", required_argument, nullptr, kTree},
@@ -26,7 +26,8 @@ const option kLongOptions[] = {
     {"nodes", required_argument, nullptr, kNodes},     {"minutes", required_argument, nullptr, kMinutes},
     {"ansi", no_argument, nullptr, kAnsi},             {"avatar", no_argument, nullptr, kAvatar},
     {"plain", no_argument, nullptr, kPlain},           {"utf8", no_argument, nullptr, kUtf8},
-    {"drop", required_argument, nullptr, kDrop},       {"help", no_argument, nullptr, kHelp},
+    {"cp437", no_argument, nullptr, kCp437},           {"drop", required_argument, nullptr, kDrop},
+    {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -71,7 +72,8 @@ Parsed ParseOptions(int argc, char** argv) {
       case kAnsi: o.graphics = bbstree::Graphics::kAnsi; break;
       case kAvatar: o.graphics = bbstree::Graphics::kAvatar; break;
       case kPlain: o.graphics = bbstree::Graphics::kPlain; break;
-      case kUtf8: o.utf8 = true; break;
+      case kUtf8: o.codePage = Options::CodePage::kUtf8; break;
+      case kCp437: o.codePage = Options::CodePage::kCp437; break;
       case kDrop: {
         const std::string kind = optarg;
         if (kind == "ra") o.drop = DropFile::kRa;
@@ -109,14 +111,16 @@ std::string HelpText() {
       "  --minutes N      minutes for each call, 1-65535 (default " + std::to_string(d.minutes) + ")\n"
       "  --ansi | --avatar | --plain\n"
       "                   the caller's terminal (default --ansi)\n"
-      "  --utf8           the caller's terminal is UTF-8 rather than CP437\n"
+      "  --utf8 | --cp437 the caller's terminal shows UTF-8, or CP437 (default: the\n"
+      "                   door finds out for each call)\n"
       "  --drop ra | door32 | doorsys\n"
       "                   the drop files each call gets (default ra): ra writes\n"
       "                   EXITINFO.BBS and DORINFO1.DEF and maps the connection as\n"
       "                   DOOR_COM1; door32 writes DOOR32.SYS naming the connection's\n"
-      "                   descriptor and starts the door with its path, no DOOR_COM1\n"
-      "                   (with --utf8 DOOR_COM1 says so: DOOR32.SYS cannot); doorsys\n"
-      "                   writes DOOR.SYS (COM1) and starts the door with its path\n"
+      "                   descriptor and starts the door with its path (DOOR_COM1\n"
+      "                   then says only the code page, which DOOR32.SYS cannot;\n"
+      "                   not set with --cp437); doorsys writes DOOR.SYS (COM1)\n"
+      "                   and starts the door with its path\n"
       "  -h, --help       this text\n";
   return text;
 }

@@ -20,7 +20,9 @@ struct Options {
   std::string door;                 // default: DefaultDoor()
   std::string name;                 // empty: each caller is asked for a name
   bbstree::Graphics graphics = bbstree::Graphics::kAnsi;
-  bool utf8 = false;
+  // How the door learns the caller's code page: found out per call (the
+  // line's `auto` option), or forced.
+  enum class CodePage { kFindOut, kUtf8, kCp437 } codePage = CodePage::kFindOut;
   int nodes = 4;
   int minutes = 60;
   DropFile drop = DropFile::kRa;

@@ -306,6 +306,14 @@ void FakeHost::FossilDtr(uint16_t, bool raise) {
   }
 }
 
+CallerTerminal FakeHost::FossilFindTerminal(uint16_t port, CallerEmulation emulation) {
+  ++fossil_calls_;
+  ++terminal_questions_;
+  asked_emulation_ = emulation;
+  sent_before_terminal_question_ = sent_.size();
+  return impl_->port == port ? caller_terminal_ : CallerTerminal{};
+}
+
 // ---- Local screen ---------------------------------------------------------------
 
 void FakeHost::EchoLocal(const uint8_t* bytes, std::size_t n) {

@@ -71,6 +71,13 @@ class FakeHost : public Host {
   PortMapping MappedPort(uint16_t port) const;
   // Text written to the standard streams with WriteStream.
   const std::string& StreamText(Stream stream) const { return stream == Stream::kOutput ? stdout_ : stderr_; }
+  // What FossilFindTerminal answers on the caller's port (Found::kNotAsked,
+  // a line without `auto`, unless set), and the emulation it was asked with.
+  void SetCallerTerminal(const CallerTerminal& found) { caller_terminal_ = found; }
+  CallerEmulation AskedEmulation() const { return asked_emulation_; }
+  int TerminalQuestions() const { return terminal_questions_; }
+  // How many bytes the caller had received when the question was asked.
+  std::size_t SentBeforeTerminalQuestion() const { return sent_before_terminal_question_; }
 
   // Process.
   void SetEnv(const std::string& name, const std::string& value);
@@ -124,6 +131,7 @@ class FakeHost : public Host {
   // "COM n: the test's caller" on the connected port, else unusable.
   std::string DescribePort(uint16_t port, bool* usable) override;
   void WriteStream(Stream stream, const std::string& text) override;
+  CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override;
   int OpenFile(const std::string& path, Access access, Share share, int* handle) override;
   int CreateFile(const std::string& path, int* handle) override;
   int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override;
@@ -170,6 +178,10 @@ class FakeHost : public Host {
   std::string stdout_, stderr_;
   std::size_t tx_queued_ = 0;
   int init_count_ = 0, deinit_count_ = 0, dtr_lowered_ = 0, purges_ = 0, breaks_ = 0, fossil_calls_ = 0;
+  CallerTerminal caller_terminal_;
+  CallerEmulation asked_emulation_ = CallerEmulation::kPlain;
+  int terminal_questions_ = 0;
+  std::size_t sent_before_terminal_question_ = 0;
   int beeps_ = 0, speaker_offs_ = 0;
   uint32_t rng_ = 1;
   std::string program_path_;

@@ -261,6 +261,9 @@ class LinuxHost : public Host {
     serial_.SetMapping(port, "fd:" + std::to_string(fd) + (telnet ? ",telnet" : ""));
   }
   std::string DescribePort(uint16_t port, bool* usable) override { return serial_.Describe(port, usable); }
+  CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override {
+    return serial_.FindTerminal(port, emulation);
+  }
 
   // ---- Files ----------------------------------------------------------------
   int OpenFile(const std::string& path, Access access, Share share, int* handle) override {

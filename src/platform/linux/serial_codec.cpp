@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/utf8_decoder.h"
@@ -22,6 +23,15 @@ const telnet_telopt_t kTelnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+// An `auto` line also lets the client tell its terminal type and window size.
+const telnet_telopt_t kTelnetOptionsFindingTerminal[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -50,7 +60,26 @@ constexpr uint8_t kUnknown = '?';
 
 LineCodec::LineCodec(SerialOptions options) : options_(options) {
   if (options_.utf8) Glyphs();
-  if (options_.telnet) telnet_ = telnet_init(kTelnetOptions, &LineCodec::OnTelnetEvent, 0, this);
+  if (options_.telnet) {
+    const telnet_telopt_t* table = options_.findTerminal ? kTelnetOptionsFindingTerminal : kTelnetOptions;
+    telnet_ = telnet_init(table, &LineCodec::OnTelnetEvent, 0, this);
+  }
+}
+
+void LineCodec::SetUtf8(bool on) {
+  if (on) Glyphs();
+  options_.utf8 = on;
+}
+
+std::string LineCodec::AskTerminal() {
+  std::string questions;
+  if (!telnet_ || !options_.findTerminal) return questions;
+  replies_ = &questions;
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+  telnet_ttype_send(telnet_);
+  replies_ = nullptr;
+  return questions;
 }
 
 LineCodec::~LineCodec() {
@@ -120,8 +149,22 @@ void LineCodec::OnTelnetEvent(telnet_t*, telnet_event_t* ev, void* self) {
       // are framed by Encode), each as one whole event.
       if (codec->replies_) codec->replies_->append(ev->data.buffer, ev->data.size);
       break;
+    case TELNET_EV_WONT:
+      // The client will not tell: nothing to wait for.
+      if (ev->neg.telopt == TELNET_TELOPT_TTYPE) codec->answers_.typeSettled = true;
+      if (ev->neg.telopt == TELNET_TELOPT_NAWS) codec->answers_.sizeSettled = true;
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      // Only an `auto` line reads the client's terminal type and window
+      // size (the compression guard gave the type a number of its own).
+      if (codec->options_.findTerminal) {
+        const std::string_view body(ev->sub.buffer, ev->sub.size);
+        if (ev->sub.telopt == CompressionGuard::kTerminalTypeRenamed) NoteTerminalType(codec->answers_, body);
+        if (ev->sub.telopt == TELNET_TELOPT_NAWS) NoteWindowSize(codec->answers_, body);
+      }
+      break;
     default:
-      // Commands, subnegotiations, warnings: consumed, nothing for the door.
+      // Commands, other subnegotiations, warnings: consumed, nothing for the door.
       break;
   }
 }

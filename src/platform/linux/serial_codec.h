@@ -14,6 +14,11 @@
 //           every malformed sequence); bytes below 128 pass unchanged both
 //           ways. It is meant for ANSI and plain callers: AVATAR commands
 //           carry raw bytes (attributes, counts) that must not be re-coded.
+//   auto    the door finds out whether the caller's terminal is UTF-8 (the
+//           host's terminal probe) and switches utf8 on or leaves it off.
+//           On a telnet line the client may then tell its terminal type
+//           and window size (TTYPE and NAWS are accepted, and asked for);
+//           what it tells is kept in TerminalAnswers().
 //
 // Decoding n line bytes never produces more than n + 1 door bytes (the one
 // extra is the "?" of a UTF-8 sequence left unfinished by the bytes before),
@@ -28,6 +33,7 @@
 #include <string>
 
 #include "platform/linux/serial_compression_guard.h"
+#include "platform/linux/terminal_answers.h"
 #include "platform/utf8_decoder.h"
 
 struct telnet_t;
@@ -38,6 +44,7 @@ namespace platform {
 struct SerialOptions {
   bool telnet = false;
   bool utf8 = false;
+  bool findTerminal = false;  // `auto`
 };
 
 class LineCodec {
@@ -51,6 +58,17 @@ class LineCodec {
   LineCodec& operator=(const LineCodec&) = delete;
 
   bool Plain() const { return !options_.telnet && !options_.utf8; }
+
+  // Switches the UTF-8 coding of the door's bytes on or off from here on
+  // (an `auto` line, once its caller's terminal is known).
+  void SetUtf8(bool on);
+  // The telnet questions of an `auto` line: DO TERMINAL-TYPE, DO NAWS and
+  // the request for the type (sent at once too, for a client that agreed
+  // to tell it before the door started and so says nothing to the DO).
+  // Empty on any other line. The bytes go to the caller as they are.
+  std::string AskTerminal();
+  // What the client has told so far.
+  const TelnetTerminalAnswers& TerminalAnswers() const { return answers_; }
 
   // Writes the line bytes for door byte b to out; returns how many (1..kMaxEncoded).
   std::size_t Encode(uint8_t b, uint8_t* out) const;
@@ -86,6 +104,7 @@ class LineCodec {
   bool afterCr_ = false;
   // UTF-8: the code point being collected and how many continuation bytes remain.
   Utf8Decoder utf8_;
+  TelnetTerminalAnswers answers_;
 };
 
 }  // namespace platform

@@ -3,6 +3,12 @@
 
 namespace platform {
 
+uint8_t CompressionGuard::Renamed(uint8_t option) {
+  if (option == kWindowSize) return option;
+  if (option == kTerminalType) return kTerminalTypeRenamed;
+  return kHarmless;
+}
+
 std::string CompressionGuard::Pass(const uint8_t* in, std::size_t n) {
   constexpr uint8_t kIac = 255, kSb = 250, kWill = 251, kDont = 254;
   std::string copy;
@@ -20,9 +26,9 @@ std::string CompressionGuard::Pass(const uint8_t* in, std::size_t n) {
         break;
       case Scan::kSubnegotiationOption:
         // This byte is the option, whatever it is (an IAC here starts no command).
-        if (b != kHarmless) {
+        if (Renamed(b) != b) {
           if (copy.empty()) copy.assign(reinterpret_cast<const char*>(in), n);
-          copy[i] = static_cast<char>(kHarmless);
+          copy[i] = static_cast<char>(Renamed(b));
         }
         scan_ = Scan::kData;
         break;

@@ -10,9 +10,12 @@
 // options' subnegotiations (terminal type, environment, ZMP, MSSP), and
 // when such a parse fails on an IAC followed by anything but IAC or SE
 // inside it, libtelnet drops that byte and reads the next one as a command,
-// where it otherwise reads that byte itself as the command. The door uses
-// none of these subnegotiations; once all are renamed, that IAC always
-// starts a command, just as in data.
+// where it otherwise reads that byte itself as the command. Once every
+// subnegotiation has an option libtelnet does not parse, that IAC always
+// starts a command, just as in data. Two the door reads itself keep a
+// number of their own: the window size (NAWS, 31, which libtelnet does not
+// parse) stays as it is, the terminal type (24) becomes kTerminalTypeRenamed;
+// everything else becomes kHarmless.
 //
 // To find the option byte the guard reads the stream as libtelnet then
 // does: IAC IAC is a data byte, IAC WILL/WONT/DO/DONT take the next byte
@@ -34,6 +37,13 @@ namespace platform {
 class CompressionGuard {
  public:
   static constexpr uint8_t kHarmless = 85;
+  // The terminal type's subnegotiations, under a number libtelnet does not parse.
+  static constexpr uint8_t kTerminalTypeRenamed = 84;
+  static constexpr uint8_t kTerminalType = 24;
+  static constexpr uint8_t kWindowSize = 31;
+
+  // The option a subnegotiation of option goes on to libtelnet with.
+  static uint8_t Renamed(uint8_t option);
 
   // Reads the next n bytes of the caller's stream; returns them with every
   // subnegotiation's option renamed, or an empty string when nothing needed

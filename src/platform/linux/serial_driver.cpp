@@ -26,6 +26,8 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/linux/terminal_answers.h"
+#include "platform/linux/terminal_probe.h"
 #include "platform/posix/interrupted_calls.h"
 
 namespace platform {
@@ -107,9 +109,13 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string
       m.options.telnet = true;
     else if (parts[i] == "utf8")
       m.options.utf8 = true;
+    else if (parts[i] == "auto")
+      m.options.findTerminal = true;
     else
-      return fail("unknown option \"" + parts[i] + "\" (telnet, utf8)");
+      return fail("unknown option \"" + parts[i] + "\" (telnet, utf8, auto)");
   }
+  if (m.options.utf8 && m.options.findTerminal)
+    return fail("utf8 and auto together: auto finds out whether the caller's terminal is UTF-8");
   *out = m;
   return true;
 }
@@ -191,6 +197,9 @@ struct Line {
   int statusStreak = 0;
   bool afterSend = false;  // the last call was Send
   int clockSkipped = 0;    // status reads after a Send that did not look at the clock
+  // The terminal probe asked for a cursor report and none came: one that
+  // arrives late is taken off the line, never read as keys.
+  bool lateReportExpected = false;
 
   bool Carrier() const { return !lost && (!modemLines || dcd); }
   std::size_t TxQueued() const { return txTail - txHead; }
@@ -281,14 +290,25 @@ struct SerialDriver::Impl {
       if (errno != EAGAIN && errno != EWOULDBLOCK) MarkLost(l);  // reset, EIO of a hung-up tty
       return;
     }
+    const std::size_t from = l.rxTail;
     if (l.codec.Plain()) {
       std::memcpy(l.rx.data() + l.rxTail, buf, static_cast<std::size_t>(r));
       l.rxTail += static_cast<std::size_t>(r);
-      return;
+    } else {
+      std::string replies;
+      l.rxTail += l.codec.Decode(buf, static_cast<std::size_t>(r), l.rx.data() + l.rxTail, l.RxFree(), replies);
+      QueueReplies(l, replies);
     }
-    std::string replies;
-    l.rxTail += l.codec.Decode(buf, static_cast<std::size_t>(r), l.rx.data() + l.rxTail, l.RxFree(), replies);
-    QueueReplies(l, replies);
+    if (l.lateReportExpected) DropLateReport(l, from);
+  }
+
+  // A late cursor report comes in one piece: looked for in each read.
+  static void DropLateReport(Line& l, std::size_t from) {
+    const std::size_t n = l.rxTail - from;
+    const std::size_t kept = RemoveCursorReport(l.rx.data() + from, n);
+    if (kept == n) return;
+    l.rxTail = from + kept;
+    l.lateReportExpected = false;
   }
 
   // Telnet answers go out whole or not at all, so the stream stays well formed.
@@ -559,6 +579,7 @@ std::string SerialDriver::Describe(uint16_t port, bool* usable) const {
   *usable = true;
   if (m.options.telnet) how += ", telnet";
   if (m.options.utf8) how += ", UTF-8";
+  if (m.options.findTerminal) how += ", auto";
   return com + ": " + how;
 }
 
@@ -578,7 +599,8 @@ uint16_t SerialDriver::Init(uint16_t port) {
   // starts afresh.
   if (!slot || slot->mapping.transport != m.transport || slot->mapping.fd != m.fd ||
       slot->mapping.path != m.path || slot->mapping.options.telnet != m.options.telnet ||
-      slot->mapping.options.utf8 != m.options.utf8) {
+      slot->mapping.options.utf8 != m.options.utf8 ||
+      slot->mapping.options.findTerminal != m.options.findTerminal) {
     if (slot && slot->ownsFd) close(slot->inFd);
     slot = std::make_unique<Line>(m);
   }
@@ -717,6 +739,62 @@ void SerialDriver::Pump() {
     l->statusStreak = 0;
     impl_->Refresh(*l);
   }
+}
+
+namespace {
+
+// The terminal probe's view of an open line: raw bytes out, door bytes in.
+class LineUnderProbe : public ProbeLine {
+ public:
+  LineUnderProbe(SerialDriver::Impl& driver, Line& line) : driver_(driver), line_(line) {}
+
+  bool AskTelnet() override {
+    if (!line_.mapping.options.telnet) return false;
+    Write(line_.codec.AskTerminal());
+    return true;
+  }
+  void Write(const std::string& bytes) override {
+    if (bytes.empty() || !driver_.MakeRoom(line_, bytes.size())) return;
+    std::memcpy(line_.tx.data() + line_.txTail, bytes.data(), bytes.size());
+    line_.txTail += bytes.size();
+    driver_.Flush(line_);
+  }
+  bool Wait(int ms) override {
+    if (!line_.Carrier() || driver_.StopAsked()) return false;
+    driver_.WaitLine(line_, ms);
+    return line_.Carrier() && !driver_.StopAsked();
+  }
+  std::size_t Received() override {
+    driver_.ReadIn(line_);
+    return line_.rxTail - line_.rxHead;
+  }
+  std::string TakeReceivedAfter(std::size_t keep) override {
+    const std::size_t waiting = Received();  // reads in first, which may move the bytes down
+    const std::size_t from = line_.rxHead + std::min(keep, waiting);
+    std::string got(line_.rx.begin() + static_cast<std::ptrdiff_t>(from),
+                    line_.rx.begin() + static_cast<std::ptrdiff_t>(line_.rxTail));
+    line_.rxTail = from;
+    return got;
+  }
+  const TelnetTerminalAnswers& Answers() const override { return line_.codec.TerminalAnswers(); }
+  uint64_t NowMs() const override { return CoarseMs(); }
+
+ private:
+  SerialDriver::Impl& driver_;
+  Line& line_;
+};
+
+}  // namespace
+
+CallerTerminal SerialDriver::FindTerminal(uint16_t port, CallerEmulation emulation) {
+  Line* l = impl_->OpenLine(port);
+  if (!l || !l->mapping.options.findTerminal) return CallerTerminal{};
+  l->statusStreak = 0;
+  LineUnderProbe line(*impl_, *l);
+  const ProbeOutcome outcome = TerminalProbe::Run(line, emulation);
+  l->codec.SetUtf8(outcome.terminal.utf8);
+  l->lateReportExpected = outcome.reportMayFollow;
+  return outcome.terminal;
 }
 
 bool SerialDriver::UsesStdio() const {

@@ -43,8 +43,8 @@ struct SerialMapping {
   std::string path;     // kDevice: an absolute path
   SerialOptions options;
 };
-// "fd:N", "stdio" or "/dev/...", then ",telnet" and/or ",utf8". False when
-// malformed, with what is wrong in *why when given.
+// "fd:N", "stdio" or "/dev/...", then ",telnet" and ",utf8" or ",auto"
+// (not both). False when malformed, with what is wrong in *why when given.
 bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string* why = nullptr);
 
 // What an inherited descriptor is: fcntl(F_GETFD) says whether it is open,
@@ -89,6 +89,10 @@ class SerialDriver {
   void Purge(uint16_t port);
   void Break(uint16_t port, bool on);
   void Dtr(uint16_t port, bool raise);
+
+  // Finds out the caller's terminal on a port mapped with the `auto`
+  // option and sets the line's UTF-8 coding by it (Host::FossilFindTerminal).
+  CallerTerminal FindTerminal(uint16_t port, CallerEmulation emulation);
 
   // For the host's time-slice release: adds the descriptors to wait on
   // (input always, output while bytes are queued) ...
