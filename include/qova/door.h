@@ -174,6 +174,13 @@ struct Caller {
   int baud = 0;          // the line's speed, 0 for a local call
   int node = 1;          // the BBS's node number
   Emulation emulation = Emulation::Plain;
+  // What the door found out about the caller's terminal on a line with the
+  // `auto` option; nothing (empty, 0, false) on any other line. The door's
+  // own screens stay 80 x 25 whatever the window.
+  std::string terminalType;  // as the caller's telnet client named it, upper case; "" when not told
+  int columns = 0;           // the caller's window size as its client told it; 0 when not told
+  int rows = 0;
+  bool utf8 = false;         // the caller's terminal shows UTF-8 (the door translates CP437 for it)
 };
 
 // The caller as now: minutes left and security follow the sysop's keys.

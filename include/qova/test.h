@@ -33,6 +33,11 @@ struct CallSetup {
   bool local = false;      // true: a local call, the sysop at the keyboard, no caller's line
   int nodes = 1;           // how many nodes the BBS has, 1 to 9
   int node = 1;            // the caller's node
+  // The caller's terminal as the door finds it out at start-up, as on a
+  // line with the `auto` option; empty type and 0 sizes: nothing found out.
+  std::string terminalType;
+  int columns = 0, rows = 0;
+  bool utf8 = false;
 };
 
 // One BBS, one call, one door run on the test host.

@@ -16,6 +16,11 @@ Caller CurrentCaller() {
   caller.baud = info.Get(exitinfo::baud);
   caller.node = door.nodeNumber;
   caller.emulation = door.avatar ? Emulation::Avatar : door.ansi ? Emulation::Ansi : Emulation::Plain;
+  const platform::CallerTerminal& terminal = door.callerTerminal;
+  caller.terminalType = terminal.type;
+  caller.columns = terminal.columns;
+  caller.rows = terminal.rows;
+  caller.utf8 = terminal.utf8;
   return caller;
 }
 

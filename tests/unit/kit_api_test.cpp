@@ -77,7 +77,28 @@ TEST(KitApi, TheCallerAsTheDropFilesSayAndTheWayTheDoorEnds) {
     EXPECT_EQ(seen.security, 55);
     EXPECT_EQ(seen.emulation, c.emulation);
     EXPECT_EQ(seen.node, 1);
+    EXPECT_EQ(seen.terminalType, "");  // nothing found out: not an auto line
+    EXPECT_EQ(seen.columns, 0);
+    EXPECT_FALSE(seen.utf8);
   }
+}
+
+// What the door found out about the caller's terminal at start-up reaches
+// the door's code; its own screen stays 80 columns wide.
+TEST(KitApi, TheCallersTerminalAsFoundOut) {
+  qova::test::TestBbs bbs({.terminalType = "XTERM-256COLOR", .columns = 100, .rows = 30, .utf8 = true});
+  qova::Caller seen;
+  EXPECT_EQ(bbs.Run([&] {
+    qova::StartDoor();
+    seen = qova::CurrentCaller();
+    qova::MoveCursor(1, 3);
+    qova::Write(std::string(85, 'x'));
+  }), 0);
+  EXPECT_EQ(seen.terminalType, "XTERM-256COLOR");
+  EXPECT_EQ(seen.columns, 100);
+  EXPECT_EQ(seen.rows, 30);
+  EXPECT_TRUE(seen.utf8);
+  EXPECT_EQ(bbs.ScreenRow(3), std::string(80, 'x'));
 }
 
 // The hooks a door installs: its own time-left warning hears each minute,

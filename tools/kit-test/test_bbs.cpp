@@ -64,6 +64,15 @@ TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDi
     throw std::runtime_error("qova::test: the caller's node directory is missing");
   }
   if (!call.local) parts_->host.ConnectCaller(0);  // COM1, as DORINFO1.DEF names it
+  if (!call.terminalType.empty() || call.columns != 0 || call.rows != 0 || call.utf8) {
+    platform::CallerTerminal found;
+    found.found = platform::CallerTerminal::Found::kTerminalType;
+    found.type = call.terminalType;
+    found.columns = static_cast<uint16_t>(call.columns);
+    found.rows = static_cast<uint16_t>(call.rows);
+    found.utf8 = call.utf8;
+    parts_->host.SetCallerTerminal(found);
+  }
 }
 
 TestBbs::~TestBbs() {
