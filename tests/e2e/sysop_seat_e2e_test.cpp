@@ -232,7 +232,7 @@ TEST_P(CallerAgeE2E, PageTwoShowsTheAgeInWholeYears) {
   const int month = stillToCome ? tomorrow.tm_mon + 1 : 1, day = stillToCome ? tomorrow.tm_mday : 1;
   const std::string age = std::to_string(today.tm_year + 1900 - b.year - (stillToCome ? 1 : 0));
   char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", month, day, b.year % 100);
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", month % 100, day % 100, b.year % 100);
 
   e2e::SysopSeatCall call;
   call.ChangeExitInfo([&](ExitInfoImage& e) { e.Set(exitinfo::birthDate, PString(date)); });

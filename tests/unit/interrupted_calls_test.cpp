@@ -45,7 +45,9 @@ TEST(InterruptedCalls, RetriedWhileInterruptedOnly) {
     });
     EXPECT_EQ(r, c.result) << c.what;
     EXPECT_EQ(calls, c.calls) << c.what;
-    if (c.errnoAfter != 0) EXPECT_EQ(errno, c.errnoAfter) << c.what;
+    if (c.errnoAfter != 0) {
+      EXPECT_EQ(errno, c.errnoAfter) << c.what;
+    }
   }
   int calls = 0;
   EXPECT_EQ(RetryInterruptedCode([&] { return ++calls < 3 ? EINTR : 0; }), 0);
