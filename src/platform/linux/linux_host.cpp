@@ -187,8 +187,7 @@ class LinuxHost : public Host {
 
   // ---- Clock and waiting ----------------------------------------------------
   uint32_t Ticks() override {
-    Local now = NowLocal();
-    uint64_t ms = ((now.tm.tm_hour * 60ull + now.tm.tm_min) * 60ull + Second(now.tm)) * 1000ull + now.ms;
+    uint64_t ms = MsOfDay(NowLocal());
     uint64_t ticks = ms * 1193180ull / 65536000ull;
     return static_cast<uint32_t>(ticks < kTicksPerDay ? ticks : kTicksPerDay - 1);
   }
@@ -346,6 +345,9 @@ class LinuxHost : public Host {
     return l;
   }
   static int Second(const struct tm& tm) { return tm.tm_sec > 59 ? 59 : tm.tm_sec; }  // a leap second
+  static uint64_t MsOfDay(const Local& now) {
+    return ((now.tm.tm_hour * 60ull + now.tm.tm_min) * 60ull + Second(now.tm)) * 1000ull + now.ms;
+  }
 
   // How long a wait may sleep: limitMs (-1: no limit), or less while a lone
   // ESC waits to be told from a sequence.
@@ -361,8 +363,7 @@ class LinuxHost : public Host {
   // about 55 ms; more run to the very start of the tick the door waits for.
   int SleepMs(uint32_t ticks) const {
     if (ticks <= 1) return kSliceMs;
-    Local now = NowLocal();
-    const uint64_t ms = ((now.tm.tm_hour * 60ull + now.tm.tm_min) * 60ull + Second(now.tm)) * 1000ull + now.ms;
+    const uint64_t ms = MsOfDay(NowLocal());
     const uint64_t target = ms * 1193180ull / 65536000ull + ticks;
     const uint64_t targetMs = (target * 65536000ull + 1193180ull - 1) / 1193180ull;
     return static_cast<int>(std::min<uint64_t>(targetMs - ms, INT_MAX));
