@@ -115,11 +115,11 @@ class IdleWakeupsE2E : public ::testing::Test {
 // Four seconds at the prompt with nothing due: a door that woke every clock
 // tick would make some 70 polls (and as many reads finding nothing) here.
 TEST_F(IdleWakeupsE2E, ADoorIdleAtThePromptHardlyWakes) {
-  StartAtThePrompt();
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt());
   const double from = Now();
   std::this_thread::sleep_for(std::chrono::seconds(4));
   const double to = Now();
-  HangUpAndReadTrace();
+  ASSERT_NO_FATAL_FAILURE(HangUpAndReadTrace());
   const std::map<std::string, int> calls = CallsBetween(from, to);
   EXPECT_LE(Total(calls), 8) << "calls in 4 s idle: " << Summary(calls);
   EXPECT_EQ(calls.count("accept4") ? calls.at("accept4") : 0, 0)
@@ -130,7 +130,7 @@ TEST_F(IdleWakeupsE2E, ADoorIdleAtThePromptHardlyWakes) {
 // a read and a write a key; waking, reading and writing is three. A status
 // look at the send queue on every key would make it four.
 TEST_F(IdleWakeupsE2E, AKeyEchoedCostsAboutAReadAndAWrite) {
-  StartAtThePrompt();
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt());
   constexpr int kKeys = 50;
   const double from = Now();
   for (int i = 0; i < kKeys; ++i) {
@@ -140,7 +140,7 @@ TEST_F(IdleWakeupsE2E, AKeyEchoedCostsAboutAReadAndAWrite) {
     ASSERT_TRUE(caller_->WaitFor(key, 15000, before)) << "key " << i << " was not echoed";
   }
   const double to = Now();
-  HangUpAndReadTrace();
+  ASSERT_NO_FATAL_FAILURE(HangUpAndReadTrace());
   const std::map<std::string, int> calls = CallsBetween(from, to);
   const double perKey = static_cast<double>(Total(calls)) / kKeys;
   EXPECT_LE(perKey, 3.5) << "calls for " << kKeys << " keys: " << Summary(calls);
