@@ -318,7 +318,7 @@ bool AbortRequested() {
 
 uint8_t TakeAbortKey() {
   // Waits without spinning: the time slice goes between polls.
-  while (!AbortRequested()) ReleaseTimeSlice();
+  while (!AbortRequested()) IdleUntilDue();
   uint8_t k = ReadKey();
   if (!door.localOnly) PurgeOutput();
   door.console.abortKeys.clear();

@@ -64,12 +64,20 @@ uint8_t ReceiveChar() {
   return platform::TheHost().FossilReceive(Port());
 }
 
-bool CharWaiting() {
-  if (NoPort()) return false;
-  return (PortStatus() & platform::kStatusDataReady) != 0;
+namespace {
+
+// The status for the carrier and received data only: the driver is not
+// made to ask whether the caller has taken everything sent.
+uint16_t LineStatus() {
+  if (NoPort()) return 0;
+  return platform::TheHost().FossilLineStatus(Port());
 }
 
-bool CarrierPresent() { return (PortStatus() & platform::kStatusCarrier) != 0; }
+}  // namespace
+
+bool CharWaiting() { return (LineStatus() & platform::kStatusDataReady) != 0; }
+
+bool CarrierPresent() { return (LineStatus() & platform::kStatusCarrier) != 0; }
 
 void WaitOutputSent() {
   if (NoPort()) return;

@@ -120,7 +120,7 @@ void RemoteEscape(PString& keys) {
   for (;;) {
     RunWatchdogHook();
     if (CharWaiting()) break;
-    ReleaseTimeSlice();
+    IdleUntilDue();
   }
   RemoteCsiKey(keys, ReceiveChar());
 }
@@ -166,6 +166,13 @@ void CheckKeyboardInactivity() {
 
 }  // namespace
 
+uint32_t TicksUntilInactivityCheck() {
+  const auto& wd = door.watchdog;
+  if (!wd.inactivityCounting) return kNoTickDue;
+  const uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
+  return sinceCheck <= platform::kTicksPerMinute ? platform::kTicksPerMinute + 1u - sinceCheck : 1;
+}
+
 bool KeyAvailable() {
   if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
   RunWatchdogHook();
@@ -182,7 +189,7 @@ bool KeyAvailable() {
 
 uint8_t ReadKey() {
   if (!door.doorStarted) return platform::TheHost().LocalReadKey();
-  while (!KeyAvailable()) ReleaseTimeSlice();
+  while (!KeyAvailable()) IdleUntilDue();
   auto& keys = door.keys;
   // Local keys come first, but the two halves of a remote extended key are
   // never separated.

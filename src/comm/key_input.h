@@ -16,6 +16,9 @@
 #include "util/pstring.h"
 
 bool KeyAvailable();
+// Ticks after the watchdogs' last measurement until the inactivity check
+// next runs (kNoTickDue while idle time is not counted).
+uint32_t TicksUntilInactivityCheck();
 uint8_t ReadKey();
 // Reads keys until one is in keys (an extended key counts as 0).
 uint8_t WaitForKey(const PString& keys);

@@ -1,14 +1,54 @@
 // PC screen services: giving the processor away while the door waits (the
-// host's own release, a sleep until input or the next tick, serves every wait), timed waits that keep the door polling, and
+// host's own release, a sleep until input or the tick the door asks for,
+// serves every wait), timed waits that keep the door polling, and
 // saving and restoring a rectangle of the local screen.
 #include "comm/screen_services.h"
 
+#include <algorithm>
+
+#include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
 
-void ReleaseTimeSlice() { platform::TheHost().ReleaseTimeSlice(); }
+namespace {
+
+// The longest a wait sleeps when nothing at all is due: about a minute.
+constexpr uint32_t kLongestIdleTicks = platform::kTicksPerMinute;
+// The watchdogs' count starts again at midnight: an interval across it, and
+// the one after a measurement at tick 0, charge nothing. Near midnight the
+// door waits a tick at a time, so the same intervals go uncharged as when
+// it woke on every tick.
+constexpr uint32_t kMidnightTicks = 3;
+
+// Ticks from now until the poll next acts by the clock; 1 when unsure.
+uint32_t TicksUntilPollActs(uint32_t now) {
+  const DoorHooks& hooks = door.hooks;
+  if (!door.doorStarted || hooks.ticksUntilWatchdogsAct == nullptr || hooks.boundedWatchdogs != hooks.runWatchdogs)
+    return 1;
+  // Keys the door has buffered but not read are work already there; so is
+  // a line the poll itself dropped (a hot key hung up), which no wait sees.
+  if (!door.keys.localKeys.empty() || !door.keys.remoteKeys.empty()) return 1;
+  if (!door.localOnly && !CarrierPresent()) return 1;
+  const uint32_t last = door.watchdog.lastTickCount;
+  if (last == 0 || now < last || now + kMidnightTicks >= platform::kTicksPerDay) return 1;
+  // Counted from the watchdogs' last measurement.
+  uint32_t due = std::min(hooks.ticksUntilWatchdogsAct(), TicksUntilInactivityCheck());
+  due = std::min(due, platform::kTicksPerDay - kMidnightTicks - last);
+  const uint32_t since = now - last;
+  return due > since ? std::min(due - since, kLongestIdleTicks) : 1;
+}
+
+}  // namespace
+
+void ReleaseTimeSlice() { platform::TheHost().ReleaseTimeSlice(1); }
+
+void IdleUntilDue(uint32_t withinTicks) {
+  platform::Host& host = platform::TheHost();
+  const uint32_t ticks = std::min(TicksUntilPollActs(host.Ticks()), withinTicks);
+  host.ReleaseTimeSlice(ticks > 0 ? ticks : 1);
+}
 
 void DelayPolling(uint16_t ms) {
   platform::Host& host = platform::TheHost();
@@ -25,7 +65,7 @@ void DelayPolling(uint16_t ms) {
   uint32_t last = host.Ticks();
   while (passed < ticks) {
     KeyAvailable();  // keys are buffered, hot keys and watchdogs run
-    ReleaseTimeSlice();
+    IdleUntilDue(ticks - passed);
     const uint32_t now = host.Ticks();
     passed += now >= last ? now - last : now + (platform::kTicksPerDay - last);
     last = now;

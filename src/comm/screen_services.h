@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/hooks.h"
 #include "platform/local_screen.h"
 #include "util/pstring.h"
 
@@ -21,7 +22,14 @@ struct ScreenSave {
   std::vector<platform::Cell> cells;  // height rows of width cells, top row first
 };
 
+// Gives the processor away for about one tick, or until a key or the line wakes the door.
 void ReleaseTimeSlice();
+// The wait of a door polling for keys: gives the processor away until a
+// key, the line or a stop wakes the door, the poll next has something to
+// do by the clock (a watchdog, the status line, the inactivity check), or
+// withinTicks have passed, whichever comes first. Before the door has
+// started, and whenever unsure, one tick.
+void IdleUntilDue(uint32_t withinTicks = kNoTickDue);
 // Waits about ms milliseconds, polling keys and watchdogs once started.
 void DelayPolling(uint16_t ms);
 std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint8_t height);

@@ -24,6 +24,9 @@ using InactivityHookFn = bool (*)(uint16_t minutesIdle);
 // An application's launcher for child programs (program, parameter text).
 using ShellHookFn = void (*)(const PString& program, const PString& params);
 
+// A count of ticks until something is due that never comes.
+inline constexpr uint32_t kNoTickDue = 0xFFFFFFFFu;
+
 // The hot-key table is indexed by extended key code.
 inline constexpr int kHotKeyCount = 151;
 
@@ -34,6 +37,13 @@ struct DoorHooks {
   // status line's changing fields current. May write to the console, whose
   // poll calls it again: a run must find its minute already charged.
   void (*runWatchdogs)() = nullptr;
+  // How many clock ticks after the watchdogs' last measurement they next act
+  // by the clock alone (a minute to charge, a status field to redraw;
+  // kNoTickDue: never), so a wait for a key may sleep until then. It speaks
+  // for boundedWatchdogs only: while runWatchdogs is another function (one
+  // that may act on any poll) every wait is one tick, as before.
+  uint32_t (*ticksUntilWatchdogsAct)() = nullptr;
+  void (*boundedWatchdogs)() = nullptr;
   // The console's output filter (called for every byte the console passes
   // on, after the AVATAR filter): acts on completed backquote and control
   // codes and returns the text to show in the byte's place.

@@ -10,6 +10,8 @@
 void InstallDoorHooks() {
   DoorHooks& hooks = door.hooks;
   hooks.runWatchdogs = RunWatchdogs;
+  hooks.ticksUntilWatchdogsAct = TicksUntilWatchdogsAct;
+  hooks.boundedWatchdogs = RunWatchdogs;
   hooks.outputFilter = ControlCodeFilter;
   hooks.showStatusPage = ShowStatusPage;
   hooks.writeLogLine = WriteLogLine;

@@ -131,8 +131,13 @@ class Host {
   // Waits ms milliseconds without polling anything of the door.
   virtual void Delay(unsigned ms) = 0;
   // Gives the processor away until a local key or a byte from the caller's
-  // line arrives, or about one tick (55 ms) has passed. Never spins.
-  virtual void ReleaseTimeSlice() = 0;
+  // line arrives, the line changes (a hang-up), a stop is requested, or the
+  // tick count has moved on by `ticks` from what Ticks() says at the call
+  // (1: about one tick, 55 ms, however the ticks fall). A door that knows
+  // nothing can happen before a later tick passes that many, so it sleeps
+  // through the ticks in between instead of waking on each. Never spins.
+  virtual void ReleaseTimeSlice(uint32_t ticks) = 0;
+  void ReleaseTimeSlice() { ReleaseTimeSlice(1); }
   // True once SIGHUP or SIGTERM has asked the door to end (as a lost carrier).
   virtual bool StopRequested() = 0;
 
@@ -149,6 +154,10 @@ class Host {
   // else asked of the driver) is taken to be waiting on it, and each further
   // read waits up to 5 ms for the line to change, so the wait does not spin.
   virtual uint16_t FossilStatus(uint16_t port) = 0;
+  // The same status word for a door that asks only for the carrier and
+  // received data: kStatusTxEmpty is never set, so the driver need not ask
+  // the kernel whether the caller has taken everything sent.
+  virtual uint16_t FossilLineStatus(uint16_t port) = 0;
   // Queues one byte; waits for room in the transmit buffer while the
   // carrier is present, returns at once without it.
   virtual void FossilSend(uint16_t port, uint8_t byte) = 0;

@@ -127,7 +127,7 @@ void Backspace() {
 bool AwaitKey() {
   while (!KeyAvailable()) {
     if (door.chat.endRequested) return false;
-    ReleaseTimeSlice();
+    IdleUntilDue();
   }
   return !door.chat.endRequested;
 }

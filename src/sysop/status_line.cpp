@@ -265,6 +265,13 @@ void RefreshStatusFields() {
   }
 }
 
+uint32_t TicksUntilStatusClock(uint32_t now) {
+  if (StatusPage() != 4) return kNoTickDue;
+  const uint32_t drawn = door.status.clockDrawnAt;
+  const uint32_t redraw = drawn + platform::kTicksPerMinute + 1;  // the first tick past a minute
+  return now < drawn || now >= redraw ? 1 : redraw - now;
+}
+
 int CallerAge() {
   PString birth = door.exitInfo.Get(exitinfo::birthDate);  // MM-DD-YY
   int32_t month = StrToInt(birth.substr(0, 2));

@@ -7,6 +7,10 @@
 void ShowStatusPage(uint8_t n);
 // Refreshes page 1's minutes and chat marker and page 4's clock.
 void RefreshStatusFields();
+// Ticks from tick `now` until RefreshStatusFields redraws by the clock alone
+// (page 4's clock, once a minute); kNoTickDue on the other pages, whose
+// fields change only with what the door or the watchdogs do.
+uint32_t TicksUntilStatusClock(uint32_t now);
 // The caller's age in years from the birth date.
 int CallerAge();
 // The page shown: exitInfo.statusLine (10 = none).

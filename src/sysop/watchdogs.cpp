@@ -3,6 +3,8 @@
 // whenever it writes or waits for a key. A minute is 1092 clock ticks.
 #include "sysop/watchdogs.h"
 
+#include <algorithm>
+
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
@@ -77,6 +79,13 @@ void RunWatchdogs() {
 
   RefreshStatusFields();
   RefreshSeatFacts();
+}
+
+uint32_t TicksUntilWatchdogsAct() {
+  const auto& w = door.watchdog;
+  uint32_t due = TicksUntilStatusClock(w.lastTickCount);
+  if (!w.chargingSuspended) due = std::min<uint32_t>(due, w.minuteTicks < kMinuteTicks ? kMinuteTicks - w.minuteTicks : 1);
+  return due;
 }
 
 void AdjustTime(int16_t n) {

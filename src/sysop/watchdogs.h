@@ -17,6 +17,10 @@
 void CountTicks();
 // One watchdog run: stop request and carrier, minutes charged, status fields.
 void RunWatchdogs();
+// Ticks after the last measurement until a run next acts by the clock
+// alone: the next minute charged, the status line's clock redrawn
+// (kNoTickDue when neither will come). Runs in between only count ticks.
+uint32_t TicksUntilWatchdogsAct();
 // Gives the caller n more minutes (n > 0) or takes -n away (n < 0).
 void AdjustTime(int16_t n);
 // Freezes the caller's time (a child program runs); unfreezing drops the

@@ -137,6 +137,39 @@ TEST_F(FakeHostTest, TimeSliceSleepsATickOrUntilTheNextScriptedEvent) {
   EXPECT_TRUE(host.StopRequested());
 }
 
+// A wait of several ticks ends where a door waiting one tick at a time
+// would have woken: after the same steps of the clock, or at a key.
+TEST_F(FakeHostTest, ALongerTimeSliceEndsWhereOneTickWaitsWouldWake) {
+  struct Case {
+    uint32_t ticks;
+    uint64_t keyAtMs;  // 0: no key
+    uint8_t hour, minute, second, hundredths;
+  };
+  const Case cases[] = {
+      {2, 0, 12, 0, 0, 0},     {20, 0, 12, 0, 0, 0},   {1092, 0, 12, 0, 0, 0},
+      {20, 500, 12, 0, 0, 0},  {7, 0, 23, 59, 59, 80}, {1092, 0, 9, 30, 15, 37},
+  };
+  for (const Case& c : cases) {
+    FakeHost longer(dir_.string());
+    FakeHost oneTick(dir_.string());
+    for (FakeHost* h : {&longer, &oneTick}) {
+      h->SetClock(c.hour, c.minute, c.second, c.hundredths);
+      if (c.keyAtMs != 0) h->LocalKeysAt(c.keyAtMs, {'k'});
+    }
+    longer.ReleaseTimeSlice(c.ticks);
+    uint32_t passed = 0;
+    uint32_t last = oneTick.Ticks();
+    while (passed < c.ticks && !oneTick.LocalKeyPressed()) {
+      oneTick.ReleaseTimeSlice();
+      const uint32_t now = oneTick.Ticks();
+      passed += now >= last ? now - last : now + (platform::kTicksPerDay - last);
+      last = now;
+    }
+    EXPECT_EQ(longer.ElapsedMs(), oneTick.ElapsedMs()) << c.ticks << " ticks, key at " << c.keyAtMs;
+    EXPECT_EQ(longer.Ticks(), oneTick.Ticks()) << c.ticks << " ticks, key at " << c.keyAtMs;
+  }
+}
+
 TEST_F(FakeHostTest, WaitingPastTheLimitThrowsInsteadOfHanging) {
   FakeHost host(dir_.string());
   host.SetTimeLimitMs(1000);

@@ -144,18 +144,34 @@ DosTime FakeHost::Time() {
 
 void FakeHost::Delay(unsigned ms) { WaitVirtual(*this, ms, limit_ms_); }
 
-void FakeHost::ReleaseTimeSlice() {
+// The clock moves as the door's one-tick waits always moved it, 55 ms at a
+// time (cut short by a scripted key, byte, hang-up or stop), only without
+// waking the door between: it wakes after the step that makes the count of
+// ticks passed reach `ticks`. So a longer wait ends at a moment a door
+// waking every tick would have woken too, and tick rules see the same counts.
+void FakeHost::ReleaseTimeSlice(uint32_t ticks) {
   uint64_t next = kNever;
+  bool waiting = false;  // something has arrived already: one step, as ever
   auto consider = [&](uint64_t at) {
+    if (at <= elapsed_ms_) waiting = true;
     if (at > elapsed_ms_ && at < next) next = at;
   };
   for (const auto& k : impl_->keys) consider(k.at);
   for (const auto& c : impl_->caller) consider(c.at);
-  consider(impl_->drop_at);
-  consider(impl_->stop_at);
-  uint64_t step = 55;
-  if (next != kNever && next - elapsed_ms_ < step) step = next - elapsed_ms_;
-  WaitVirtual(*this, step, limit_ms_);
+  if (impl_->drop_at != kNever) consider(impl_->drop_at);
+  if (impl_->stop_at != kNever) consider(impl_->stop_at);
+  uint32_t passed = 0;
+  uint32_t last = Ticks();
+  do {
+    uint64_t step = 55;
+    const bool arrives = next != kNever && next - elapsed_ms_ <= step;
+    if (arrives) step = next - elapsed_ms_;
+    WaitVirtual(*this, step, limit_ms_);
+    if (arrives || waiting) return;
+    const uint32_t now = Ticks();
+    passed += now >= last ? now - last : now + (kTicksPerDay - last);
+    last = now;
+  } while (passed < ticks);
 }
 
 bool FakeHost::StopRequested() { return impl_->stop_at <= elapsed_ms_; }
@@ -253,6 +269,10 @@ uint16_t FakeHost::FossilStatus(uint16_t port) {
   if (!impl_->caller.empty() && impl_->caller.front().at <= elapsed_ms_) s |= kStatusDataReady;
   if (tx_queued_ == 0) s |= kStatusTxEmpty;
   return s;
+}
+
+uint16_t FakeHost::FossilLineStatus(uint16_t port) {
+  return static_cast<uint16_t>(FossilStatus(port) & ~kStatusTxEmpty);
 }
 
 void FakeHost::FossilSend(uint16_t port, uint8_t byte) {

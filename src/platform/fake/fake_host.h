@@ -116,11 +116,13 @@ class FakeHost : public Host {
   DosDate Date() override;
   DosTime Time() override;
   void Delay(unsigned ms) override;
-  void ReleaseTimeSlice() override;
+  void ReleaseTimeSlice(uint32_t ticks) override;
+  using Host::ReleaseTimeSlice;
   bool StopRequested() override;
   uint16_t FossilInit(uint16_t port) override;
   void FossilDeinit(uint16_t port) override;
   uint16_t FossilStatus(uint16_t port) override;
+  uint16_t FossilLineStatus(uint16_t port) override;
   void FossilSend(uint16_t port, uint8_t byte) override;
   uint8_t FossilReceive(uint16_t port) override;
   void FossilPurgeOutput(uint16_t port) override;

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -30,6 +31,7 @@
 #include "platform/linux/seat_server.h"
 #include "platform/linux/serial_driver.h"
 #include "platform/linux/sysop_terminal.h"
+#include "platform/linux/wake_pipe.h"
 
 namespace platform {
 namespace {
@@ -44,7 +46,10 @@ volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_break_check = 1;
 volatile sig_atomic_t g_child_running = 0;
 
-void OnStopSignal(int) { g_stop = 1; }
+void OnStopSignal(int) {
+  g_stop = 1;
+  WakeWaits();
+}
 // The stop request as the host's calls ask for it (see interrupted_calls.h).
 StopCheck StopRequestedCheck() {
   return [] { return g_stop != 0; };
@@ -52,7 +57,10 @@ StopCheck StopRequestedCheck() {
 // Ctrl-Break on the local console: ends the door (through its exit handler)
 // while the break check is on, ignored while it is off or a child runs.
 void OnInterrupt(int) {
-  if (g_break_check && !g_child_running) g_stop = 1;
+  if (g_break_check && !g_child_running) {
+    g_stop = 1;
+    WakeWaits();
+  }
 }
 
 void Handle(int sig, void (*fn)(int)) {
@@ -65,6 +73,7 @@ void Handle(int sig, void (*fn)(int)) {
 }
 
 void InstallSignals() {
+  OpenWakePipe();
   Handle(SIGHUP, OnStopSignal);
   Handle(SIGTERM, OnStopSignal);
   Handle(SIGINT, OnInterrupt);
@@ -166,14 +175,8 @@ class LinuxHost : public Host {
     while (keys_.empty()) {
       if (g_stop) return 27;  // the door is ending: give it a key that leads nowhere
       Present(true);
-      std::vector<pollfd> fds;
-      const bool keyboard = term_ && !keyboard_gone_;
-      if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
-      seat_.AddPollFds(fds);
-      int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), keyboard ? WaitMs() : kSliceMs);
-      if (r > 0 && keyboard && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
-      ServiceSeats();
-      FlushLoneEsc();
+      // As long as it takes: a key, a seat or a stop (the wake pipe) ends it.
+      Wait(WaitMs(-1), false);
     }
     uint8_t k = keys_.front();
     keys_.pop_front();
@@ -184,8 +187,7 @@ class LinuxHost : public Host {
 
   // ---- Clock and waiting ----------------------------------------------------
   uint32_t Ticks() override {
-    Local now = NowLocal();
-    uint64_t ms = ((now.tm.tm_hour * 60ull + now.tm.tm_min) * 60ull + Second(now.tm)) * 1000ull + now.ms;
+    uint64_t ms = MsOfDay(NowLocal());
     uint64_t ticks = ms * 1193180ull / 65536000ull;
     return static_cast<uint32_t>(ticks < kTicksPerDay ? ticks : kTicksPerDay - 1);
   }
@@ -224,20 +226,14 @@ class LinuxHost : public Host {
                          StopRequestedCheck());
   }
 
-  void ReleaseTimeSlice() override {
+  void ReleaseTimeSlice(uint32_t ticks) override {
     Present(true);
-    std::vector<pollfd> fds;
-    bool keyboard = term_ && !keyboard_gone_;
-    if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
-    serial_.AddPollFds(fds);
-    seat_.AddPollFds(fds);
-    int timeout = keys_.empty() ? WaitMs() : 0;
-    int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), timeout);
-    serial_.Pump();
-    if (r > 0 && keyboard && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
-    ServiceSeats();
-    FlushLoneEsc();
+    int timeout = keys_.empty() ? WaitMs(SleepMs(ticks)) : 0;
+    const int lineMs = serial_.BeforeWait();  // queued output goes out before the sleep
+    if (lineMs >= 0 && lineMs < timeout) timeout = lineMs;
+    Wait(timeout, true);
   }
+  using Host::ReleaseTimeSlice;
 
   bool StopRequested() override { return g_stop != 0; }
 
@@ -251,6 +247,7 @@ class LinuxHost : public Host {
   }
   void FossilDeinit(uint16_t port) override { serial_.Deinit(port); }
   uint16_t FossilStatus(uint16_t port) override { return serial_.Status(port); }
+  uint16_t FossilLineStatus(uint16_t port) override { return serial_.LineStatus(port); }
   void FossilSend(uint16_t port, uint8_t byte) override { serial_.Send(port, byte); }
   uint8_t FossilReceive(uint16_t port) override { return serial_.Receive(port); }
   void FossilPurgeOutput(uint16_t port) override { serial_.Purge(port); }
@@ -348,13 +345,55 @@ class LinuxHost : public Host {
     return l;
   }
   static int Second(const struct tm& tm) { return tm.tm_sec > 59 ? 59 : tm.tm_sec; }  // a leap second
+  static uint64_t MsOfDay(const Local& now) {
+    return ((now.tm.tm_hour * 60ull + now.tm.tm_min) * 60ull + Second(now.tm)) * 1000ull + now.ms;
+  }
 
-  // How long a wait may sleep: a tick, or less while a lone ESC waits to be told from a sequence.
-  int WaitMs() const {
-    if (!decoder_.Pending()) return kSliceMs;
+  // How long a wait may sleep: limitMs (-1: no limit), or less while a lone
+  // ESC waits to be told from a sequence.
+  int WaitMs(int limitMs) const {
+    if (!decoder_.Pending()) return limitMs;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_key_byte_ + kEscWait - Clock::now());
     if (left.count() <= 0) return 0;
-    return left.count() < kSliceMs ? static_cast<int>(left.count()) + 1 : kSliceMs;
+    const int escMs = static_cast<int>(left.count()) + 1;
+    return limitMs < 0 || escMs < limitMs ? escMs : limitMs;
+  }
+
+  // Milliseconds until the tick count has moved on by ticks: a tick is
+  // about 55 ms; more run to the very start of the tick the door waits for.
+  int SleepMs(uint32_t ticks) const {
+    if (ticks <= 1) return kSliceMs;
+    const uint64_t ms = MsOfDay(NowLocal());
+    const uint64_t target = ms * 1193180ull / 65536000ull + ticks;
+    const uint64_t targetMs = (target * 65536000ull + 1193180ull - 1) / 1193180ull;
+    return static_cast<int>(std::min<uint64_t>(targetMs - ms, INT_MAX));
+  }
+
+  // One wait in poll() on everything that can wake the door: the sysop's
+  // keyboard, the caller's line (withLine), the seats, the wake pipe of
+  // the signals. Afterwards only what the wait found ready is read, so a
+  // wait that times out with nothing to do makes no other call.
+  void Wait(int timeoutMs, bool withLine) {
+    std::vector<pollfd> fds;
+    const bool keyboard = term_ && !keyboard_gone_;
+    if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
+    const int wake = WakeFd();
+    if (wake >= 0) fds.push_back(pollfd{wake, POLLIN, 0});
+    if (withLine) serial_.AddPollFds(fds);
+    seat_.AddPollFds(fds);
+    const int r = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), timeoutMs);
+    if (withLine) serial_.AfterWait(fds, r == 0);
+    if (r > 0) {
+      std::size_t at = 0;
+      if (keyboard && (fds[at++].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyboard();
+      if (wake >= 0 && (fds[at++].revents & POLLIN)) DrainWakes();
+      if (seat_.Listening()) {
+        seat_.ServiceAfterWait(fds);
+        TakeSeatKeys();
+      }
+    }
+    FlushLoneEsc();
+    last_key_check_ = Clock::now();  // the keyboard and the seats were just looked at
   }
 
   void PollKeyboard(int timeoutMs) {
@@ -380,6 +419,9 @@ class LinuxHost : public Host {
   void ServiceSeats() {
     if (!seat_.Listening()) return;
     seat_.Service();
+    TakeSeatKeys();
+  }
+  void TakeSeatKeys() {
     auto& typed = seat_.Keys();
     keys_.insert(keys_.end(), typed.begin(), typed.end());
     typed.clear();

@@ -244,6 +244,22 @@ void SeatServer::Service() {
   RemoveDropped();
 }
 
+void SeatServer::ServiceAfterWait(const std::vector<pollfd>& fds) {
+  if (listen_fd_ < 0) return;
+  auto ready = [&](int fd) {
+    for (const pollfd& p : fds)
+      if (p.fd == fd) return p.revents != 0;
+    return false;
+  };
+  if (ready(listen_fd_)) Accept();
+  for (auto& s : seats_) {
+    if (!ready(s->fd)) continue;
+    Read(*s);
+    Flush(*s);
+  }
+  RemoveDropped();
+}
+
 void SeatServer::Present(const LocalScreen& screen, bool force) {
   if (seats_.empty()) return;
   const auto now = Clock::now();

@@ -43,6 +43,10 @@ class SeatServer {
   // After a wait (or at any time): takes new seats, reads what seats sent,
   // and moves pending output on. Never blocks.
   void Service();
+  // The same after a wait on AddPollFds's descriptors: takes new seats only
+  // when the socket has one waiting and reads only the seats that sent
+  // something, so a wait that finds nothing costs no call here.
+  void ServiceAfterWait(const std::vector<pollfd>& fds);
   // Keys the keyboard seat typed, in order (PC key codes).
   std::deque<uint8_t>& Keys() { return keys_; }
   // Gives seats the screen when it changed: at most every 50 ms, at once

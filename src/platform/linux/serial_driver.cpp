@@ -193,7 +193,7 @@ struct Line {
   uint64_t lastRefresh = 0;
   // A caller whose terminal takes no byte for the stall limit is gone.
   uint64_t stalledSince = 0;      // 0 = output moving, or none waiting
-  int kernelQueued = 0;           // bytes the kernel held at the last look
+  int kernelQueued = 0;           // bytes the kernel held at its last look since the last send
   int statusStreak = 0;
   bool afterSend = false;  // the last call was Send
   int clockSkipped = 0;    // status reads after a Send that did not look at the clock
@@ -253,6 +253,7 @@ struct SerialDriver::Impl {
         l.txHead += static_cast<std::size_t>(w);
         l.kernelPending = true;
         l.stalledSince = 0;  // the kernel took bytes: the caller is reading
+        l.kernelQueued = 0;  // how many it holds is known again at its next look
         continue;
       }
       if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -348,7 +349,9 @@ struct SerialDriver::Impl {
   // line counts as lost, so no wait of the door can last for ever.
   void CheckStall(Line& l) {
     if (l.lost) return;
-    if (l.TxQueued() == 0 && !l.kernelPending) {
+    // Bytes handed to the kernel since its last look may have gone already:
+    // only what a look found still there counts as standing still.
+    if (l.TxQueued() == 0 && !(l.kernelPending && l.kernelQueued > 0)) {
       l.stalledSince = 0;
       return;
     }
@@ -366,12 +369,13 @@ struct SerialDriver::Impl {
     if (ioctl(l.inFd, TIOCMGET, &bits) == 0) l.dcd = (bits & TIOCM_CAR) != 0;
   }
 
-  // Brings the line up to date: out, in, kernel queue, modem lines.
-  void Refresh(Line& l) {
+  // Brings the line up to date: out, in, modem lines, and the kernel's
+  // send queue when the door asks whether everything has gone.
+  void Refresh(Line& l, bool askKernel = false) {
     l.lastRefresh = CoarseMs();
     Flush(l);
     ReadIn(l);
-    CheckKernelQueue(l);
+    if (askKernel) CheckKernelQueue(l);
     CheckModemLines(l);
     CheckStall(l);
   }
@@ -424,6 +428,29 @@ struct SerialDriver::Impl {
       WaitLine(l, kLineWaitMs);
       if (!l.Carrier()) return false;
     }
+  }
+
+  // The status word; askKernel: the transmit-empty bit is wanted, so the
+  // kernel is asked (on a refresh) whether the caller has taken everything.
+  uint16_t StatusWord(uint16_t port, bool askKernel) {
+    Line* l = OpenLine(port);
+    if (!l) return 0;
+    if (++l->statusStreak > kStatusStreakBeforeWait) {
+      WaitLine(*l, kStatusWaitMs);
+      if (askKernel) CheckKernelQueue(*l);
+    } else if (!l->afterSend || ++l->clockSkipped >= kClockSkipsWhileSending) {
+      // The carrier test before each character sent needs no fresh look at
+      // the line: a full buffer flushes by itself. The clock is asked only
+      // now and then while sending, and on every other status read.
+      l->clockSkipped = 0;
+      if (CoarseMs() - l->lastRefresh >= kRefreshMs) Refresh(*l, askKernel);
+    }
+    l->afterSend = false;
+    uint16_t s = 0;
+    if (l->Carrier()) s |= kStatusCarrier;
+    if (l->rxTail > l->rxHead) s |= kStatusDataReady;
+    if (askKernel && l->TxQueued() == 0 && !l->kernelPending) s |= kStatusTxEmpty;
+    return s;
   }
 
   // ---- Opening and closing ------------------------------------------------------
@@ -628,25 +655,9 @@ void SerialDriver::Deinit(uint16_t port) {
   l->open = false;
 }
 
-uint16_t SerialDriver::Status(uint16_t port) {
-  Line* l = impl_->OpenLine(port);
-  if (!l) return 0;
-  if (++l->statusStreak > kStatusStreakBeforeWait) {
-    impl_->WaitLine(*l, kStatusWaitMs);
-  } else if (!l->afterSend || ++l->clockSkipped >= kClockSkipsWhileSending) {
-    // The carrier test before each character sent needs no fresh look at
-    // the line: a full buffer flushes by itself. The clock is asked only
-    // now and then while sending, and on every other status read.
-    l->clockSkipped = 0;
-    if (CoarseMs() - l->lastRefresh >= kRefreshMs) impl_->Refresh(*l);
-  }
-  l->afterSend = false;
-  uint16_t s = 0;
-  if (l->Carrier()) s |= kStatusCarrier;
-  if (l->rxTail > l->rxHead) s |= kStatusDataReady;
-  if (l->TxQueued() == 0 && !l->kernelPending) s |= kStatusTxEmpty;
-  return s;
-}
+uint16_t SerialDriver::Status(uint16_t port) { return impl_->StatusWord(port, true); }
+
+uint16_t SerialDriver::LineStatus(uint16_t port) { return impl_->StatusWord(port, false); }
 
 void SerialDriver::Send(uint16_t port, uint8_t b) {
   Line* l = impl_->OpenLine(port);
@@ -738,6 +749,56 @@ void SerialDriver::Pump() {
     if (!l || !l->open) continue;
     l->statusStreak = 0;
     impl_->Refresh(*l);
+  }
+}
+
+int SerialDriver::BeforeWait() {
+  int longest = -1;
+  for (auto& l : impl_->lines) {
+    if (!l || !l->open || l->lost) continue;
+    impl_->Flush(*l);  // what the door queued goes out before it sleeps
+    // A line that went with that flush is news for the door now.
+    if (l->lost) return 0;
+    // Output the kernel will not take, and modem lines (whose DCD no wait
+    // sees change), are looked at every tick, as the stall limit and the
+    // carrier need.
+    if (l->TxQueued() > 0 || l->modemLines) longest = kLineWaitMs;
+  }
+  return longest;
+}
+
+namespace {
+
+short EventsOf(const std::vector<pollfd>& fds, int fd) {
+  short events = 0;
+  for (const pollfd& p : fds)
+    if (p.fd == fd) events = static_cast<short>(events | p.revents);
+  return events;
+}
+
+}  // namespace
+
+void SerialDriver::AfterWait(const std::vector<pollfd>& fds, bool timedOut) {
+  for (auto& lp : impl_->lines) {
+    if (!lp || !lp->open) continue;
+    Line& l = *lp;
+    l.statusStreak = 0;
+    if (!l.lost) {
+      const short in = EventsOf(fds, l.inFd);
+      const short out = l.SameFd() ? in : EventsOf(fds, l.outFd);
+      constexpr short kGone = POLLHUP | POLLERR | POLLRDHUP;
+      // A receive buffer too full to read from still sees the hang-up.
+      if ((in & kGone) && l.RxFree() < 2) impl_->MarkLost(l);
+      if (in & (POLLIN | kGone)) impl_->ReadIn(l);
+      if (out & (POLLOUT | POLLHUP | POLLERR)) impl_->Flush(l);
+      // A wake that was due anyway asks the kernel whether the last bytes
+      // have gone, so output standing still is noticed by the stall limit.
+      if (timedOut) impl_->CheckKernelQueue(l);
+      impl_->CheckModemLines(l);
+      impl_->CheckStall(l);
+    }
+    // The wait has just looked at the line: the next status reads need not.
+    l.lastRefresh = CoarseMs();
   }
 }
 

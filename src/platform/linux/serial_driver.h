@@ -84,6 +84,9 @@ class SerialDriver {
   std::string InitFailure(uint16_t port) const;
   void Deinit(uint16_t port);
   uint16_t Status(uint16_t port);        // never blocks (see above)
+  // The same without kStatusTxEmpty: the kernel is never asked whether the
+  // caller has taken everything (for reads of the carrier and input only).
+  uint16_t LineStatus(uint16_t port);
   void Send(uint16_t port, uint8_t b);   // waits for room while carrier
   uint8_t Receive(uint16_t port);        // waits for a byte while carrier
   void Purge(uint16_t port);
@@ -94,10 +97,19 @@ class SerialDriver {
   // option and sets the line's UTF-8 coding by it (Host::FossilFindTerminal).
   CallerTerminal FindTerminal(uint16_t port, CallerEmulation emulation);
 
-  // For the host's time-slice release: adds the descriptors to wait on
-  // (input always, output while bytes are queued) ...
+  // For the host's time-slice release: hands queued output on before the
+  // wait and says how long the wait may sleep at most for the lines' sake
+  // (-1: as long as it likes; a tick while output stands in the buffer or
+  // DCD must be read; 0 when the flush found the caller gone) ...
+  int BeforeWait();
+  // ... adds the descriptors to wait on (input always, output while bytes
+  // are queued) ...
   void AddPollFds(std::vector<pollfd>& fds) const;
-  // ... and moves the buffers after the wait (non-blocking).
+  // ... and, after the wait, reads and writes only where the wait saw the
+  // line ready, and asks the kernel's send queue only when the wait timed
+  // out (a wake that was due). Never blocks.
+  void AfterWait(const std::vector<pollfd>& fds, bool timedOut);
+  // Moves the buffers (non-blocking), for waits that watch no descriptor.
   void Pump();
   // True when the open port's transport is standard input and output.
   bool UsesStdio() const;

@@ -14,6 +14,7 @@
 
 #include "platform/cp437.h"
 #include "platform/linux/screen_text.h"
+#include "platform/linux/wake_pipe.h"
 
 namespace platform {
 namespace {
@@ -30,7 +31,10 @@ enum class Palette { kMono, kEight, kSixteen };
 // The sysop resized his terminal: the next redraw takes the new size and
 // draws every cell again.
 volatile sig_atomic_t g_resized = 0;
-void OnResize(int) { g_resized = 1; }
+void OnResize(int) {
+  g_resized = 1;
+  WakeWaits();  // the wait ends and the next present redraws
+}
 
 }  // namespace
 
