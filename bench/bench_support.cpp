@@ -89,6 +89,7 @@ bool Caller::Pump(int ms) {
   lastByte_ = Clock::now();
   if (lineBytes_ == 0) firstByte_ = lastByte_;
   lineBytes_ += static_cast<std::size_t>(n);
+  raw_.append(buf, static_cast<std::size_t>(n));
   if (telnet_) Parse(buf, static_cast<std::size_t>(n));
   else data_.append(buf, static_cast<std::size_t>(n));
   return true;
@@ -131,6 +132,7 @@ void Caller::Close() {
 }
 
 void Caller::Parse(const char* bytes, std::size_t n) {
+  constexpr unsigned char kTerminalType = 24, kWindowSize = 31;
   const unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251, DONT = 254, WONT = 252, DO = 253;
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -154,13 +156,26 @@ void Caller::Parse(const char* bytes, std::size_t n) {
         break;
       case 2: {
         // A request for a mode already in effect is not answered again.
+        // The caller does BINARY and SGA, and says its terminal type (a
+        // BBS terminal, "ANSI") and its size as a BBS caller's terminal does, so the
+        // line's terminal is known without the cursor question's wait.
         bool ours = c == 0 || c == 1 || c == 3;  // BINARY, ECHO, SGA
+        bool weDo = c == 0 || c == 3 || c == kTerminalType;
         unsigned char reply = 0;
         if (verb_ == WILL && !(ours && serverWill_[c])) reply = ours ? DO : DONT;
-        if (verb_ == DO && !((c == 0 || c == 3) && weWill_[c])) reply = (c == 0 || c == 3) ? WILL : WONT;
+        if (verb_ == DO && !(weDo && weWill_[c])) reply = weDo ? WILL : WONT;
         if (verb_ == WILL && ours) serverWill_[c] = true;
         if (verb_ == WONT) serverWill_[c] = false;
-        if (verb_ == DO && (c == 0 || c == 3)) weWill_[c] = true;
+        if (verb_ == DO && weDo) weWill_[c] = true;
+        if (verb_ == DO && c == kWindowSize) {
+          // The size, at every question: 80 x 25.
+          if (!weWill_[c]) reply = WILL;
+          weWill_[c] = true;
+          if (reply != 0) Send(std::string{static_cast<char>(IAC), static_cast<char>(reply), static_cast<char>(c)});
+          reply = 0;
+          Send(std::string{static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(c), 0, 80, 0, 25,
+                           static_cast<char>(IAC), static_cast<char>(SE)});
+        }
         if (verb_ == DONT) weWill_[c] = false;
         if (reply != 0) Send(std::string{static_cast<char>(IAC), static_cast<char>(reply), static_cast<char>(c)});
         state_ = 0;
@@ -168,9 +183,18 @@ void Caller::Parse(const char* bytes, std::size_t n) {
       }
       case 3:
         if (c == IAC) state_ = 4;
+        else sub_ += static_cast<char>(c);
         break;
       case 4:
-        state_ = c == SE ? 0 : 3;
+        if (c != SE) {
+          state_ = 3;
+          break;
+        }
+        state_ = 0;
+        if (sub_ == std::string{static_cast<char>(kTerminalType), 1})  // SEND
+          Send(std::string{static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(kTerminalType), 0} +
+               "ANSI" + std::string{static_cast<char>(IAC), static_cast<char>(SE)});
+        sub_.clear();
         break;
     }
   }

@@ -40,7 +40,8 @@ void TableLine(const std::string& what, const std::string& door, const std::stri
 std::string Format(const char* format, double value);
 
 // The caller's end of a line: with telnet it answers the server's options
-// (ECHO, SGA and BINARY accepted, the rest refused) and keeps the data
+// (ECHO, SGA and BINARY accepted, its terminal type given as ANSI, the
+// rest refused) and keeps the data
 // bytes; plain, every byte is data. Keeps the arrival times of the first
 // and the last byte.
 class Caller {
@@ -60,6 +61,7 @@ class Caller {
   void Close();
   int Fd() const { return fd_; }
   const std::string& Data() const { return data_; }
+  const std::string& Raw() const { return raw_; }  // every byte as it came
   std::size_t LineBytes() const { return lineBytes_; }
   Clock::time_point FirstByte() const { return firstByte_; }
   Clock::time_point LastByte() const { return lastByte_; }
@@ -70,6 +72,8 @@ class Caller {
   int fd_;
   bool telnet_;
   std::string data_;
+  std::string raw_;
+  std::string sub_;  // a subnegotiation's bytes so far
   std::size_t lineBytes_ = 0;
   bool closed_ = false;
   int state_ = 0;
