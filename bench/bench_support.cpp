@@ -328,14 +328,16 @@ void Node::WaitEnded(int count) {
 
 // ---- a door started directly ------------------------------------------------------
 
-DirectCall::DirectCall(const CallOptions& options) : root(TempDir("call")) {
-  pid_t make = Spawn({BinDir() + "/ra-files", "make", root + "/bbs", "--baud", "38400", "--name", "Bench Caller"},
-                     "", {}, -1);
-  if (Reap(make) != 0) throw std::runtime_error("ra-files make failed");
-  const std::string own = BenchDir() + "/" + options.door;
-  const std::string program = fs::exists(own) ? own : BinDir() + "/" + options.door;
-  const std::string door = root + "/" + fs::path(program).filename().string();
-  fs::copy_file(program, door);
+DirectCall::DirectCall(const CallOptions& options)
+    : root(options.sharedRoot.empty() ? TempDir("call") : options.sharedRoot), ownTree(options.sharedRoot.empty()) {
+  std::string door = root + "/" + options.door;
+  if (ownTree) {
+    pid_t make = Spawn({BinDir() + "/ra-files", "make", root + "/bbs", "--baud", "38400", "--name", "Bench Caller"},
+                       "", {}, -1);
+    if (Reap(make) != 0) throw std::runtime_error("ra-files make failed");
+    const std::string own = BenchDir() + "/" + options.door;
+    fs::copy_file(fs::exists(own) ? own : BinDir() + "/" + options.door, door);
+  }
   int doorEnd = -1;
   if (options.line == Line::kSocketPair) {
     std::tie(doorEnd, callerFd) = SocketPair();
@@ -354,11 +356,13 @@ DirectCall::DirectCall(const CallOptions& options) : root(TempDir("call")) {
       {"RA", root + "/bbs/ra"}, {"DOOR_COM1", options.telnet ? "fd:3,telnet" : "fd:3"}, {"DOOR_LOCAL", "none"}};
   env.insert(env.end(), options.env.begin(), options.env.end());
   started = Clock::now();
-  pid = Spawn(argv, root + "/bbs/node1", env, doorEnd);
+  pid = Spawn(argv, root + "/bbs/node" + std::to_string(options.node), env, doorEnd);
   ::close(doorEnd);
 }
 
-DirectCall::~DirectCall() { fs::remove_all(root); }
+DirectCall::~DirectCall() {
+  if (ownTree) fs::remove_all(root);
+}
 
 // ---- /proc -------------------------------------------------------------------------
 

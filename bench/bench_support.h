@@ -131,6 +131,10 @@ struct CallOptions {
   Line line = Line::kSocketPair;
   bool telnet = true;  // DOOR_COM1=fd:3,telnet, else fd:3
   std::vector<std::pair<std::string, std::string>> env;
+  // A tree of several nodes made beforehand (ra-files make --nodes) with the
+  // door in it: the call runs on that node and leaves the tree alone.
+  std::string sharedRoot;
+  int node = 1;
 };
 
 // A door started as a BBS starts it (headless, DOOR_COM1 on descriptor 3)
@@ -139,6 +143,7 @@ struct CallOptions {
 // fork, after the tree is made.
 struct DirectCall {
   std::string root;
+  bool ownTree = true;
   int callerFd = -1;
   pid_t pid = -1;
   Clock::time_point started;
