@@ -364,6 +364,33 @@ DirectCall::~DirectCall() {
   if (ownTree) fs::remove_all(root);
 }
 
+// ---- the floor of output --------------------------------------------------------
+
+double KernelWriteFloor(const std::string& bytes, int rounds) {
+  double best = 0;
+  for (int round = 0; round < rounds; ++round) {
+    auto [writer, reader] = SocketPair();
+    std::thread caller([fd = reader] {
+      static char buf[256 << 10];
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+    });
+    auto start = Clock::now();
+    for (std::size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::write(writer, bytes.data() + at, std::min<std::size_t>(4096, bytes.size() - at));
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::shutdown(writer, SHUT_WR);
+    caller.join();
+    const double seconds = Ms(Clock::now() - start) / 1000.0;
+    ::close(writer);
+    ::close(reader);
+    best = std::max(best, static_cast<double>(bytes.size()) / seconds);
+  }
+  return best;
+}
+
 // ---- /proc -------------------------------------------------------------------------
 
 long long CpuNs(pid_t pid) {

@@ -154,6 +154,11 @@ struct DirectCall {
   DirectCall& operator=(const DirectCall&) = delete;
 };
 
+// The floor of output, in this process: bytes per second of writing bytes
+// to a socket pair in 4 KB write()s while a thread reads the other end
+// (256 KB reads), best of rounds.
+double KernelWriteFloor(const std::string& bytes, int rounds = 3);
+
 // Processor time (ns, the scheduler's count) and context switches
 // (voluntary + involuntary) of a process so far.
 long long CpuNs(pid_t pid);

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,11 @@ namespace fs = std::filesystem;
 
 struct SaveFigures {
   std::vector<double> lockWait, held, fsyncFile, fsyncDir, callerSave;
+  void Add(const SaveFigures& o) {
+    for (auto [to, from] : {std::pair{&lockWait, &o.lockWait}, {&held, &o.held}, {&fsyncFile, &o.fsyncFile},
+                            {&fsyncDir, &o.fsyncDir}, {&callerSave, &o.callerSave}})
+      to->insert(to->end(), from->begin(), from->end());
+  }
 };
 
 double DurationOf(const e2e::SyscallEvent& e) {
@@ -35,28 +41,26 @@ double DurationOf(const e2e::SyscallEvent& e) {
   return open == std::string::npos ? 0 : std::atof(e.result.c_str() + open + 1) * 1000.0;
 }
 
-// One door's save as its trace shows it.
-void ReadTrace(const std::string& path, SaveFigures* out) {
-  const std::vector<e2e::SyscallEvent> events = e2e::ReadStraceFile(path);
-  std::string lockFd;
-  double locked = -1;
+// One door's save as its trace shows it (only the lock's fcntl and the
+// fsyncs are traced, so that the tracer stops the door as little as it
+// can): the wait for the lock, the time it was taken (seconds since the
+// epoch), the new file's and the directory's fsync.
+void ReadTrace(const std::string& path, SaveFigures* out, std::vector<double>* lockedAt) {
   int fsyncs = 0;
-  for (const e2e::SyscallEvent& e : events) {
-    if (e.name == "openat" && e.args.find("RUMOUR.LCK") != std::string::npos) {
-      lockFd = std::to_string(std::atoi(e.result.c_str()));
-    } else if (e.name == "fcntl" && !lockFd.empty() && e.args.rfind(lockFd + ", F_OFD_SETLKW", 0) == 0) {
+  bool locked = false;
+  for (const e2e::SyscallEvent& e : e2e::ReadStraceFile(path)) {
+    if (e.name == "fcntl" && e.args.find("F_OFD_SETLKW") != std::string::npos) {
       out->lockWait.push_back(DurationOf(e));
-      locked = e.time + DurationOf(e) / 1000.0;
-    } else if (e.name == "fsync" && locked >= 0) {
+      lockedAt->push_back(e.time + DurationOf(e) / 1000.0);
+      locked = true;
+    } else if (e.name == "fsync" && locked) {
       (fsyncs++ == 0 ? out->fsyncFile : out->fsyncDir).push_back(DurationOf(e));
-    } else if (e.name == "close" && locked >= 0 && e.args == lockFd) {
-      out->held.push_back((e.time - locked) * 1000.0);
-      locked = -1;
-      lockFd.clear();
     }
   }
 }
 
+// One round: the doors at the save prompt, then Enter on every line at
+// once. traces empty: no tracer, the caller's figures only.
 void Round(int doors, bool shared, const std::string& traces, SaveFigures* figures) {
   std::string root;
   if (shared) {
@@ -74,8 +78,9 @@ void Round(int doors, bool shared, const std::string& traces, SaveFigures* figur
   for (int i = 0; i < doors; ++i) {
     bench::CallOptions options;
     options.telnet = false;
-    options.wrapper = {"strace", "-f",  "-qq", "-ttt", "-T", "--seccomp-bpf", "-e",
-                       "trace=openat,fcntl,fsync,close,rename", "-o", traces + "/door" + std::to_string(i), "--"};
+    if (!traces.empty())
+      options.wrapper = {"strace", "-f", "-qq", "-ttt", "-T", "--seccomp-bpf", "-e", "trace=fcntl,fsync",
+                         "-o", traces + "/door" + std::to_string(i), "--"};
     if (shared) {
       options.sharedRoot = root;
       options.node = i + 1;
@@ -106,12 +111,18 @@ void Round(int doors, bool shared, const std::string& traces, SaveFigures* figur
       c.WaitClosed();
     });
   for (std::thread& t : waiting) t.join();
+  std::vector<double> lockedAt;
   for (int i = 0; i < doors; ++i) {
     bench::Reap(calls[static_cast<std::size_t>(i)]->pid);
     if (saved[static_cast<std::size_t>(i)] < 0) throw std::runtime_error("a door did not save");
     figures->callerSave.push_back(saved[static_cast<std::size_t>(i)]);
-    ReadTrace(traces + "/door" + std::to_string(i), figures);
+    if (!traces.empty()) ReadTrace(traces + "/door" + std::to_string(i), figures, &lockedAt);
   }
+  // On one store the doors hold the lock one after another: from one
+  // door's taking it to the next one's is the time the first held it.
+  std::sort(lockedAt.begin(), lockedAt.end());
+  for (std::size_t i = 1; shared && i < lockedAt.size(); ++i)
+    figures->held.push_back((lockedAt[i] - lockedAt[i - 1]) * 1000.0);
   callers.clear();
   calls.clear();
   if (shared) fs::remove_all(root);
@@ -131,41 +142,43 @@ int main(int argc, char** argv) {
   const int doors = argc > 1 ? std::atoi(argv[1]) : 64;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   try {
-    SaveFigures shared, own;
-    std::vector<double> maxWaits, medianWaits;
+    SaveFigures shared, sharedTraced, own, ownTraced;
+    std::vector<double> maxWaits, maxSaves;
     for (int r = 0; r < rounds; ++r) {
+      SaveFigures round, traced;
+      Round(doors, true, "", &round);
       const std::string traces = bench::TempDir("store-traces");
-      SaveFigures round;
-      Round(doors, true, traces, &round);
-      maxWaits.push_back(bench::Percentile(round.lockWait, 1));
-      medianWaits.push_back(bench::Median(round.lockWait));
-      for (auto [to, v] : {std::pair{&shared.lockWait, &round.lockWait}, {&shared.held, &round.held},
-                           {&shared.fsyncFile, &round.fsyncFile}, {&shared.fsyncDir, &round.fsyncDir},
-                           {&shared.callerSave, &round.callerSave}})
-        to->insert(to->end(), v->begin(), v->end());
+      Round(doors, true, traces, &traced);
       fs::remove_all(traces);
+      maxSaves.push_back(bench::Percentile(round.callerSave, 1));
+      maxWaits.push_back(bench::Percentile(traced.lockWait, 1));
+      shared.Add(round);
+      sharedTraced.Add(traced);
+      Round(doors, false, "", &own);
       const std::string ownTraces = bench::TempDir("store-traces");
-      Round(doors, false, ownTraces, &own);
+      Round(doors, false, ownTraces, &ownTraced);
       fs::remove_all(ownTraces);
-      std::printf("round %d: %d doors on one store: lock wait median %.2f ms, max %.2f ms\n", r + 1, doors,
-                  medianWaits.back(), maxWaits.back());
+      std::printf("round %d: %d doors on one store: Enter to saved max %.2f ms; traced: lock wait median %.2f ms, max %.2f ms\n",
+                  r + 1, doors, maxSaves.back(), bench::Median(traced.lockWait), maxWaits.back());
     }
     std::printf("%d doors saving at once, %d rounds, %s\n", doors, rounds, bench::LoadAverage().c_str());
-    std::printf("  one store:     lock wait    %s\n", Spread(shared.lockWait).c_str());
-    std::printf("                 lock held    %s\n", Spread(shared.held).c_str());
-    std::printf("                 fsync file   %s\n", Spread(shared.fsyncFile).c_str());
-    std::printf("                 fsync dir    %s\n", Spread(shared.fsyncDir).c_str());
-    std::printf("                 Enter to \"Rumour Saved\" %s\n", Spread(shared.callerSave).c_str());
-    std::printf("  a store each:  lock wait    %s\n", Spread(own.lockWait).c_str());
-    std::printf("                 lock held    %s\n", Spread(own.held).c_str());
-    std::printf("                 fsync file   %s\n", Spread(own.fsyncFile).c_str());
-    std::printf("                 fsync dir    %s\n", Spread(own.fsyncDir).c_str());
-    std::printf("                 Enter to \"Rumour Saved\" %s\n", Spread(own.callerSave).c_str());
-    const double maxWait = bench::Median(maxWaits);
-    bench::TableLine("rumour store, " + std::to_string(doors) + " doors saving at once, longest lock wait",
-                     bench::Format("%.1f ms", maxWait),
-                     bench::Format("a store each: save %.1f ms", bench::Percentile(own.callerSave, 1)),
-                     maxWait / bench::Percentile(own.callerSave, 1), "—");
+    std::printf("  one store, untraced: Enter to \"Rumour Saved\" %s\n", Spread(shared.callerSave).c_str());
+    std::printf("  one store, traced:   lock wait    %s\n", Spread(sharedTraced.lockWait).c_str());
+    std::printf("                       lock held    %s (from one door's lock to the next's)\n",
+                Spread(sharedTraced.held).c_str());
+    std::printf("                       fsync file   %s\n", Spread(sharedTraced.fsyncFile).c_str());
+    std::printf("                       fsync dir    %s\n", Spread(sharedTraced.fsyncDir).c_str());
+    std::printf("                       Enter to \"Rumour Saved\" %s\n", Spread(sharedTraced.callerSave).c_str());
+    std::printf("  a store each, untraced: Enter to \"Rumour Saved\" %s\n", Spread(own.callerSave).c_str());
+    std::printf("  a store each, traced:   lock wait    %s\n", Spread(ownTraced.lockWait).c_str());
+    std::printf("                          fsync file   %s\n", Spread(ownTraced.fsyncFile).c_str());
+    std::printf("                          fsync dir    %s\n", Spread(ownTraced.fsyncDir).c_str());
+    const double maxWait = bench::Median(maxWaits), maxSave = bench::Median(maxSaves);
+    const double ownSave = bench::Percentile(own.callerSave, 1);
+    const std::string what = "rumour store, " + std::to_string(doors) + " doors saving at once";
+    bench::TableLine(what + ", longest lock wait (traced)", bench::Format("%.1f ms", maxWait), "—", 0, "—");
+    bench::TableLine(what + ", longest Enter to saved", bench::Format("%.1f ms", maxSave),
+                     bench::Format("a store each %.1f ms", ownSave), maxSave / ownSave, "—");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_store_lock: %s\n", e.what());
     return 1;
