@@ -330,13 +330,14 @@ void Node::WaitEnded(int count) {
 
 DirectCall::DirectCall(const CallOptions& options)
     : root(options.sharedRoot.empty() ? TempDir("call") : options.sharedRoot), ownTree(options.sharedRoot.empty()) {
-  std::string door = root + "/" + options.door;
+  const std::string name = fs::path(options.door).filename().string();
+  std::string door = root + "/" + name;
   if (ownTree) {
     pid_t make = Spawn({BinDir() + "/ra-files", "make", root + "/bbs", "--baud", "38400", "--name", "Bench Caller"},
                        "", {}, -1);
     if (Reap(make) != 0) throw std::runtime_error("ra-files make failed");
     const std::string own = BenchDir() + "/" + options.door;
-    fs::copy_file(fs::exists(own) ? own : BinDir() + "/" + options.door, door);
+    fs::copy_file(options.door[0] == '/' ? options.door : fs::exists(own) ? own : BinDir() + "/" + options.door, door);
   }
   int doorEnd = -1;
   if (options.line == Line::kSocketPair) {

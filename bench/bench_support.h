@@ -123,7 +123,8 @@ class Node {
 
 enum class Line { kSocketPair, kTcp, kTcpNoDelay };
 
-// How a call starts: the door (a program of build/bin or build/bench),
+// How a call starts: the door (a program of build/bin or build/bench, or
+// a full path),
 // what runs it (strace, say), its line and extra environment.
 struct CallOptions {
   std::string door = "rumour";

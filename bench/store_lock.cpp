@@ -7,7 +7,9 @@
 // the caller gives the time from its Enter to "Rumour Saved". Then the
 // same with a store each (every door on a BBS of its own), the floor where
 // no door waits for another.
-//   bench_store_lock [doors] [rounds]    (defaults 64 and 3)
+//   bench_store_lock [doors] [rounds] [door]   (defaults 64, 3, build/bin/rumour)
+// A door given as a full path (another build of rumour) is run in its place:
+// two builds can be compared one round after the other.
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,7 +63,7 @@ void ReadTrace(const std::string& path, SaveFigures* out, std::vector<double>* l
 
 // One round: the doors at the save prompt, then Enter on every line at
 // once. traces empty: no tracer, the caller's figures only.
-void Round(int doors, bool shared, const std::string& traces, SaveFigures* figures) {
+void Round(int doors, bool shared, const std::string& program, const std::string& traces, SaveFigures* figures) {
   std::string root;
   if (shared) {
     root = bench::TempDir("store");
@@ -71,13 +73,14 @@ void Round(int doors, bool shared, const std::string& traces, SaveFigures* figur
                                 "", {}, -1);
       if (bench::Reap(make) != 0) throw std::runtime_error("ra-files make failed");
     }
-    fs::copy_file(bench::BinDir() + "/rumour", root + "/rumour");
+    fs::copy_file(program, root + "/rumour");
   }
   std::vector<std::unique_ptr<bench::DirectCall>> calls;
   std::vector<std::unique_ptr<bench::Caller>> callers;
   for (int i = 0; i < doors; ++i) {
     bench::CallOptions options;
     options.telnet = false;
+    options.door = program;
     if (!traces.empty())
       options.wrapper = {"strace", "-f", "-qq", "-ttt", "-T", "--seccomp-bpf", "-e", "trace=fcntl,fsync",
                          "-o", traces + "/door" + std::to_string(i), "--"};
@@ -141,22 +144,23 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   const int doors = argc > 1 ? std::atoi(argv[1]) : 64;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const std::string program = argc > 3 ? argv[3] : bench::BinDir() + "/rumour";
   try {
     SaveFigures shared, sharedTraced, own, ownTraced;
     std::vector<double> maxWaits, maxSaves;
     for (int r = 0; r < rounds; ++r) {
       SaveFigures round, traced;
-      Round(doors, true, "", &round);
+      Round(doors, true, program, "", &round);
       const std::string traces = bench::TempDir("store-traces");
-      Round(doors, true, traces, &traced);
+      Round(doors, true, program, traces, &traced);
       fs::remove_all(traces);
       maxSaves.push_back(bench::Percentile(round.callerSave, 1));
       maxWaits.push_back(bench::Percentile(traced.lockWait, 1));
       shared.Add(round);
       sharedTraced.Add(traced);
-      Round(doors, false, "", &own);
+      Round(doors, false, program, "", &own);
       const std::string ownTraces = bench::TempDir("store-traces");
-      Round(doors, false, ownTraces, &ownTraced);
+      Round(doors, false, program, ownTraces, &ownTraced);
       fs::remove_all(ownTraces);
       std::printf("round %d: %d doors on one store: Enter to saved max %.2f ms; traced: lock wait median %.2f ms, max %.2f ms\n",
                   r + 1, doors, maxSaves.back(), bench::Median(traced.lockWait), maxWaits.back());
