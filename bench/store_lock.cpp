@@ -73,7 +73,7 @@ void Round(int doors, bool shared, const std::string& program, const std::string
                                 "", {}, -1);
       if (bench::Reap(make) != 0) throw std::runtime_error("ra-files make failed");
     }
-    fs::copy_file(program, root + "/rumour");
+    fs::copy_file(program, root + "/" + fs::path(program).filename().string());
   }
   std::vector<std::unique_ptr<bench::DirectCall>> calls;
   std::vector<std::unique_ptr<bench::Caller>> callers;
