@@ -1,13 +1,11 @@
 // Bytes per second of a 1 MB ANSI text through the whole console path
 // (Write -> 128-byte pieces -> AVATAR filter -> control-code filter -> the
 // caller's port and the local renderer into screen memory, with one poll per
-// piece), against the same bytes handed straight to the caller's port
-// (SendString, the raw transport). Two lines:
-// - the test host, whose serial driver only records the bytes: the ratio is
-//   the cost of the door's own per-byte work;
-// - the host serial driver on a socket pair, a reader thread as the caller.
-// Prints both rates and their ratio for each; the aim is a ratio of at least
-// 0.25.
+// piece), on the host serial driver over a socket pair with a reader
+// thread as the caller; beside it the same bytes handed straight to the
+// caller's port (SendString) and the floor, the same bytes in 4 KB write()s
+// to a socket pair. Prints the rates and the ratios to the floor; the
+// console path's aim is 0.10 of the floor (stretch 0.25).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bench_support.h"
 #include "door/door_hooks.h"
 #include "driver_host.h"
 #include "comm/door_console.h"
@@ -78,7 +77,7 @@ double BestSeconds(platform::FakeHost& host, F f) {
   return best;
 }
 
-void Measure(const char* label, platform::FakeHost& host, const std::string& text) {
+void Measure(platform::FakeHost& host, const std::string& text) {
   platform::InstallHost(&host);
   host.SetTimeLimitMs(24ull * 3600 * 1000);
   StartDoorForAnsiCaller(host);
@@ -88,14 +87,18 @@ void Measure(const char* label, platform::FakeHost& host, const std::string& tex
     for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
       Write(std::string_view(text).substr(at, PString::kCapacity));
   });
-  double rawSeconds = BestSeconds(host, [&] {
+  double portSeconds = BestSeconds(host, [&] {
     for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
       SendString(PString(std::string_view(text).substr(at, PString::kCapacity)));
   });
   platform::InstallHost(nullptr);
-  double mb = static_cast<double>(text.size()) / (1 << 20);
-  std::printf("%-14s console path %7.2f MB/s, raw transport %7.2f MB/s, ratio %.3f (aim: at least 0.25)\n", label,
-              mb / consoleSeconds, mb / rawSeconds, rawSeconds / consoleSeconds);
+  const double floor = bench::KernelWriteFloor(text, kRounds);
+  const double mb = static_cast<double>(text.size()) / (1 << 20);
+  std::printf("socket pair: console path %7.2f MB/s, SendString %7.2f MB/s, 4 KB write()s %7.1f MB/s\n",
+              mb / consoleSeconds, mb / portSeconds, floor / (1 << 20));
+  bench::TableLine("console path (Write, 1 MB ANSI text), socketpair", bench::Format("%.2f MB/s", mb / consoleSeconds),
+                   bench::Format("4 KB write()s %.0f MB/s", floor / (1 << 20)),
+                   static_cast<double>(text.size()) / consoleSeconds / floor, "0.10 (stretch 0.25)");
 }
 
 }  // namespace
@@ -103,11 +106,6 @@ void Measure(const char* label, platform::FakeHost& host, const std::string& tex
 int main() {
   auto root = std::filesystem::temp_directory_path() / ("console-bench-" + std::to_string(std::random_device{}()));
   std::string text = AnsiText();
-  {
-    platform::FakeHost host(root.string());
-    Measure("test host:", host, text);
-    std::printf("               (%zu bytes reached the caller in the last round)\n", host.Sent().size());
-  }
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) == 0) {
     std::atomic<std::size_t> received{0};
@@ -121,13 +119,13 @@ int main() {
     });
     {
       benchhost::DriverHost host(root.string(), {"fd:" + std::to_string(sv[0])});
-      Measure("socket pair:", host, text);
+      Measure(host, text);
     }
     shutdown(sv[0], SHUT_WR);
     caller.join();
     close(sv[0]);
     close(sv[1]);
-    std::printf("               (%zu bytes read by the caller in all rounds)\n", received.load());
+    std::printf("             (%zu bytes read by the caller in all rounds)\n", received.load());
   }
   std::filesystem::remove_all(root);
   return 0;

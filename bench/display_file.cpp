@@ -1,34 +1,27 @@
-// Bytes per second of a 1 MB text file shown with DisplayFile to an ANSI
-// caller, without paging and with paging (the line and column count runs
-// over every byte; the screen length is too long for a pause to come),
-// against the same bytes written to the console in 128-byte writes with the
-// same stop keys set (the console then polls the keys once per byte, the
-// larger part of either cost). All on the test host, whose serial driver
-// only records the bytes, so the ratios are the cost of the display's own
-// work (file reads in 128-byte blocks, the count, the abort check between
-// blocks) over the console path it feeds. Prints the rates and the ratios;
-// the aim is a ratio of at least 0.8 for each.
-#include <algorithm>
-#include <chrono>
+// A text file shown to a caller: a 4 MB text (lines with the door's colour
+// codes and CP437 characters) shown with ShowTextFile by a door built on the
+// kit (show_file_door), started as a BBS starts it (headless, a plain
+// socket pair), bytes per second from the first to the last byte that
+// reached the caller; beside the floor, a C program writing the same bytes
+// the door sent to the same kind of line in 4 KB write()s. Rounds alternate.
+//   bench_display_file [rounds]    (default 3)
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <stdexcept>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "comm/door_console.h"
-#include "core/door_state.h"
-#include "door/door_hooks.h"
-#include "platform/fake/fake_host.h"
-#include "services/display_file.h"
+#include "bench_support.h"
 
 namespace {
 
-constexpr std::size_t kTextSize = 1 << 20;
-constexpr int kRounds = 5;
+constexpr std::size_t kTextSize = 4 << 20;
 
-// A text file's worth of lines with colour codes and CP437 lines.
 std::string FileText() {
   std::string s;
   for (int i = 0; s.size() < kTextSize; ++i) {
@@ -39,63 +32,74 @@ std::string FileText() {
   return s;
 }
 
-void StartDoorForAnsiCaller(platform::FakeHost& host) {
-  ResetDoor();
-  door.doorStarted = true;
-  door.localOnly = false;
-  door.ansi = true;
-  door.port.fossilPort = 0;
-  door.exitInfo.Set(exitinfo::statusLine, 10);
-  door.exitInfo.Set(exitinfo::timeLimit, 600);
-  door.exitInfo.Set(exitinfo::screenLength, 1000);
-  host.ConnectCaller(0);
-  InstallDoorConsole();
+// Reads the line until it closes, as fast as a caller can (one blocking
+// read of up to 256 KB at a time, nothing else): MB/s from the first byte
+// to the last, the bytes kept when keep is given.
+double Drain(int fd, std::size_t* bytes, std::string* keep) {
+  static char buf[256 << 10];
+  *bytes = 0;
+  bench::Clock::time_point first{}, last{};
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+    last = bench::Clock::now();
+    if (*bytes == 0) first = last;
+    *bytes += static_cast<std::size_t>(n);
+    if (keep) keep->append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return static_cast<double>(*bytes) / (1 << 20) / (bench::Ms(last - first) / 1000.0);
 }
 
-template <typename F>
-double BestSeconds(platform::FakeHost& host, F f) {
-  double best = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    host.ClearSent();
-    auto start = std::chrono::steady_clock::now();
-    f();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+// The door's round: its rate and the bytes it sent.
+double DoorRound(const std::string& file, std::string* sent) {
+  bench::CallOptions options;
+  options.door = "show_file_door";
+  options.telnet = false;
+  options.env = {{"BENCH_TEXT_FILE", file}};
+  bench::DirectCall call(options);
+  std::size_t bytes = 0;
+  sent->clear();
+  const double rate = Drain(call.callerFd, &bytes, sent);
+  const int code = bench::Reap(call.pid);
+  if (code != 0 || bytes < kTextSize / 2)
+    throw std::runtime_error("the door showed " + std::to_string(bytes) + " bytes, exit code " + std::to_string(code));
+  return rate;
+}
+
+double FloorRound(const std::string& file) {
+  auto [childEnd, callerEnd] = bench::SocketPair();
+  pid_t pid = bench::Spawn({bench::BenchDir() + "/floor_write_blocks", file}, "", {}, childEnd);
+  ::close(childEnd);
+  std::size_t bytes = 0;
+  const double rate = Drain(callerEnd, &bytes, nullptr);
+  bench::Reap(pid);
+  return rate;
 }
 
 }  // namespace
 
-int main() {
-  auto root = std::filesystem::temp_directory_path() / ("display-bench-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(root);
-  const std::string text = FileText();
-  std::ofstream(root / "BULLETIN.ASC", std::ios::binary) << text;
-  double unpaged, paged, console;
-  std::size_t sent = 0;
-  {
-    platform::FakeHost host(root.string());
-    platform::InstallHost(&host);
-    host.SetTimeLimitMs(24ull * 3600 * 1000);
-    StartDoorForAnsiCaller(host);
-    unpaged = BestSeconds(host, [] { DisplayFile(PString("BULLETIN"), PString("sS"), false); });
-    sent = host.Sent().size();
-    paged = BestSeconds(host, [] { DisplayFile(PString("BULLETIN"), PString("sS"), true); });
-    console = BestSeconds(host, [&] {
-      SetAbortKeys(PString("sS"));
-      for (std::size_t at = 0; at < text.size(); at += 128) Write(std::string_view(text).substr(at, 128));
-      SetAbortKeys(PString());
-    });
-    platform::InstallHost(nullptr);
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  try {
+    const std::string dir = bench::TempDir("display");
+    std::ofstream(dir + "/BULLETIN.ASC", std::ios::binary) << FileText();
+    std::vector<double> door, floor;
+    std::string sent;
+    for (int i = 0; i < rounds; ++i) {
+      door.push_back(DoorRound(dir + "/BULLETIN.ASC", &sent));
+      std::ofstream(dir + "/sent", std::ios::binary) << sent;
+      floor.push_back(FloorRound(dir + "/sent"));
+      std::printf("round %d: door %.2f MB/s, 4 KB writes %.1f MB/s (%zu bytes on the line)\n", i + 1, door.back(),
+                  floor.back(), sent.size());
+    }
+    std::filesystem::remove_all(dir);
+    const double d = bench::Median(door), f = bench::Median(floor);
+    std::printf("text file shown to a caller (4 MB, plain socket pair), %s\n", bench::LoadAverage().c_str());
+    bench::TableLine("text file shown to a caller (ShowTextFile, 4 MB, socketpair)", bench::Format("%.2f MB/s", d),
+                     bench::Format("4 KB write()s %.0f MB/s", f), d / f, "0.10 (stretch 0.25)");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_display_file: %s\n", e.what());
+    return 1;
   }
-  std::filesystem::remove_all(root);
-
-  double mb = static_cast<double>(text.size()) / (1 << 20);
-  std::printf("display, no paging: %8.2f MB/s (%zu bytes reached the caller)\n", mb / unpaged, sent);
-  std::printf("display, paging:    %8.2f MB/s\n", mb / paged);
-  std::printf("console writes:     %8.2f MB/s\n", mb / console);
-  std::printf("ratios:             %8.3f no paging, %.3f paging (aim: at least 0.8)\n", console / unpaged,
-              console / paged);
   return 0;
 }

@@ -1,15 +1,18 @@
 // How much processor the door uses while it waits for a key: runs the
 // door's wait loop (key check, then the time-slice release) on the Linux
 // host for N seconds (default 10) and reports CPU seconds per minute of
-// waiting. Headless unless DOOR_LOCAL is set otherwise.
+// waiting; then the floor, a bare loop of poll(NULL, 0, 55) for the same
+// time, and the ratio. Headless unless DOOR_LOCAL is set otherwise.
 //
 //   bench_idle_cpu [seconds]
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_support.h"
 #include "platform/linux/linux_host.h"
 
 namespace {
@@ -45,5 +48,20 @@ int main(int argc, char** argv) {
   std::printf("waited %.1f s (%s): %ld time-slice releases, %ld keys, %.4f CPU s used\n", wall,
               host->HasSysopTerminal() ? "sysop terminal" : "headless", releases, keys, cpu);
   std::printf("CPU seconds per minute of waiting: %.4f\n", cpu * 60.0 / wall);
+
+  const double floorBefore = CpuSeconds();
+  auto floorStart = Clock::now();
+  long polls = 0;
+  while (std::chrono::duration<double>(Clock::now() - floorStart).count() < seconds) {
+    ::poll(nullptr, 0, 55);
+    ++polls;
+  }
+  const double floorWall = std::chrono::duration<double>(Clock::now() - floorStart).count();
+  const double floorCpu = CpuSeconds() - floorBefore;
+  std::printf("poll(NULL, 0, 55) loop: %ld polls in %.1f s, %.4f CPU s per minute\n", polls, floorWall,
+              floorCpu * 60.0 / floorWall);
+  bench::TableLine("the door's wait loop in process (Linux host), CPU s per minute",
+                   bench::Format("%.4f", cpu * 60.0 / wall), bench::Format("poll loop %.4f", floorCpu * 60.0 / floorWall),
+                   (cpu / wall) / (floorCpu / floorWall), "—");
   return 0;
 }

@@ -2,9 +2,10 @@
 // (carrier asked before every character, as the port layer does), through
 // the host serial driver and a socket, to a caller's end that reads in a
 // thread. Reports bytes per second and write system calls per 4 KB, for a
-// plain line and for one with the telnet and utf8 options; then the
-// processor time the door uses while it waits for a caller who has stopped
-// reading.
+// plain line and for one with the telnet and utf8 options, each beside the
+// floor (the same bytes in 4 KB write()s to a socket pair, this process);
+// then the processor time the door uses while it waits for a caller who
+// has stopped reading.
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "comm/fossil_port.h"
 #include "core/door_state.h"
 #include "door/door_hooks.h"
+#include "bench_support.h"
 #include "driver_host.h"
 
 namespace {
@@ -26,6 +28,7 @@ namespace {
 void Run(const char* label, const std::string& options, std::size_t totalBytes) {
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return;
+  const double floor = bench::KernelWriteFloor(std::string(totalBytes, 'A'));
   std::string root = (std::filesystem::temp_directory_path() / "bench-serial").string();
   benchhost::DriverHost host(root, {"fd:" + std::to_string(sv[0]) + options});
   platform::InstallHost(&host);
@@ -65,9 +68,12 @@ void Run(const char* label, const std::string& options, std::size_t totalBytes) 
   platform::InstallHost(nullptr);
 
   double doorBytes = static_cast<double>(rounds * line.size());
-  std::printf("%-22s %8.1f MB/s of door text  %6.3f write calls per 4 KB on the line  (%llu bytes on the line, %zu read by the caller)\n",
+  std::printf("%-22s %8.1f MB/s of door text  %6.3f write calls per 4 KB on the line  (%llu bytes on the line, %zu read by the caller); 4 KB write()s %.0f MB/s\n",
               label, doorBytes / seconds / 1e6, static_cast<double>(writes) * 4096.0 / static_cast<double>(lineBytes),
-              static_cast<unsigned long long>(lineBytes), received.load());
+              static_cast<unsigned long long>(lineBytes), received.load(), floor / 1e6);
+  bench::TableLine(std::string("port layer SendString, socketpair, ") + label,
+                   bench::Format("%.1f MB/s", doorBytes / seconds / 1e6),
+                   bench::Format("4 KB write()s %.0f MB/s", floor / 1e6), doorBytes / seconds / floor, "—");
 }
 
 double ThreadCpuSeconds() {

@@ -40,6 +40,8 @@ std::string CentredRumour(const std::string& rumour) {
 }
 
 void SaveRumours(RumourTable& table, const std::string& newRumour) {
+  // Everything that does not depend on the file is ready before the lock.
+  const std::string centred = CentredRumour(newRumour);
   // The save reads the file afresh under its lock: another node may have
   // saved since start-up.
   RumourFile().Change(kMaxRumourLines, [&](const std::vector<std::string>& current, qova::NewLines& out) {
@@ -49,6 +51,6 @@ void SaveRumours(RumourTable& table, const std::string& newRumour) {
     if (!table.lines[0].empty()) {
       out.Write(std::vector<std::string>(table.lines.begin(), table.lines.begin() + table.lineCount));
     }
-    out.Write({CentredRumour(newRumour)});
+    out.Write({centred});
   });
 }

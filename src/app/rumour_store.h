@@ -35,10 +35,10 @@ void DropOldestRumour(RumourTable& table);
 std::string CentredRumour(const std::string& rumour);
 
 // Adds the rumour, centred, to the end of RUMOUR.DAT. Several nodes may save
-// at once and a door may die mid-save, so the save runs under the lock of
-// RUMOUR.LCK, reads the file afresh into table, drops the oldest line of a
-// full file, writes the kept lines and the new one to a new temporary file
-// beside it (RUMOUR.DAT followed by random letters), flushes it and renames
-// it over RUMOUR.DAT. A failed step is a fatal I/O error and
-// leaves RUMOUR.DAT as it was.
+// at once and a door may die mid-save, so the save makes a new temporary
+// file beside it (RUMOUR.DAT followed by random letters), then, under the
+// lock of RUMOUR.LCK, reads the file afresh into table, drops the oldest
+// line of a full file, writes the kept lines and the new one to the new
+// file, flushes it and renames it over RUMOUR.DAT. A failed
+// step is a fatal I/O error and leaves RUMOUR.DAT as it was.
 void SaveRumours(RumourTable& table, const std::string& newRumour);

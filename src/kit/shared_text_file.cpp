@@ -117,10 +117,16 @@ void SharedTextFile::Change(
     std::size_t maxLines,
     const std::function<void(const std::vector<std::string>& current, NewLines& out)>& change,
     std::source_location where) const {
+  // The new file is made before the lock is taken: making it depends on
+  // nothing another node changes, and every node waiting for the lock
+  // waits for what the holder does under it. Under the lock only what must
+  // be one node after another: the fresh read, the new lines, the flush and
+  // the rename. A door that ends while it waits removes its new file
+  // again (out is destroyed after lock).
+  NewFile out(Path(), where);
   const ChangeLock lock(DoorDirectory() + lockName_, where);
   // Read afresh under the lock: another node may have changed it since.
   const std::vector<std::string> current = ReadLines(maxLines, where);
-  NewFile out(Path(), where);
   change(current, out);
   out.Commit(Path());
 }

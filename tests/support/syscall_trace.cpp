@@ -28,11 +28,26 @@ bool SplitLine(const std::string& line, pid_t* pid, double* time, std::string* r
   return true;
 }
 
-// The result after the last " = " of a finished call's line.
+// Where a finished call's arguments end: the ')' before the last " = "
+// that follows one (strace pads a short call with spaces up to a column
+// before its " = "); *resultAt is where the result begins. npos when the
+// text has none.
+std::size_t EndOfCall(const std::string& text, std::size_t* resultAt) {
+  for (std::size_t eq = text.rfind(" = "); eq != std::string::npos && eq > 0; eq = text.rfind(" = ", eq - 1)) {
+    const std::size_t close = text.find_last_not_of(' ', eq);
+    if (close != std::string::npos && text[close] == ')') {
+      *resultAt = eq + 3;
+      return close;
+    }
+  }
+  return std::string::npos;
+}
+
+// The result of a finished call's line ("?" when it shows none).
 std::string ResultOf(const std::string& text) {
-  std::size_t at = text.rfind(") = ");
-  if (at == std::string::npos) return "?";
-  return text.substr(at + 4);
+  std::size_t at = 0;
+  if (EndOfCall(text, &at) == std::string::npos) return "?";
+  return text.substr(at);
 }
 
 }  // namespace
@@ -52,7 +67,8 @@ std::vector<SyscallEvent> ReadStraceFile(const std::string& path) {
       if (open == unfinished.end()) continue;
       std::size_t close = rest.find(" resumed>");
       SyscallEvent& begun = events[open->second];
-      if (close != std::string::npos) begun.args += rest.substr(close + 9, rest.rfind(") = ") - close - 9);
+      std::size_t resultAt = 0;
+      if (close != std::string::npos) begun.args += rest.substr(close + 9, EndOfCall(rest, &resultAt) - close - 9);
       begun.result = ResultOf(rest);
       unfinished.erase(open);
       continue;
@@ -66,7 +82,8 @@ std::vector<SyscallEvent> ReadStraceFile(const std::string& path) {
       e.result = "?";
       unfinished[e.pid] = events.size();
     } else {
-      std::size_t end = rest.rfind(") = ");
+      std::size_t resultAt = 0;
+      const std::size_t end = EndOfCall(rest, &resultAt);
       e.args = end == std::string::npos ? rest.substr(paren + 1) : rest.substr(paren + 1, end - paren - 1);
       e.result = ResultOf(rest);
     }

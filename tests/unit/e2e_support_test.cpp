@@ -47,4 +47,22 @@ TEST(E2eSupport, StraceTraceReadsEachCallOnce) {
   EXPECT_EQ(e2e::CountIf(events, [](const e2e::SyscallEvent& e) { return e.result.rfind("-1", 0) == 0; }), 1);
 }
 
+// strace pads a short call with spaces before its " = ", and -T adds the
+// time spent in the call after the result.
+TEST(E2eSupport, StraceTraceReadsPaddedCallsAndTheirDurations) {
+  const std::string path = e2e::FreshDir("strace-padded") + "/t.txt";
+  std::ofstream(path) << "12  100.000001 close(3)                                = 0\n"
+                         "12  100.000002 fsync(5)        = 0 <0.002196>\n"
+                         "12  100.000003 fcntl(4, F_OFD_SETLKW, {l_type=F_WRLCK} <unfinished ...>\n"
+                         "12  100.010000 <... fcntl resumed>)     = 0 <0.009997>\n";
+  const auto events = e2e::ReadStraceFile(path);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].args, "3");
+  EXPECT_EQ(events[0].result, "0");
+  EXPECT_EQ(events[1].args, "5");
+  EXPECT_EQ(events[1].result, "0 <0.002196>");
+  EXPECT_EQ(events[2].args, "4, F_OFD_SETLKW, {l_type=F_WRLCK} ");
+  EXPECT_EQ(events[2].result, "0 <0.009997>");
+}
+
 }  // namespace

@@ -153,6 +153,51 @@ TEST_F(RumourStore, AFailedSaveLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadDat(), Lines(2, 100) + std::string(28, ' ') + "kept\r\n");
 }
 
+// A host that notes the door directory's names when the save asks for the
+// lock, and can refuse the lock.
+class LockWatchingHost : public platform::FakeHost {
+ public:
+  LockWatchingHost(const std::filesystem::path& root, bool refuse) : FakeHost(root.string()), root_(root), refuse_(refuse) {}
+  int LockFileExclusive(int handle) override {
+    for (const auto& e : std::filesystem::directory_iterator(root_)) namesAtLock.push_back(e.path().filename());
+    return refuse_ ? platform::dos_error::kAccessDenied : FakeHost::LockFileExclusive(handle);
+  }
+  std::vector<std::string> namesAtLock;
+
+ private:
+  std::filesystem::path root_;
+  bool refuse_;
+};
+
+bool HasNewFile(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("RUMOUR.DAT.", 0) == 0; });
+}
+
+// Every node waiting for the lock waits for what the holder does under it,
+// so the new file is made before the lock is asked for.
+TEST_F(RumourStore, SaveMakesItsNewFileBeforeAskingForTheLock) {
+  WriteDat(Lines(1, 3));
+  LockWatchingHost host(root_, false);
+  platform::InstallHost(&host);
+  SaveRumours(table_, "new");
+  platform::InstallHost(&host_);
+  EXPECT_TRUE(HasNewFile(host.namesAtLock)) << ::testing::PrintToString(host.namesAtLock);
+  EXPECT_EQ(ReadDat(), Lines(1, 3) + CentredRumour("new") + "\r\n");
+  EXPECT_EQ(DirNames(), (std::vector<std::string>{"RUMOUR.DAT", "RUMOUR.LCK"}));
+}
+
+// A lock that cannot be had is a fatal error that leaves the file as it was
+// and takes the new file made for the save away again.
+TEST_F(RumourStore, ALockRefusedLeavesTheFileAndNoNewFile) {
+  WriteDat(Lines(1, 3));
+  LockWatchingHost host(root_, true);
+  platform::InstallHost(&host);
+  EXPECT_THROW(SaveRumours(table_, "lost"), RuntimeError);
+  platform::InstallHost(&host_);
+  EXPECT_EQ(ReadDat(), Lines(1, 3));
+  EXPECT_EQ(DirNames(), (std::vector<std::string>{"RUMOUR.DAT", "RUMOUR.LCK"}));
+}
+
 // Several doors saving at once, each a process of its own with its own host
 // on the same directory: no rumour is lost, each door's rumours stay in the
 // order it saved them, and the file never passes 100 lines.
