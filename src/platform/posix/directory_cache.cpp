@@ -40,13 +40,16 @@ bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec &&
 long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 // How far the clock must have moved past a directory's last change before
-// a change made after the read is sure to show in its times: file systems
-// that keep whole seconds (or FAT's two) leave the nanoseconds 0; the
-// others keep their times to 10 ms or finer, the kernel's own clock tick
-// included.
+// a change made after the read is sure to show in its times: the file
+// system's granularity. Its times are whole multiples of it, so it is
+// taken as the largest power of ten (up to a second) both times are
+// multiples of; times of whole seconds are taken as FAT's two.
 long long Granularity(const struct stat& st) {
-  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return 2000000000LL;
-  return 10000000LL;
+  const long a = st.st_mtim.tv_nsec, b = st.st_ctim.tv_nsec;
+  if (a == 0 && b == 0) return 2000000000LL;
+  long long g = 1;
+  while (g < 1000000000LL && a % (g * 10) == 0 && b % (g * 10) == 0) g *= 10;
+  return g;
 }
 
 }  // namespace
@@ -72,6 +75,8 @@ DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
   Listing listing;
   listing.stamp = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
   const long long changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+  // The clock is the kernel's coarse one, the one file times come from:
+  // once it is a granule past the last change, any later change shows.
   listing.trusted = Nanoseconds(now) >= changed + Granularity(st);
   alignas(dirent64) char buf[32768];
   for (;;) {

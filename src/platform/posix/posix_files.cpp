@@ -174,6 +174,8 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
     dirs_.Clear();
     err = TranslateParts(SplitComponents(full), host, dosError);
   }
+  last_path_ = path;
+  last_host_ = *host;
   return err;
 }
 
@@ -181,11 +183,14 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
   contradicted_ = false;
   last_remembered_ = false;
   bool fromMemory = false;  // a component came from what the cache kept
-  std::vector<std::string> resolved;  // components of the host path so far
-  auto dirOf = [&resolved]() {
-    std::string d = "/";
-    for (const std::string& c : resolved) d = Join(d, c);
-    return d;
+  // The host path so far, and where each of its components starts (its
+  // slash), so that ".." takes one back off.
+  std::string resolved = "/";
+  std::vector<std::size_t> starts;
+  auto push = [&](const std::string& name) {
+    starts.push_back(resolved.size() == 1 ? 0 : resolved.size());
+    if (resolved.size() > 1) resolved += '/';
+    resolved += name;
   };
   // The directory could not be read: when it was known to be there, what
   // was known is wrong.
@@ -197,11 +202,14 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
     const std::string& comp = parts[i];
     if (comp == ".") continue;
     if (comp == "..") {
-      if (!resolved.empty()) resolved.pop_back();
+      if (!starts.empty()) {
+        resolved.resize(starts.back() == 0 ? 1 : starts.back());
+        starts.pop_back();
+      }
       continue;
     }
     const bool last = i + 1 == parts.size();
-    const std::string dir = dirOf();
+    const std::string dir = resolved;
     bool remembered = false, cannotRead = false;
     if (err == dos_error::kOk) {
       if (last) {
@@ -210,40 +218,44 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
         auto m = dirs_.Find(dir, comp, false, &remembered, &cannotRead);
         if (cannotRead) unreadable();
         last_remembered_ = m && remembered;
-        resolved.push_back(m ? *m : comp);
+        push(m ? *m : comp);
         continue;
       }
       const std::string exact = Join(dir, comp);
       if (dirs_.KnownDirectory(exact)) {
         fromMemory = true;
-        resolved.push_back(comp);
+        push(comp);
         continue;
       }
       if (auto m = dirs_.Remembered(dir, comp, true)) {
         fromMemory = true;
-        resolved.push_back(*m);
+        push(*m);
         continue;
       }
       if (dirs_.IsDirectory(exact)) {
-        resolved.push_back(comp);
+        push(comp);
         continue;
       }
       if (auto m = dirs_.Find(dir, comp, true, &remembered, &cannotRead)) {
         fromMemory = fromMemory || remembered;
-        resolved.push_back(*m);
+        push(*m);
         continue;
       }
       if (cannotRead) unreadable();
       err = dos_error::kPathNotFound;
       if (auto m = dirs_.Remembered(dir, comp, false)) {  // a file where a directory should be
-        resolved.push_back(*m);
+        push(*m);
         continue;
       }
     }
-    resolved.push_back(comp);
+    push(comp);
   }
-  *host = dirOf();
+  *host = resolved;
   return err;
+}
+
+std::string PosixFiles::LastHostPath(const std::string& path) const {
+  return path == last_path_ ? last_host_ : HostPath(path);
 }
 
 std::string PosixFiles::HostPath(const std::string& path) const {
@@ -308,10 +320,10 @@ int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, i
     if (noFollow && errno == ELOOP) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOpen);
   }
+  // F_SETFL takes the status flags it was opened with (it leaves the
+  // access mode and the flags that only act at the open).
   struct stat st;
-  const int flagsNow = ::fcntl(*fd, F_GETFL);
-  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || flagsNow < 0 ||
-      ::fcntl(*fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) {
+  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(*fd);
     *fd = -1;
     return dos_error::kAccessDenied;

@@ -84,6 +84,9 @@ class PosixFiles {
   int Rename(const std::string& from, const std::string& to);
   bool Exists(const std::string& path) const;
   std::string HostPath(const std::string& path) const;
+  // The same for a path the last call translated, as that call found it
+  // (a failed call's detail names the file it tried).
+  std::string LastHostPath(const std::string& path) const;
   std::string CurrentDir() const;
   int ChangeDir(const std::string& path);
 
@@ -125,6 +128,7 @@ class PosixFiles {
   mutable DirectoryCache dirs_;
   mutable bool contradicted_ = false;    // the last translation found something kept gone
   mutable bool last_remembered_ = false;  // its last component came from a listing read earlier
+  mutable std::string last_path_, last_host_;  // the last translation
 };
 
 }  // namespace platform
