@@ -166,6 +166,13 @@ bool DirectoryCache::IsDirectory(const std::string& path) {
   return true;
 }
 
+void DirectoryCache::NamedBySystem(const std::string& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    directories_.insert(path.substr(0, end));
+    if (end == std::string::npos) break;
+  }
+}
+
 void DirectoryCache::Added(const std::string& path) {
   std::string dir, name;
   Split(path, &dir, &name);

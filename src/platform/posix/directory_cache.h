@@ -47,6 +47,9 @@ class DirectoryCache {
   // directory seen once stays one for the run.
   bool IsDirectory(const std::string& path);
   bool KnownDirectory(const std::string& path) const { return directories_.count(path) != 0; }
+  // path (an absolute host path without links, as getcwd gives one) is a
+  // directory the system just named, and so is each directory above it.
+  void NamedBySystem(const std::string& path);
 
   // How many times a directory was read (for tests).
   int Reads() const { return reads_; }

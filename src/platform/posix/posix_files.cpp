@@ -142,6 +142,7 @@ std::string PosixFiles::CurrentDir() const {
   if (own_cwd_) return cwd_;
   char buf[PATH_MAX];
   if (!::getcwd(buf, sizeof buf)) return "/";
+  dirs_.NamedBySystem(buf);
   return buf;
 }
 
@@ -511,6 +512,11 @@ int PosixFiles::Rename(const std::string& from, const std::string& to) {
     dirs_.Added(hostTo);
     return SyncDirectoryOf(hostTo, stop_);
   });
+}
+
+void PosixFiles::KnowDirectoryOf(const std::string& path) const {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && path[0] == '/') dirs_.NamedBySystem(path.substr(0, slash));
 }
 
 int PosixFiles::ChangeDir(const std::string& path) {

@@ -88,6 +88,9 @@ class PosixFiles {
   // (a failed call's detail names the file it tried).
   std::string LastHostPath(const std::string& path) const;
   std::string CurrentDir() const;
+  // The directory holding path (a host path the system gave, without
+  // links: the program's own) is known to be one, with those above it.
+  void KnowDirectoryOf(const std::string& path) const;
   int ChangeDir(const std::string& path);
 
   // A call a signal interrupts is made again unless stop says the BBS has
