@@ -149,8 +149,15 @@ void FakeHost::ReleaseTimeSlice() {
   auto consider = [&](uint64_t at) {
     if (at > elapsed_ms_ && at < next) next = at;
   };
-  for (const auto& k : impl_->keys) consider(k.at);
-  for (const auto& c : impl_->caller) consider(c.at);
+  // The queues are in time order: the first entry still to come is the
+  // nearest (a search, not a walk: a fuzzed call queues minutes of keys).
+  auto firstToCome = [&](const std::deque<Timed<uint8_t>>& q) {
+    auto it = std::upper_bound(q.begin(), q.end(), elapsed_ms_,
+                               [](uint64_t now, const Timed<uint8_t>& t) { return now < t.at; });
+    if (it != q.end()) consider(it->at);
+  };
+  firstToCome(impl_->keys);
+  firstToCome(impl_->caller);
   consider(impl_->drop_at);
   consider(impl_->stop_at);
   uint64_t step = 55;
