@@ -26,6 +26,7 @@ configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/qovaConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/qovaConfig.cmake INSTALL_DESTINATION ${QOVA_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/qovaConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/qovaConfig.cmake ${CMAKE_BINARY_DIR}/qovaConfigVersion.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/qovaHostLibraries.cmake
         DESTINATION ${QOVA_CMAKE_DIR})
 
 # qova.pc: the same libraries for a build without CMake.

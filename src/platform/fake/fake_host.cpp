@@ -156,8 +156,16 @@ void FakeHost::ReleaseTimeSlice(uint32_t ticks) {
     if (at <= elapsed_ms_) waiting = true;
     if (at > elapsed_ms_ && at < next) next = at;
   };
-  for (const auto& k : impl_->keys) consider(k.at);
-  for (const auto& c : impl_->caller) consider(c.at);
+  // The queues are in time order: the first entry still to come is the
+  // nearest (a search, not a walk: a fuzzed call queues minutes of keys).
+  auto firstToCome = [&](const std::deque<Timed<uint8_t>>& q) {
+    if (!q.empty()) consider(q.front().at);
+    auto it = std::upper_bound(q.begin(), q.end(), elapsed_ms_,
+                               [](uint64_t now, const Timed<uint8_t>& t) { return now < t.at; });
+    if (it != q.end()) consider(it->at);
+  };
+  firstToCome(impl_->keys);
+  firstToCome(impl_->caller);
   if (impl_->drop_at != kNever) consider(impl_->drop_at);
   if (impl_->stop_at != kNever) consider(impl_->stop_at);
   uint32_t passed = 0;

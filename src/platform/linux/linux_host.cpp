@@ -300,7 +300,9 @@ class LinuxHost : public Host {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return "";
-    return std::string(buf, static_cast<std::size_t>(n));
+    std::string path(buf, static_cast<std::size_t>(n));
+    files_.Posix().KnowDirectoryOf(path);  // the door's own directory, looked up next
+    return path;
   }
   std::optional<std::string> GetEnv(const std::string& name) override { return Env(name); }
   bool RunChild(const ChildCommand& command) override;

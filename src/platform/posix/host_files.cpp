@@ -9,7 +9,7 @@ void HostFiles::Begin() { errno = 0; }
 int HostFiles::Note(int rc, const char* call, const std::string& doorPath) {
   if (rc == dos_error::kOk) return rc;
   const int err = errno;  // before the path's translation can touch it
-  last_ = HostError{rc, err, call, files_.HostPath(doorPath)};
+  last_ = HostError{rc, err, call, files_.LastHostPath(doorPath)};
   return rc;
 }
 

@@ -20,16 +20,6 @@ constexpr int kNotSameDevice = 17;  // DOS: rename across drives
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return b[i] == '\0';
-}
-
 std::vector<std::string> SplitComponents(const std::string& path) {
   std::vector<std::string> out;
   std::string cur;
@@ -47,25 +37,6 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 
 std::string Join(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-// Finds the entry of dir whose name equals name ignoring case. When several
-// do (FILE and file), the smallest name wins so the choice never depends on
-// the order the directory lists them in. wantDir: only directories count.
-std::optional<std::string> ScanFor(const std::string& dir, const std::string& name, bool wantDir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* e = readdir(d)) {
-    if (!SameIgnoringCase(name, e->d_name)) continue;
-    if (wantDir) {
-      struct stat st;
-      if (stat(Join(dir, e->d_name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    }
-    if (!best || std::strcmp(e->d_name, best->c_str()) < 0) best = e->d_name;
-  }
-  closedir(d);
-  return best;
 }
 
 int SetLock(int fd, short type, bool wait, const PosixFiles::StopCheck& stop) {
@@ -171,6 +142,7 @@ std::string PosixFiles::CurrentDir() const {
   if (own_cwd_) return cwd_;
   char buf[PATH_MAX];
   if (!::getcwd(buf, sizeof buf)) return "/";
+  dirs_.NamedBySystem(buf);
   return buf;
 }
 
@@ -179,14 +151,14 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
     *host = CurrentDir();
     return dos_error::kFileNotFound;
   }
-  int err = dos_error::kOk;
+  int dosError = dos_error::kOk;
   std::string full;
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
     char letter = static_cast<char>(path[0] & ~0x20);
     std::optional<std::string> base = env_ ? env_(std::string("DOOR_DRIVE_") + letter) : std::nullopt;
     if (!base || base->empty()) {
-      err = dos_error::kPathNotFound;
+      dosError = dos_error::kPathNotFound;
       base = "/";
     }
     full = *base + "/" + path.substr(2);
@@ -196,53 +168,95 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
     full = CurrentDir() + "/" + path;
   }
 
-  std::vector<std::string> parts = SplitComponents(full);
-  std::vector<std::string> resolved;  // components of the host path so far
-  auto dirOf = [&resolved]() {
-    std::string d = "/";
-    for (const std::string& c : resolved) d = Join(d, c);
-    return d;
+  int err = TranslateParts(SplitComponents(full), host, dosError);
+  if (contradicted_) {
+    // Something kept turned out gone (a directory on the way removed or
+    // renamed): everything is looked at afresh.
+    dirs_.Clear();
+    err = TranslateParts(SplitComponents(full), host, dosError);
+  }
+  last_path_ = path;
+  last_host_ = *host;
+  return err;
+}
+
+int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const {
+  contradicted_ = false;
+  last_remembered_ = false;
+  bool fromMemory = false;  // a component came from what the cache kept
+  // The host path so far, and where each of its components starts (its
+  // slash), so that ".." takes one back off.
+  std::string resolved = "/";
+  std::vector<std::size_t> starts;
+  auto push = [&](const std::string& name) {
+    starts.push_back(resolved.size() == 1 ? 0 : resolved.size());
+    if (resolved.size() > 1) resolved += '/';
+    resolved += name;
   };
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  // The directory could not be read: when it was known to be there, what
+  // was known is wrong.
+  auto unreadable = [&] {
+    const int e = dirs_.ReadError();
+    if (fromMemory && (e == ENOENT || e == ENOTDIR)) contradicted_ = true;
+  };
+  for (std::size_t i = 0; i < parts.size() && !contradicted_; ++i) {
     const std::string& comp = parts[i];
     if (comp == ".") continue;
     if (comp == "..") {
-      if (!resolved.empty()) resolved.pop_back();
+      if (!starts.empty()) {
+        resolved.resize(starts.back() == 0 ? 1 : starts.back());
+        starts.pop_back();
+      }
       continue;
     }
-    bool last = i + 1 == parts.size();
-    std::string dir = dirOf();
-    std::string exact = Join(dir, comp);
-    struct stat st;
+    const bool last = i + 1 == parts.size();
+    const std::string dir = resolved;
+    bool remembered = false, cannotRead = false;
     if (err == dos_error::kOk) {
       if (last) {
-        if (::lstat(exact.c_str(), &st) == 0) {
-          resolved.push_back(comp);
-        } else if (auto m = ScanFor(dir, comp, false)) {
-          resolved.push_back(*m);
-        } else {
-          resolved.push_back(comp);  // a new file: as the door spells it
-        }
+        // Any entry counts (a link too); one that matches nothing is a new
+        // file, named as the door spells it.
+        auto m = dirs_.Find(dir, comp, false, &remembered, &cannotRead);
+        if (cannotRead) unreadable();
+        last_remembered_ = m && remembered;
+        push(m ? *m : comp);
         continue;
       }
-      if (::stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        resolved.push_back(comp);
+      const std::string exact = Join(dir, comp);
+      if (dirs_.KnownDirectory(exact)) {
+        fromMemory = true;
+        push(comp);
         continue;
       }
-      if (auto m = ScanFor(dir, comp, true)) {
-        resolved.push_back(*m);
+      if (auto m = dirs_.Remembered(dir, comp, true)) {
+        fromMemory = true;
+        push(*m);
         continue;
       }
+      if (dirs_.IsDirectory(exact)) {
+        push(comp);
+        continue;
+      }
+      if (auto m = dirs_.Find(dir, comp, true, &remembered, &cannotRead)) {
+        fromMemory = fromMemory || remembered;
+        push(*m);
+        continue;
+      }
+      if (cannotRead) unreadable();
       err = dos_error::kPathNotFound;
-      if (auto m = ScanFor(dir, comp, false)) {  // a file where a directory should be
-        resolved.push_back(*m);
+      if (auto m = dirs_.Remembered(dir, comp, false)) {  // a file where a directory should be
+        push(*m);
         continue;
       }
     }
-    resolved.push_back(comp);
+    push(comp);
   }
-  *host = dirOf();
+  *host = resolved;
   return err;
+}
+
+std::string PosixFiles::LastHostPath(const std::string& path) const {
+  return path == last_path_ ? last_host_ : HostPath(path);
 }
 
 std::string PosixFiles::HostPath(const std::string& path) const {
@@ -251,11 +265,26 @@ std::string PosixFiles::HostPath(const std::string& path) const {
   return host;
 }
 
-bool PosixFiles::Exists(const std::string& path) const {
+template <class Op>
+int PosixFiles::OnHostPath(const std::string& path, Op op) const {
   std::string host;
-  if (Translate(path, &host) != dos_error::kOk) return false;
-  struct stat st;
-  return ::lstat(host.c_str(), &st) == 0;
+  if (int err = Translate(path, &host)) return err;
+  const int err = op(host);
+  if (err != dos_error::kFileNotFound || !last_remembered_) return err;
+  // The name came from a listing read earlier, and it is gone: another
+  // process removed or renamed it. Its directory is read again.
+  const std::size_t slash = host.rfind('/');
+  dirs_.Forget(slash == 0 ? "/" : host.substr(0, slash));
+  std::string again;
+  if (int e = Translate(path, &again)) return e;
+  return again == host ? err : op(again);
+}
+
+bool PosixFiles::Exists(const std::string& path) const {
+  return OnHostPath(path, [](const std::string& host) {
+           struct stat st;
+           return ::lstat(host.c_str(), &st) == 0 ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kOther);
+         }) == dos_error::kOk;
 }
 
 PosixFiles::Entry* PosixFiles::Find(int handle) {
@@ -292,10 +321,10 @@ int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, i
     if (noFollow && errno == ELOOP) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOpen);
   }
+  // F_SETFL takes the status flags it was opened with (it leaves the
+  // access mode and the flags that only act at the open).
   struct stat st;
-  const int flagsNow = ::fcntl(*fd, F_GETFL);
-  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || flagsNow < 0 ||
-      ::fcntl(*fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) {
+  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(*fd);
     *fd = -1;
     return dos_error::kAccessDenied;
@@ -305,9 +334,10 @@ int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, i
 
 int PosixFiles::Open(const std::string& path, Access access, Share share, int* handle) {
   *handle = -1;
-  std::string host;
-  if (int err = Translate(path, &host)) return err;
+  return OnHostPath(path, [&](const std::string& host) { return OpenHost(host, access, share, handle); });
+}
 
+int PosixFiles::OpenHost(const std::string& host, Access access, Share share, int* handle) {
   int mode = access == Access::kRead ? O_RDONLY : access == Access::kWrite ? O_WRONLY : O_RDWR;
   // A file the door writes is never reached through a link in its place;
   // files it only reads may be links (a sysop's shared CONFIG.RA).
@@ -344,6 +374,7 @@ int PosixFiles::Create(const std::string& path, int* handle) {
   int fd = -1;
   // Truncated only once it is known to be the door's own regular file.
   if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd)) return err;
+  dirs_.Added(host);
   if (::ftruncate(fd, 0) != 0) {
     const int err = DosErrorFromErrno(errno, FileOp::kWrite);
     ::close(fd);
@@ -363,6 +394,7 @@ int PosixFiles::CreateTemp(const std::string& beside, int* handle, std::string* 
     const std::string name = host + "." + RandomSuffix();
     int fd = RetryInterrupted([&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }, stop_);
     if (fd >= 0) {
+      dirs_.Added(name);
       *tempPath = name;
       *handle = AddEntry(fd, Access::kReadWrite);
       return dos_error::kOk;
@@ -448,6 +480,7 @@ int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n
   // elsewhere, and a line added to the end is all the door ever writes.
   int fd = -1;
   if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd)) return err;
+  dirs_.Added(host);
   // One write: in append mode the kernel places it at the end as a whole,
   // so lines from several nodes never interleave.
   ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); }, stop_);
@@ -463,18 +496,27 @@ int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n
 }
 
 int PosixFiles::Delete(const std::string& path) {
-  std::string host;
-  if (int err = Translate(path, &host)) return err;
-  if (::unlink(host.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
-  return dos_error::kOk;
+  return OnHostPath(path, [&](const std::string& host) {
+    if (::unlink(host.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
+    dirs_.Removed(host);
+    return dos_error::kOk;
+  });
 }
 
 int PosixFiles::Rename(const std::string& from, const std::string& to) {
-  std::string hostFrom, hostTo;
-  if (int err = Translate(from, &hostFrom)) return err;
-  if (int err = Translate(to, &hostTo)) return err;
-  if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
-  return SyncDirectoryOf(hostTo, stop_);
+  std::string hostTo;
+  return OnHostPath(from, [&](const std::string& hostFrom) {
+    if (int err = Translate(to, &hostTo)) return err;
+    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
+    dirs_.Removed(hostFrom);
+    dirs_.Added(hostTo);
+    return SyncDirectoryOf(hostTo, stop_);
+  });
+}
+
+void PosixFiles::KnowDirectoryOf(const std::string& path) const {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && path[0] == '/') dirs_.NamedBySystem(path.substr(0, slash));
 }
 
 int PosixFiles::ChangeDir(const std::string& path) {

@@ -4,9 +4,12 @@
 // Paths come DOS-style from the BBS's files (C:\RA\CONFIG.RA) or as host
 // paths (/srv/bbs/ra/config.ra). A drive letter names the directory in
 // DOOR_DRIVE_<letter>; backslash and slash both separate components; every
-// component is looked up exactly first and, when missing, by scanning its
-// directory for a name that differs only in case. A last component that
-// matches nothing is used as spelled (so a new file gets the door's name).
+// component is the entry of that name or, when there is none, the one whose
+// name differs only in case. A last component that matches nothing is used
+// as spelled (so a new file gets the door's name). What is learnt of the
+// directories on the way is kept for the run (DirectoryCache): a directory
+// is read once, and again only when a name is missing from it and it has
+// changed since, so a file another process made is found.
 //
 // DOS sharing modes are kept between processes with open-file-description
 // locks over the whole file: deny-write takes a shared lock, deny-all an
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/posix/directory_cache.h"
 #include "platform/posix/interrupted_calls.h"
 
 namespace platform {
@@ -80,7 +84,13 @@ class PosixFiles {
   int Rename(const std::string& from, const std::string& to);
   bool Exists(const std::string& path) const;
   std::string HostPath(const std::string& path) const;
+  // The same for a path the last call translated, as that call found it
+  // (a failed call's detail names the file it tried).
+  std::string LastHostPath(const std::string& path) const;
   std::string CurrentDir() const;
+  // The directory holding path (a host path the system gave, without
+  // links: the program's own) is known to be one, with those above it.
+  void KnowDirectoryOf(const std::string& path) const;
   int ChangeDir(const std::string& path);
 
   // A call a signal interrupts is made again unless stop says the BBS has
@@ -89,12 +99,23 @@ class PosixFiles {
 
   // How many handles are open (for tests and the exit path).
   std::size_t OpenCount() const;
+  // What is known of the directories (for tests).
+  const DirectoryCache& Directories() const { return dirs_; }
 
  private:
   struct Entry {
     int fd = -1;
     Access access = Access::kRead;
   };
+  // Translates the components of an absolute path; err is the error so
+  // far (a drive without a mapping), kept as it is.
+  int TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const;
+  // Runs op (a DOS error from a host path) on path's translation; when op
+  // finds nothing where a name kept from an earlier read said there was
+  // one, the directory is read again and op runs once more.
+  template <class Op>
+  int OnHostPath(const std::string& path, Op op) const;
+  int OpenHost(const std::string& host, Access access, Share share, int* handle);
   Entry* Find(int handle);
   int AddEntry(int fd, Access access);
   // Opens a host path without blocking and keeps it only when it is a
@@ -107,6 +128,10 @@ class PosixFiles {
   std::string cwd_;
   std::vector<Entry> entries_;
   StopCheck stop_;
+  mutable DirectoryCache dirs_;
+  mutable bool contradicted_ = false;    // the last translation found something kept gone
+  mutable bool last_remembered_ = false;  // its last component came from a listing read earlier
+  mutable std::string last_path_, last_host_;  // the last translation
 };
 
 }  // namespace platform

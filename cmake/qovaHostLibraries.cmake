@@ -1,0 +1,31 @@
+# The Linux host's libraries as one target, QovaHost::libraries: ncursesw
+# (with tinfo) for the sysop's terminal, libtelnet (with zlib, which it
+# uses) for telnet lines. With QOVA_STATIC_HOST_LIBRARIES they are linked
+# from their static archives, so a door loads no shared library but the C
+# library (its start-up skips the loading, and the program is
+# self-contained); otherwise they are the shared ones pkg-config finds.
+# The kit's package includes this file too, with the choice it was built with.
+if(TARGET QovaHost::libraries)
+  return()
+endif()
+find_package(PkgConfig REQUIRED)
+add_library(QovaHost::libraries INTERFACE IMPORTED)
+if(QOVA_STATIC_HOST_LIBRARIES)
+  # Compile flags and include directories as pkg-config gives them; the
+  # archives in the order they need each other.
+  pkg_check_modules(QOVA_HOST_FLAGS REQUIRED ncursesw libtelnet)
+  set(archives)
+  foreach(lib ncursesw tinfo telnet z)
+    find_library(QOVA_STATIC_LIB_${lib} NAMES lib${lib}.a REQUIRED)
+    list(APPEND archives ${QOVA_STATIC_LIB_${lib}})
+  endforeach()
+  set_target_properties(QovaHost::libraries PROPERTIES
+    INTERFACE_LINK_LIBRARIES "${archives}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QOVA_HOST_FLAGS_INCLUDE_DIRS}"
+    INTERFACE_COMPILE_OPTIONS "${QOVA_HOST_FLAGS_CFLAGS_OTHER}")
+else()
+  pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+  pkg_check_modules(LIBTELNET REQUIRED IMPORTED_TARGET libtelnet)
+  set_target_properties(QovaHost::libraries PROPERTIES
+    INTERFACE_LINK_LIBRARIES "PkgConfig::NCURSESW;PkgConfig::LIBTELNET")
+endif()
