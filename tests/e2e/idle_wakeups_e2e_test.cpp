@@ -36,16 +36,6 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 // Calls counted by name, one line for a failure message.
 std::string Summary(const std::map<std::string, int>& counts) {
   std::string s;
@@ -70,9 +60,9 @@ class IdleWakeupsE2E : public ::testing::Test {
   void StartAtThePrompt() {
     const std::string bbs = (root_ / "bbs").string();
     ASSERT_EQ(e2e::RunProgram({e2e::BinDir() + "/ra-files", "make", bbs, "--multi-node", "--baud", "38400"}), 0);
-    const std::string strace = FindOnPath("strace");
-    ASSERT_FALSE(strace.empty()) << "strace is not installed (scripts/deps lists it)";
     std::vector<std::string> command = e2e::StraceCommand(Trace());
+    const std::string strace = command[0];
+    ASSERT_FALSE(strace.empty()) << "strace is not installed (scripts/deps lists it)";
     e2e::SocketLine line = e2e::MakeSocketPair();
     e2e::DoorOptions o;
     o.program = strace;

@@ -24,16 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program of that name on PATH ("" when there is none).
-std::string OnPath(const std::string& name) {
-  std::stringstream dirs(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string p = dir + "/" + name;
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return "";
-}
-
 bool IsFileLookup(const std::string& name) {
   return name == "stat" || name == "lstat" || name == "newfstatat" || name == "statx" || name == "access" ||
          name == "faccessat" || name == "faccessat2";
@@ -67,8 +57,7 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
   GTEST_SKIP() << "the sanitizers' run-time makes start-up calls of its own";
 #endif
   const StartCase& c = GetParam();
-  const std::string strace = OnPath("strace");
-  ASSERT_FALSE(strace.empty()) << "strace is needed (scripts/deps installs it)";
+  ASSERT_FALSE(e2e::ProgramOnPath("strace").empty()) << "strace is needed (scripts/deps installs it)";
   const std::string root = e2e::FreshDir("startup-calls");
   const std::string bbs = root + "/bbs";
   std::vector<std::string> make = {e2e::BinDir() + "/ra-files", "make", bbs, "--baud", "38400"};
@@ -80,7 +69,6 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
 
   const std::string tracePath = root + "/start.trace";
   std::vector<std::string> argv = e2e::StraceCommand(tracePath);
-  argv[0] = strace;
   argv.push_back(doorDir + "rumour");
   e2e::DoorOptions o;
   o.program = argv[0];

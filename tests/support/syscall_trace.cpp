@@ -1,14 +1,27 @@
 #include "support/syscall_trace.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <unordered_map>
 
 namespace e2e {
 
+std::string ProgramOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = dir + "/" + name;
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
 std::vector<std::string> StraceCommand(const std::string& path) {
   // -qq: no "attached"/"exited" chatter; -s 64 keeps lines short.
-  return {"strace", "-f", "-qq", "-ttt", "-s", "64", "-o", path, "--"};
+  return {ProgramOnPath("strace"), "-f", "-qq", "-ttt", "-s", "64", "-o", path, "--"};
 }
 
 namespace {

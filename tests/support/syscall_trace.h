@@ -20,8 +20,12 @@ struct SyscallEvent {
   std::string result;  // the text after " = " ("1", "-1 EAGAIN (...)", "?")
 };
 
-// The argument list that runs a program under strace with its trace in path;
-// append the program and its arguments (strace follows its children).
+// The full path of a program found on PATH; "" when there is none.
+std::string ProgramOnPath(const std::string& name);
+
+// The argument list that runs a program under strace with its trace in path,
+// strace named by its full path ("" when it is not installed); append the
+// program and its arguments (strace follows its children).
 std::vector<std::string> StraceCommand(const std::string& path);
 
 // The calls of a trace file, in the order they were entered (a call strace
