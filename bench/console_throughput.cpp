@@ -7,7 +7,8 @@
 //   the cost of the door's own per-byte work;
 // - the host serial driver on a socket pair, a reader thread as the caller.
 // Prints both rates and their ratio for each; the aim is a ratio of at least
-// 0.25.
+// 0.25. Last, the floor of the socket pair: the same bytes written by the
+// kernel in 4 KB write()s, and the console path's ratio to it.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "comm/fossil_port.h"
 #include "core/door_state.h"
 #include "platform/fake/fake_host.h"
+#include "socket_caller.h"
 
 namespace {
 
@@ -78,6 +80,9 @@ double BestSeconds(platform::FakeHost& host, F f) {
   return best;
 }
 
+// The console path's seconds of the last Measure.
+double lastConsoleSeconds = 0;
+
 void Measure(const char* label, platform::FakeHost& host, const std::string& text) {
   platform::InstallHost(&host);
   host.SetTimeLimitMs(24ull * 3600 * 1000);
@@ -93,6 +98,7 @@ void Measure(const char* label, platform::FakeHost& host, const std::string& tex
       SendString(PString(std::string_view(text).substr(at, PString::kCapacity)));
   });
   platform::InstallHost(nullptr);
+  lastConsoleSeconds = consoleSeconds;
   double mb = static_cast<double>(text.size()) / (1 << 20);
   std::printf("%-14s console path %7.2f MB/s, raw transport %7.2f MB/s, ratio %.3f (aim: at least 0.25)\n", label,
               mb / consoleSeconds, mb / rawSeconds, rawSeconds / consoleSeconds);
@@ -128,6 +134,11 @@ int main() {
     close(sv[0]);
     close(sv[1]);
     std::printf("               (%zu bytes read by the caller in all rounds)\n", received.load());
+    const double floor = benchhost::RawFloorSeconds(text, kRounds);
+    if (floor > 0) {
+      std::printf("raw floor:     %7.2f MB/s (4 KB write()s of the same bytes to a socket pair), console path ratio %.3f\n",
+                  static_cast<double>(text.size()) / (1 << 20) / floor, floor / lastConsoleSeconds);
+    }
   }
   std::filesystem::remove_all(root);
   return 0;

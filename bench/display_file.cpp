@@ -8,6 +8,10 @@
 // work (file reads in 128-byte blocks, the count, the abort check between
 // blocks) over the console path it feeds. Prints the rates and the ratios;
 // the aim is a ratio of at least 0.8 for each.
+//
+// Then the display without paging to a caller on a socket pair (the host's
+// serial driver, a reader thread as the caller), against the floor of that
+// line: the bytes the caller got, written by the kernel in 4 KB write()s.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,14 +22,17 @@
 #include <string_view>
 
 #include "comm/door_console.h"
+#include "comm/fossil_port.h"
 #include "core/door_state.h"
 #include "door/door_hooks.h"
+#include "driver_host.h"
 #include "platform/fake/fake_host.h"
 #include "services/display_file.h"
+#include "socket_caller.h"
 
 namespace {
 
-constexpr std::size_t kTextSize = 1 << 20;
+constexpr std::size_t kTextSize = 4 << 20;
 constexpr int kRounds = 5;
 
 // A text file's worth of lines with colour codes and CP437 lines.
@@ -74,6 +81,7 @@ int main() {
   std::ofstream(root / "BULLETIN.ASC", std::ios::binary) << text;
   double unpaged, paged, console;
   std::size_t sent = 0;
+  std::string callerBytes;
   {
     platform::FakeHost host(root.string());
     platform::InstallHost(&host);
@@ -81,6 +89,7 @@ int main() {
     StartDoorForAnsiCaller(host);
     unpaged = BestSeconds(host, [] { DisplayFile(PString("BULLETIN"), PString("sS"), false); });
     sent = host.Sent().size();
+    callerBytes.assign(host.Sent().begin(), host.Sent().end());
     paged = BestSeconds(host, [] { DisplayFile(PString("BULLETIN"), PString("sS"), true); });
     console = BestSeconds(host, [&] {
       SetAbortKeys(PString("sS"));
@@ -89,6 +98,26 @@ int main() {
     });
     platform::InstallHost(nullptr);
   }
+  double line = 0;
+  std::size_t lineBytes = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    benchhost::SocketCaller caller;
+    if (!caller.Open()) break;
+    benchhost::DriverHost host(root.string(), {"fd:" + std::to_string(caller.DoorFd())});
+    platform::InstallHost(&host);
+    host.SetTimeLimitMs(24ull * 3600 * 1000);
+    StartDoorForAnsiCaller(host);
+    OpenPort();
+    auto start = std::chrono::steady_clock::now();
+    DisplayFile(PString("BULLETIN"), PString("sS"), false);
+    caller.WaitFor(callerBytes.size());
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    line = round == 0 ? took.count() : std::min(line, took.count());
+    lineBytes = caller.Received();
+    ClosePort();
+    platform::InstallHost(nullptr);
+  }
+  const double floor = benchhost::RawFloorSeconds(callerBytes, kRounds);
   std::filesystem::remove_all(root);
 
   double mb = static_cast<double>(text.size()) / (1 << 20);
@@ -97,5 +126,13 @@ int main() {
   std::printf("console writes:     %8.2f MB/s\n", mb / console);
   std::printf("ratios:             %8.3f no paging, %.3f paging (aim: at least 0.8)\n", console / unpaged,
               console / paged);
+  const double lineMb = static_cast<double>(callerBytes.size()) / (1 << 20);
+  if (line > 0 && floor > 0) {
+    std::printf("socket pair:        %8.2f MB/s display, no paging (%zu bytes read by the caller)\n", lineMb / line,
+                lineBytes);
+    std::printf("raw floor:          %8.2f MB/s (4 KB write()s of the same bytes to a socket pair)\n",
+                lineMb / floor);
+    std::printf("ratio to the floor: %8.3f (aim: at least 0.10)\n", floor / line);
+  }
   return 0;
 }
