@@ -255,19 +255,33 @@ uint16_t FakeHost::FossilStatus(uint16_t port) {
   return s;
 }
 
-void FakeHost::FossilSend(uint16_t port, uint8_t byte) {
-  ++fossil_calls_;
-  if (impl_->port != port || !Carrier()) return;
+bool FakeHost::QueueByte(uint16_t port, uint8_t byte) {
+  if (impl_->port != port || !Carrier()) return false;
   if (impl_->tx_capacity != 0) {
     // A full transmit buffer: wait tick by tick until there is room.
     while (tx_queued_ >= impl_->tx_capacity) {
       uint64_t nextTick = TicksOfMs(elapsed_ms_) + 1;
       WaitVirtual(*this, MsOfTick(nextTick) - elapsed_ms_, limit_ms_);
-      if (!Carrier()) return;
+      if (!Carrier()) return false;
     }
     ++tx_queued_;
   }
   sent_ += static_cast<char>(byte);
+  return true;
+}
+
+void FakeHost::FossilSend(uint16_t port, uint8_t byte) {
+  ++fossil_calls_;
+  ++send_calls_;
+  QueueByte(port, byte);
+}
+
+std::size_t FakeHost::FossilSendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) {
+  ++fossil_calls_;
+  ++send_calls_;
+  std::size_t taken = 0;
+  while (taken < n && QueueByte(port, bytes[taken])) ++taken;
+  return taken;
 }
 
 uint8_t FakeHost::FossilReceive(uint16_t port) {
