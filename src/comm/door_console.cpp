@@ -132,8 +132,36 @@ uint8_t CentringColumn(PString s) {
 void SendAndShow(const PString& text) {
   if (text.empty()) return;
   SendString(text);
-  for (std::size_t j = 0; j < text.size(); ++j) AnsiRender(text[j]);
+  AnsiRenderRun(text.data(), text.size());
 }
+
+// How many of the n bytes, from the first on, leave both filters as they
+// are and change neither: plain text.
+std::size_t PlainPrefix(const uint8_t* bytes, std::size_t n) {
+  n = AvatarPlainPrefix(bytes, n);
+  if (n == 0 || door.hooks.outputFilter == nullptr) return n;
+  return door.hooks.outputPlainPrefix != nullptr ? door.hooks.outputPlainPrefix(bytes, n) : 0;
+}
+
+// Plain bytes of a piece gathered in order, so that they reach the caller's
+// port and the local screen as one run each.
+class PlainRun {
+ public:
+  void Add(const uint8_t* bytes, std::size_t n) {
+    std::memcpy(bytes_.data() + n_, bytes, n);
+    n_ += n;
+  }
+  void Flush() {
+    if (n_ == 0) return;
+    SendBytes(bytes_.data(), n_);
+    AnsiRenderRun(bytes_.data(), n_);
+    n_ = 0;
+  }
+
+ private:
+  std::array<uint8_t, comm::kConsoleBufferSize> bytes_;
+  std::size_t n_ = 0;
+};
 
 // Gives a key read during output its meaning for the abort keys.
 void CheckAbortKey() {
@@ -277,12 +305,33 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
   if (s.size() >= 2) s.at(1) = UpCaseChar(s[1]);
   if (s.size() >= 3 && s[0] == kBackquote && s[1] == 'C' && s[2] == ':') DoorGotoXY(CentringColumn(s), WhereY());
 
-  for (int i = 0; i < n; ++i) {
-    if (OutputAborted()) continue;
-    if (!door.console.abortKeys.empty() && KeyAvailable()) CheckAbortKey();
-    uint8_t b = copy[i];
+  // With abort keys set, the keyboards are polled before every byte. A poll
+  // that found no key leaves nothing to find until something else happens:
+  // the bytes after it, while they are plain text, are served by that
+  // answer, and the poll asks again after a key, after a byte that went
+  // through the filters, and after the run gathered so far has gone out.
+  PlainRun run;
+  bool pollDue = true;
+  for (int i = 0; i < n;) {
+    if (OutputAborted()) break;  // nothing more of the piece is shown
+    const bool polling = !door.console.abortKeys.empty();
+    if (polling && pollDue) {
+      run.Flush();
+      pollDue = KeyAvailable();
+      if (pollDue) CheckAbortKey();
+    }
+    std::size_t plain = PlainPrefix(copy.data() + i, static_cast<std::size_t>(n - i));
+    if (plain > 0) {
+      // Plain text, the common case; after a key the next byte polls again.
+      if (polling && pollDue) plain = 1;
+      run.Add(copy.data() + i, plain);
+      i += static_cast<int>(plain);
+      continue;
+    }
+    const uint8_t b = copy[i++];
+    run.Flush();
+    pollDue = true;
     if (AvatarPassesThrough(b)) {
-      // Plain text, the common case: the AVATAR filter would hand b back.
       SendAndShow(Filtered(b));
       continue;
     }
@@ -291,6 +340,7 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
     for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
     SendAndShow(shown);
   }
+  run.Flush();
   door.console.outPos = 0;
 }
 

@@ -241,6 +241,14 @@ bool AvatarPassesThrough(uint8_t b) {
   return door.render.avatarPending.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY;
 }
 
+std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
+  if (!door.render.avatarPending.empty()) return 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY) return i;
+  }
+  return n;
+}
+
 PString AvatarFilter(uint8_t b) {
   auto& pending = door.render.avatarPending;
   if (AvatarPassesThrough(b)) return PString::Char(b);
@@ -280,6 +288,20 @@ void AnsiRender(uint8_t ch) {
   }
   if (door.term.avatarInsert && ch != 7 && ch != 8 && ch != 9 && ch != 10 && ch != 13) InsertCell();
   LocalOutput(&ch, 1);
+}
+
+void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (door.render.ansiInEscape || door.term.avatarInsert || bytes[i] == kEsc) {
+      AnsiRender(bytes[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < n && bytes[end] != kEsc) ++end;
+    LocalOutput(bytes + i, static_cast<int>(end - i));
+    i = end;
+  }
 }
 
 void InsertCell() {

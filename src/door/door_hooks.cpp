@@ -11,6 +11,7 @@ void InstallDoorHooks() {
   DoorHooks& hooks = door.hooks;
   hooks.runWatchdogs = RunWatchdogs;
   hooks.outputFilter = ControlCodeFilter;
+  hooks.outputPlainPrefix = ControlCodePlainPrefix;
   hooks.showStatusPage = ShowStatusPage;
   hooks.writeLogLine = WriteLogLine;
   hooks.runCommand = RunCommand;

@@ -242,6 +242,22 @@ PString ControlCodeFilter(uint8_t ch) {
   return ControlPath(ch);
 }
 
+std::size_t ControlCodePlainPrefix(const uint8_t* bytes, std::size_t n) {
+  const auto& s = door.codes;
+  const bool collecting = s.measuring || !s.codeBuffer.empty() || s.systemCodePending || s.callerCodePending ||
+                          s.colourCollector.armed || s.promptCollector.armed || s.fileNameCollector.armed ||
+                          s.commandCollector.armed;
+  if (collecting) return 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (bytes[i]) {
+      case kBackquote: case kCtrlA: case kCtrlF: case kCtrlG: case kCtrlK: case kCtrlW: case kCtrlX: case kCtrlZ:
+        return i;
+      default: break;
+    }
+  }
+  return n;
+}
+
 PString MeasureControlCode(uint8_t code, uint8_t selector) {
   const uint8_t u = UpCaseChar(selector);
   if (code == kCtrlF) return sysop::CallerCodeText(u);

@@ -279,6 +279,10 @@ void FakeHost::FossilSend(uint16_t port, uint8_t byte) {
 std::size_t FakeHost::FossilSendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) {
   ++fossil_calls_;
   ++send_calls_;
+  if (impl_->tx_capacity == 0 && impl_->port == port && Carrier()) {
+    sent_.append(reinterpret_cast<const char*>(bytes), n);  // no buffer modelled: nothing waits
+    return n;
+  }
   std::size_t taken = 0;
   while (taken < n && QueueByte(port, bytes[taken])) ++taken;
   return taken;
