@@ -274,4 +274,31 @@ TEST_F(DisplayFileTest, WaitsForTheCallersOutput) {
   EXPECT_EQ(host_.Sent(), std::string(500, 'r'));
 }
 
+// A text file reaches the caller's port in runs, not a driver call per
+// byte, with stop keys set or not and with the page count running or not;
+// the caller gets the file's bytes exactly and the local screen ends on its
+// last line.
+TEST_F(DisplayFileTest, ALongFileGoesToThePortInRunsNotByteByByte) {
+  const std::string text = Lines("Rumour line \xb0\xb1\xb2 the quick brown fox jumps over the lazy dog ", 512);
+  ASSERT_GT(text.size(), 32000u);
+  Put("LONG.ASC", text);
+  const struct {
+    const char* stopKeys;
+    bool paged;
+  } cases[] = {{"", false}, {"sS", false}, {"sS", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("stop keys \"") + c.stopKeys + "\", paged " + (c.paged ? "yes" : "no"));
+    StartCaller(Emulation::kAnsi);
+    ASSERT_TRUE(CarrierPresent()) << "the caller's line is up (carrier)";
+    door.exitInfo.Set(exitinfo::screenLength, 0);  // the page count runs, no pause comes
+    host_.ClearSent();
+    const int sendsBefore = host_.FossilSendCalls(), callsBefore = host_.FossilCalls();
+    EXPECT_EQ(DisplayFile(PString("LONG"), PString(c.stopKeys), c.paged), 0);
+    EXPECT_EQ(host_.Sent(), text);
+    EXPECT_LE(host_.FossilSendCalls() - sendsBefore, static_cast<int>(text.size() / 64));
+    EXPECT_LE(host_.FossilCalls() - callsBefore, static_cast<int>(text.size() / 8));
+    EXPECT_TRUE(Shows("Rumour line \xb0\xb1\xb2 the quick brown fox jumps over the lazy dog 512\n"));
+  }
+}
+
 }  // namespace
