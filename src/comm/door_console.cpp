@@ -136,9 +136,12 @@ void SendAndShow(const PString& text) {
 }
 
 // How many of the n bytes, from the first on, leave both filters as they
-// are and change neither: plain text.
+// are and change neither: plain text. Looks at most kPlainWindow bytes, so
+// a piece whose codes stand close together is not scanned to its end again
+// for each code.
+constexpr std::size_t kPlainWindow = 32;
 std::size_t PlainPrefix(const uint8_t* bytes, std::size_t n) {
-  n = AvatarPlainPrefix(bytes, n);
+  n = AvatarPlainPrefix(bytes, std::min(n, kPlainWindow));
   if (n == 0 || door.hooks.outputFilter == nullptr) return n;
   return door.hooks.outputPlainPrefix != nullptr ? door.hooks.outputPlainPrefix(bytes, n) : 0;
 }
