@@ -141,9 +141,13 @@ void SendAndShow(const PString& text) {
 // for each code.
 constexpr std::size_t kPlainWindow = 32;
 std::size_t PlainPrefix(const uint8_t* bytes, std::size_t n) {
-  n = AvatarPlainPrefix(bytes, std::min(n, kPlainWindow));
-  if (n == 0 || door.hooks.outputFilter == nullptr) return n;
-  return door.hooks.outputPlainPrefix != nullptr ? door.hooks.outputPlainPrefix(bytes, n) : 0;
+  n = std::min(n, kPlainWindow);
+  // The control-code filter first: while it collects a code it answers 0
+  // without looking at the bytes.
+  if (door.hooks.outputFilter != nullptr) {
+    n = door.hooks.outputPlainPrefix != nullptr ? door.hooks.outputPlainPrefix(bytes, n) : 0;
+  }
+  return n == 0 ? 0 : AvatarPlainPrefix(bytes, n);
 }
 
 // Plain bytes of a piece gathered in order, so that they reach the caller's
