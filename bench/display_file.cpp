@@ -12,6 +12,9 @@
 // Then the display without paging to a caller on a socket pair (the host's
 // serial driver, a reader thread as the caller), against the floor of that
 // line: the bytes the caller got, written by the kernel in 4 KB write()s.
+// Two files: the bulletin above, heavy with the door's colour codes, and a
+// sysop's ANSI screen (mostly plain text and CP437 box lines, a few ANSI
+// colour sequences a line).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +49,19 @@ std::string FileText() {
   return s;
 }
 
+// A sysop's ANSI screen: boxes drawn in CP437, a few colour sequences a line.
+std::string AnsiScreenText() {
+  std::string s;
+  const std::string bar(76, '\xcd');
+  for (int i = 0; s.size() < kTextSize; ++i) {
+    if (i % 20 == 0) s += "\x1b[1;34m\xc9" + bar + "\xbb\x1b[0m\r\n";
+    s += "\x1b[1;34m\xba\x1b[1;33m  News item " + std::to_string(i) +
+         "\x1b[0;37m: the sysop has put new files up in the upload area   \x1b[1;34m\xba\x1b[0m\r\n";
+  }
+  s.resize(kTextSize);
+  return s;
+}
+
 void StartDoorForAnsiCaller(platform::FakeHost& host) {
   ResetDoor();
   door.doorStarted = true;
@@ -72,6 +88,61 @@ double BestSeconds(platform::FakeHost& host, F f) {
   return best;
 }
 
+struct SocketFigures {
+  double seconds = 0;       // the best display to a caller on a socket pair
+  double floorSeconds = 0;  // the best 4 KB write()s of the same bytes
+  std::size_t bytes = 0;    // what the caller read
+};
+
+// What the caller gets when `name` is shown without paging (on the test
+// host, whose driver records the bytes).
+std::string CallerBytes(const std::string& root, const char* name) {
+  platform::FakeHost host(root);
+  platform::InstallHost(&host);
+  host.SetTimeLimitMs(24ull * 3600 * 1000);
+  StartDoorForAnsiCaller(host);
+  DisplayFile(PString(name), PString("sS"), false);
+  std::string bytes(host.Sent().begin(), host.Sent().end());
+  platform::InstallHost(nullptr);
+  return bytes;
+}
+
+// DisplayFile of `name` without paging to a caller on a socket pair, the best
+// of kRounds, beside the floor of the bytes the caller gets.
+SocketFigures OnSocketPair(const std::string& root, const char* name) {
+  SocketFigures f;
+  const std::string callerBytes = CallerBytes(root, name);
+  for (int round = 0; round < kRounds; ++round) {
+    benchhost::SocketCaller caller;
+    if (!caller.Open()) return {};
+    benchhost::DriverHost host(root, {"fd:" + std::to_string(caller.DoorFd())});
+    platform::InstallHost(&host);
+    host.SetTimeLimitMs(24ull * 3600 * 1000);
+    StartDoorForAnsiCaller(host);
+    OpenPort();
+    auto start = std::chrono::steady_clock::now();
+    DisplayFile(PString(name), PString("sS"), false);
+    caller.WaitFor(callerBytes.size());
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    f.seconds = round == 0 ? took.count() : std::min(f.seconds, took.count());
+    f.bytes = caller.Received();
+    ClosePort();
+    platform::InstallHost(nullptr);
+  }
+  f.floorSeconds = benchhost::RawFloorSeconds(callerBytes, kRounds);
+  return f;
+}
+
+void Report(const char* what, const SocketFigures& f) {
+  if (f.seconds <= 0 || f.floorSeconds <= 0) return;
+  const double mb = static_cast<double>(f.bytes) / (1 << 20);
+  std::printf("socket pair, %-12s %8.2f MB/s display, no paging (%zu bytes read by the caller)\n",
+              (std::string(what) + ":").c_str(), mb / f.seconds, f.bytes);
+  std::printf("  raw floor:              %8.2f MB/s (4 KB write()s of the same bytes to a socket pair)\n",
+              mb / f.floorSeconds);
+  std::printf("  ratio to the floor:     %8.3f (aim: at least 0.10)\n", f.floorSeconds / f.seconds);
+}
+
 }  // namespace
 
 int main() {
@@ -81,7 +152,6 @@ int main() {
   std::ofstream(root / "BULLETIN.ASC", std::ios::binary) << text;
   double unpaged, paged, console;
   std::size_t sent = 0;
-  std::string callerBytes;
   {
     platform::FakeHost host(root.string());
     platform::InstallHost(&host);
@@ -89,7 +159,6 @@ int main() {
     StartDoorForAnsiCaller(host);
     unpaged = BestSeconds(host, [] { DisplayFile(PString("BULLETIN"), PString("sS"), false); });
     sent = host.Sent().size();
-    callerBytes.assign(host.Sent().begin(), host.Sent().end());
     paged = BestSeconds(host, [] { DisplayFile(PString("BULLETIN"), PString("sS"), true); });
     console = BestSeconds(host, [&] {
       SetAbortKeys(PString("sS"));
@@ -98,26 +167,9 @@ int main() {
     });
     platform::InstallHost(nullptr);
   }
-  double line = 0;
-  std::size_t lineBytes = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    benchhost::SocketCaller caller;
-    if (!caller.Open()) break;
-    benchhost::DriverHost host(root.string(), {"fd:" + std::to_string(caller.DoorFd())});
-    platform::InstallHost(&host);
-    host.SetTimeLimitMs(24ull * 3600 * 1000);
-    StartDoorForAnsiCaller(host);
-    OpenPort();
-    auto start = std::chrono::steady_clock::now();
-    DisplayFile(PString("BULLETIN"), PString("sS"), false);
-    caller.WaitFor(callerBytes.size());
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    line = round == 0 ? took.count() : std::min(line, took.count());
-    lineBytes = caller.Received();
-    ClosePort();
-    platform::InstallHost(nullptr);
-  }
-  const double floor = benchhost::RawFloorSeconds(callerBytes, kRounds);
+  const SocketFigures bulletin = OnSocketPair(root.string(), "BULLETIN");
+  std::ofstream(root / "NEWS.ANS", std::ios::binary) << AnsiScreenText();
+  const SocketFigures news = OnSocketPair(root.string(), "NEWS");
   std::filesystem::remove_all(root);
 
   double mb = static_cast<double>(text.size()) / (1 << 20);
@@ -126,13 +178,7 @@ int main() {
   std::printf("console writes:     %8.2f MB/s\n", mb / console);
   std::printf("ratios:             %8.3f no paging, %.3f paging (aim: at least 0.8)\n", console / unpaged,
               console / paged);
-  const double lineMb = static_cast<double>(callerBytes.size()) / (1 << 20);
-  if (line > 0 && floor > 0) {
-    std::printf("socket pair:        %8.2f MB/s display, no paging (%zu bytes read by the caller)\n", lineMb / line,
-                lineBytes);
-    std::printf("raw floor:          %8.2f MB/s (4 KB write()s of the same bytes to a socket pair)\n",
-                lineMb / floor);
-    std::printf("ratio to the floor: %8.3f (aim: at least 0.10)\n", floor / line);
-  }
+  Report("codes", bulletin);
+  Report("ANSI screen", news);
   return 0;
 }
