@@ -301,4 +301,25 @@ TEST_F(DisplayFileTest, ALongFileGoesToThePortInRunsNotByteByByte) {
   }
 }
 
+// The file is read in large blocks, not a host call per 128-byte piece;
+// what reaches the caller is the file, whatever its size against a block.
+TEST_F(DisplayFileTest, ALongFileIsReadInLargeBlocks) {
+  const std::string line = "\x1b[1;34m\xba\x1b[0m News of the day \xc4\xc4\xc4 and more news\r\n";
+  for (const std::size_t size : {std::size_t{1}, std::size_t{128}, std::size_t{32768}, std::size_t{32769},
+                                 std::size_t{200000}}) {
+    SCOPED_TRACE("a file of " + std::to_string(size) + " bytes");
+    std::string text;
+    while (text.size() < size) text += line;
+    text.resize(size);
+    Put("BIG.ASC", text);
+    StartCaller(Emulation::kAnsi);
+    door.exitInfo.Set(exitinfo::screenLength, 0);
+    host_.ClearSent();
+    const int readsBefore = host_.FileReadCalls();
+    EXPECT_EQ(DisplayFile(PString("BIG"), PString("sS"), false), 0);
+    EXPECT_EQ(host_.Sent(), text);
+    EXPECT_LE(host_.FileReadCalls() - readsBefore, static_cast<int>(size / 4096 + 4));
+  }
+}
+
 }  // namespace

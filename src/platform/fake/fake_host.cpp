@@ -359,6 +359,7 @@ int FakeHost::CreateTempFile(const std::string& beside, int* handle, std::string
   return impl_->files.CreateTemp(beside, handle, tempPath);
 }
 int FakeHost::ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) {
+  ++read_calls_;
   return impl_->files.Read(handle, buf, n, got);
 }
 int FakeHost::WriteFile(int handle, const void* buf, std::size_t n) {
