@@ -99,8 +99,24 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
   // writer then starts from the window's nearest edge, as the PC's does.
   col_ = std::clamp(col_, window_.left, window_.right);
   row_ = std::clamp(row_, window_.top, window_.bottom);
-  for (int i = 0; i < n; ++i) {
-    uint8_t ch = bytes[i];
+  for (int i = 0; i < n;) {
+    if (!wrap_pending_) {
+      // Printable bytes that leave the cursor inside its row are stored in
+      // one stretch; the byte that reaches the row's end, or one that moves
+      // the cursor otherwise, takes the way below.
+      const int fits = std::min(n - i, window_.right - col_);
+      Cell* cells = Row(row_) + (col_ - 1);
+      int k = 0;
+      for (; k < fits; ++k) {
+        const uint8_t b = bytes[i + k];
+        if (b == 7 || b == 8 || b == 10 || b == 13) break;
+        cells[k] = Cell{b, attr};
+      }
+      col_ += k;
+      i += k;
+      if (i == n) break;
+    }
+    uint8_t ch = bytes[i++];
     switch (ch) {
       case 7:
         ++bells_;
