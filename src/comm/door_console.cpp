@@ -158,11 +158,13 @@ class PlainRun {
     std::memcpy(bytes_.data() + n_, bytes, n);
     n_ += n;
   }
-  void Flush() {
-    if (n_ == 0) return;
+  // Sends and shows the run; false when there was none.
+  bool Flush() {
+    if (n_ == 0) return false;
     SendBytes(bytes_.data(), n_);
     AnsiRenderRun(bytes_.data(), n_);
     n_ = 0;
+    return true;
   }
 
  private:
@@ -336,12 +338,17 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
       continue;
     }
     const uint8_t b = copy[i++];
-    run.Flush();
-    pollDue = true;
+    const bool sent = run.Flush();
     if (AvatarPassesThrough(b)) {
-      SendAndShow(Filtered(b));
+      const PString text = Filtered(b);
+      // A byte the control-code filter only took into the backquote code it
+      // collects did nothing, and nothing went out before it: the last
+      // poll's answer still holds.
+      if (sent || !text.empty() || door.codes.codeBuffer.empty()) pollDue = true;
+      SendAndShow(text);
       continue;
     }
+    pollDue = true;
     PString passed = AvatarFilter(b);
     PString shown;
     for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);

@@ -322,4 +322,22 @@ TEST_F(DisplayFileTest, ALongFileIsReadInLargeBlocks) {
   }
 }
 
+// With stop keys set, the bytes of a backquote code that are only taken into
+// the code do not each poll the keyboards again: a file dense with colour
+// codes costs a few serial-driver calls per code, not a poll per byte.
+TEST_F(DisplayFileTest, ColourCodesDoNotPollPerByte) {
+  constexpr int kCodes = 800;
+  std::string text;
+  for (int i = 0; i < kCodes / 2; ++i) text += "`F" + std::to_string(1 + i % 15) + ":News`F7: item\r\n";
+  Put("CODES.ASC", text);
+  StartCaller(Emulation::kAnsi);
+  door.exitInfo.Set(exitinfo::screenLength, 0);
+  host_.ClearSent();
+  const int callsBefore = host_.FossilCalls();
+  EXPECT_EQ(DisplayFile(PString("CODES"), PString("sS"), false), 0);
+  EXPECT_LE(host_.FossilCalls() - callsBefore, 8 * kCodes);
+  EXPECT_EQ(host_.Sent().find('`'), std::string::npos) << "every code was acted on";
+  EXPECT_TRUE(Shows("News item\n"));
+}
+
 }  // namespace
