@@ -14,7 +14,8 @@
 // line: the bytes the caller got, written by the kernel in 4 KB write()s.
 // Two files: the bulletin above, heavy with the door's colour codes, and a
 // sysop's ANSI screen (mostly plain text and CP437 box lines, a few ANSI
-// colour sequences a line).
+// colour sequences a line). With the argument "socket" only the socket pair
+// figures are taken (for a profile of that path alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -145,14 +146,15 @@ void Report(const char* what, const SocketFigures& f) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool socketOnly = argc > 1 && std::string_view(argv[1]) == "socket";
   auto root = std::filesystem::temp_directory_path() / ("display-bench-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(root);
   const std::string text = FileText();
   std::ofstream(root / "BULLETIN.ASC", std::ios::binary) << text;
-  double unpaged, paged, console;
+  double unpaged = 0, paged = 0, console = 0;
   std::size_t sent = 0;
-  {
+  if (!socketOnly) {
     platform::FakeHost host(root.string());
     platform::InstallHost(&host);
     host.SetTimeLimitMs(24ull * 3600 * 1000);
@@ -173,11 +175,13 @@ int main() {
   std::filesystem::remove_all(root);
 
   double mb = static_cast<double>(text.size()) / (1 << 20);
-  std::printf("display, no paging: %8.2f MB/s (%zu bytes reached the caller)\n", mb / unpaged, sent);
-  std::printf("display, paging:    %8.2f MB/s\n", mb / paged);
-  std::printf("console writes:     %8.2f MB/s\n", mb / console);
-  std::printf("ratios:             %8.3f no paging, %.3f paging (aim: at least 0.8)\n", console / unpaged,
-              console / paged);
+  if (!socketOnly) {
+    std::printf("display, no paging: %8.2f MB/s (%zu bytes reached the caller)\n", mb / unpaged, sent);
+    std::printf("display, paging:    %8.2f MB/s\n", mb / paged);
+    std::printf("console writes:     %8.2f MB/s\n", mb / console);
+    std::printf("ratios:             %8.3f no paging, %.3f paging (aim: at least 0.8)\n", console / unpaged,
+                console / paged);
+  }
   Report("codes", bulletin);
   Report("ANSI screen", news);
   return 0;
