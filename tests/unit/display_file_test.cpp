@@ -46,6 +46,15 @@ class DisplayFileTest : public DoorScreenTest {
     return all;
   }
   bool Shows(const std::string& text) { return Screen().find(text) != std::string::npos; }
+  // Shows `text` as the file NAME.ASC to a fresh ANSI caller, without
+  // pauses, with the stop keys "sS"; the caller's bytes start empty.
+  uint8_t ShowWithStopKeys(const std::string& name, const std::string& text) {
+    Put(name + ".ASC", text);
+    StartCaller(Emulation::kAnsi);
+    door.exitInfo.Set(exitinfo::screenLength, 0);
+    host_.ClearSent();
+    return DisplayFile(PString(name), PString("sS"), false);
+  }
   // Lines "<tag>1" .. "<tag>n", each ended by CR LF.
   static std::string Lines(const std::string& tag, int n) {
     std::string s;
@@ -311,12 +320,8 @@ TEST_F(DisplayFileTest, ALongFileIsReadInLargeBlocks) {
     std::string text;
     while (text.size() < size) text += line;
     text.resize(size);
-    Put("BIG.ASC", text);
-    StartCaller(Emulation::kAnsi);
-    door.exitInfo.Set(exitinfo::screenLength, 0);
-    host_.ClearSent();
     const int readsBefore = host_.FileReadCalls();
-    EXPECT_EQ(DisplayFile(PString("BIG"), PString("sS"), false), 0);
+    EXPECT_EQ(ShowWithStopKeys("BIG", text), 0);
     EXPECT_EQ(host_.Sent(), text);
     EXPECT_LE(host_.FileReadCalls() - readsBefore, static_cast<int>(size / 4096 + 4));
   }
@@ -329,12 +334,8 @@ TEST_F(DisplayFileTest, ColourCodesDoNotPollPerByte) {
   constexpr int kCodes = 800;
   std::string text;
   for (int i = 0; i < kCodes / 2; ++i) text += "`F" + std::to_string(1 + i % 15) + ":News`F7: item\r\n";
-  Put("CODES.ASC", text);
-  StartCaller(Emulation::kAnsi);
-  door.exitInfo.Set(exitinfo::screenLength, 0);
-  host_.ClearSent();
   const int callsBefore = host_.FossilCalls();
-  EXPECT_EQ(DisplayFile(PString("CODES"), PString("sS"), false), 0);
+  EXPECT_EQ(ShowWithStopKeys("CODES", text), 0);
   EXPECT_LE(host_.FossilCalls() - callsBefore, 8 * kCodes);
   EXPECT_EQ(host_.Sent().find('`'), std::string::npos) << "every code was acted on";
   EXPECT_TRUE(Shows("News item\n"));
