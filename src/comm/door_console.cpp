@@ -304,15 +304,17 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
   // written while this runs (a hot key started by the poll, an AVATAR
   // repeat pattern) starts a fresh buffer and leaves this one alone.
   n = std::clamp(n, 0, comm::kConsoleBufferSize);
-  std::array<uint8_t, comm::kConsoleBufferSize> copy{};
+  std::array<uint8_t, comm::kConsoleBufferSize> copy;  // only its first n bytes are read
   std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
   door.console.outPos = 0;
 
   // Centring: a piece beginning with the centring code (its letter in
   // either case) is placed in the middle of the current row.
-  PString s = PString::FromBytes(copy.data(), static_cast<std::size_t>(n));
-  if (s.size() >= 2) s.at(1) = UpCaseChar(s[1]);
-  if (s.size() >= 3 && s[0] == kBackquote && s[1] == 'C' && s[2] == ':') DoorGotoXY(CentringColumn(s), WhereY());
+  if (n >= 3 && copy[0] == kBackquote && UpCaseChar(copy[1]) == 'C' && copy[2] == ':') {
+    PString s = PString::FromBytes(copy.data(), static_cast<std::size_t>(n));
+    s.at(1) = 'C';
+    DoorGotoXY(CentringColumn(s), WhereY());
+  }
 
   // With abort keys set, the keyboards are polled before every byte. A poll
   // that found no key leaves nothing to find until something else happens:

@@ -31,6 +31,7 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
+#include "util/byte_scan.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -243,8 +244,13 @@ bool AvatarPassesThrough(uint8_t b) {
 
 std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
   if (!door.render.avatarPending.empty()) return 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY) return i;
+  // The commands start with a control character up to ^Y: the words
+  // without one are passed over whole.
+  for (std::size_t i = 0; i < n;) {
+    i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlY + 1, kCtrlY);
+    for (const std::size_t word = std::min(n, i + 8); i < word; ++i) {
+      if (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY) return i;
+    }
   }
   return n;
 }
