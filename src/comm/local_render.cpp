@@ -24,6 +24,7 @@
 #include "comm/local_render.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
@@ -211,8 +212,11 @@ void AnsiFinal(uint8_t ch) {
 void AnsiEscapeByte(uint8_t ch) {
   auto& r = door.render;
   if (ch == '[') {
+    // Each parameter is cleared when the sequence reaches it, the first two
+    // now (a cursor move reads both), not all hundred for every sequence.
     r.ansiParamIndex = 0;
-    r.ansiParams.fill(0);
+    Param(1) = 0;
+    Param(2) = 0;
     return;
   }
   if (ch >= '0' && ch <= '9') {
@@ -230,6 +234,7 @@ void AnsiEscapeByte(uint8_t ch) {
   if (ch == ';') {
     if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
     if (r.ansiParamIndex <= kMaxParams) ++r.ansiParamIndex;
+    if (r.ansiParamIndex <= kMaxParams) Param(r.ansiParamIndex) = 0;
     return;
   }
   r.ansiInEscape = false;
@@ -303,8 +308,8 @@ void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
       AnsiRender(bytes[i++]);
       continue;
     }
-    std::size_t end = i;
-    while (end < n && bytes[end] != kEsc) ++end;
+    const void* esc = std::memchr(bytes + i, kEsc, n - i);
+    const std::size_t end = esc ? static_cast<std::size_t>(static_cast<const uint8_t*>(esc) - bytes) : n;
     LocalOutput(bytes + i, static_cast<int>(end - i));
     i = end;
   }
