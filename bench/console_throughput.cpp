@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "bench_in_process.h"
 #include "door/door_hooks.h"
 #include "driver_host.h"
 #include "comm/door_console.h"
@@ -48,33 +49,10 @@ std::string AnsiText() {
 }
 
 void StartDoorForAnsiCaller(platform::FakeHost& host) {
-  ResetDoor();
-  door.doorStarted = true;
-  door.localOnly = false;
-  door.ansi = true;
-  door.port.fossilPort = 0;
-  door.exitInfo.Set(exitinfo::statusLine, 10);
-  door.exitInfo.Set(exitinfo::timeLimit, 600);
+  bench::PrepareAnsiCaller(host);
   door.keys.hotKeysEnabled = true;
-  host.ConnectCaller(0);
   OpenPort();
   InstallDoorConsole();
-}
-
-// Seconds of the best of kRounds runs of f (each ends when the line has
-// taken every byte).
-template <typename F>
-double BestSeconds(platform::FakeHost& host, F f) {
-  double best = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    host.ClearSent();
-    auto start = std::chrono::steady_clock::now();
-    f();
-    WaitOutputSent();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
 }
 
 void Measure(platform::FakeHost& host, const std::string& text) {
@@ -83,11 +61,11 @@ void Measure(platform::FakeHost& host, const std::string& text) {
   StartDoorForAnsiCaller(host);
   // The door writes texts of up to a line or two at a time; 255 bytes is
   // the longest text it has.
-  double consoleSeconds = BestSeconds(host, [&] {
+  double consoleSeconds = bench::BestSeconds(host, kRounds, true, [&] {
     for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
       Write(std::string_view(text).substr(at, PString::kCapacity));
   });
-  double portSeconds = BestSeconds(host, [&] {
+  double portSeconds = bench::BestSeconds(host, kRounds, true, [&] {
     for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
       SendString(PString(std::string_view(text).substr(at, PString::kCapacity)));
   });

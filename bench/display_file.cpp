@@ -17,20 +17,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bench_in_process.h"
 
 namespace {
 
 constexpr std::size_t kTextSize = 4 << 20;
-
-std::string FileText() {
-  std::string s;
-  for (int i = 0; s.size() < kTextSize; ++i) {
-    s += "`F" + std::to_string(1 + i % 15) + ":Bulletin " + std::to_string(i) + "`F7: the quick brown fox ";
-    s += "\xc4\xc4\xc4 jumps over the lazy dog \xb0\xb1\xb2\r\n";
-  }
-  s.resize(kTextSize);
-  return s;
-}
 
 // Reads the line until it closes, as fast as a caller can (one blocking
 // read of up to 256 KB at a time, nothing else): MB/s from the first byte
@@ -82,7 +73,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   try {
     const std::string dir = bench::TempDir("display");
-    std::ofstream(dir + "/BULLETIN.ASC", std::ios::binary) << FileText();
+    std::ofstream(dir + "/BULLETIN.ASC", std::ios::binary) << bench::BulletinText(kTextSize);
     std::vector<double> door, floor;
     std::string sent;
     for (int i = 0; i < rounds; ++i) {

@@ -22,6 +22,9 @@ class DriverHost : public platform::FakeHost {
   void FossilDeinit(uint16_t p) override { driver.Deinit(p); }
   uint16_t FossilStatus(uint16_t p) override { return driver.Status(p); }
   void FossilSend(uint16_t p, uint8_t b) override { driver.Send(p, b); }
+  std::size_t FossilSendBlock(uint16_t p, const uint8_t* bytes, std::size_t n) override {
+    return driver.SendBlock(p, bytes, n);
+  }
   uint8_t FossilReceive(uint16_t p) override { return driver.Receive(p); }
   void FossilPurgeOutput(uint16_t p) override { driver.Purge(p); }
   void FossilBreak(uint16_t p, bool on) override { driver.Break(p, on); }

@@ -132,8 +132,45 @@ uint8_t CentringColumn(PString s) {
 void SendAndShow(const PString& text) {
   if (text.empty()) return;
   SendString(text);
-  for (std::size_t j = 0; j < text.size(); ++j) AnsiRender(text[j]);
+  AnsiRenderRun(text.data(), text.size());
 }
+
+// How many of the n bytes, from the first on, leave both filters as they
+// are and change neither: plain text. Looks at most kPlainWindow bytes, so
+// a piece whose codes stand close together is not scanned to its end again
+// for each code.
+constexpr std::size_t kPlainWindow = 32;
+std::size_t PlainPrefix(const uint8_t* bytes, std::size_t n) {
+  n = std::min(n, kPlainWindow);
+  // The control-code filter first: while it collects a code it answers 0
+  // without looking at the bytes.
+  if (door.hooks.outputFilter != nullptr) {
+    n = door.hooks.outputPlainPrefix != nullptr ? door.hooks.outputPlainPrefix(bytes, n) : 0;
+  }
+  return n == 0 ? 0 : AvatarPlainPrefix(bytes, n);
+}
+
+// Plain bytes of a piece gathered in order, so that they reach the caller's
+// port and the local screen as one run each.
+class PlainRun {
+ public:
+  void Add(const uint8_t* bytes, std::size_t n) {
+    std::memcpy(bytes_.data() + n_, bytes, n);
+    n_ += n;
+  }
+  // Sends and shows the run; false when there was none.
+  bool Flush() {
+    if (n_ == 0) return false;
+    SendBytes(bytes_.data(), n_);
+    AnsiRenderRun(bytes_.data(), n_);
+    n_ = 0;
+    return true;
+  }
+
+ private:
+  std::array<uint8_t, comm::kConsoleBufferSize> bytes_;
+  std::size_t n_ = 0;
+};
 
 // Gives a key read during output its meaning for the abort keys.
 void CheckAbortKey() {
@@ -267,30 +304,59 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
   // written while this runs (a hot key started by the poll, an AVATAR
   // repeat pattern) starts a fresh buffer and leaves this one alone.
   n = std::clamp(n, 0, comm::kConsoleBufferSize);
-  std::array<uint8_t, comm::kConsoleBufferSize> copy{};
+  std::array<uint8_t, comm::kConsoleBufferSize> copy;  // only its first n bytes are read
   std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
   door.console.outPos = 0;
 
   // Centring: a piece beginning with the centring code (its letter in
   // either case) is placed in the middle of the current row.
-  PString s = PString::FromBytes(copy.data(), static_cast<std::size_t>(n));
-  if (s.size() >= 2) s.at(1) = UpCaseChar(s[1]);
-  if (s.size() >= 3 && s[0] == kBackquote && s[1] == 'C' && s[2] == ':') DoorGotoXY(CentringColumn(s), WhereY());
+  if (n >= 3 && copy[0] == kBackquote && UpCaseChar(copy[1]) == 'C' && copy[2] == ':') {
+    PString s = PString::FromBytes(copy.data(), static_cast<std::size_t>(n));
+    s.at(1) = 'C';
+    DoorGotoXY(CentringColumn(s), WhereY());
+  }
 
-  for (int i = 0; i < n; ++i) {
-    if (OutputAborted()) continue;
-    if (!door.console.abortKeys.empty() && KeyAvailable()) CheckAbortKey();
-    uint8_t b = copy[i];
-    if (AvatarPassesThrough(b)) {
-      // Plain text, the common case: the AVATAR filter would hand b back.
-      SendAndShow(Filtered(b));
+  // With abort keys set, the keyboards are polled before every byte. A poll
+  // that found no key leaves nothing to find until something else happens:
+  // the bytes after it, while they are plain text, are served by that
+  // answer, and the poll asks again after a key, after a byte that went
+  // through the filters, and after the run gathered so far has gone out.
+  PlainRun run;
+  bool pollDue = true;
+  for (int i = 0; i < n;) {
+    if (OutputAborted()) break;  // nothing more of the piece is shown
+    const bool polling = !door.console.abortKeys.empty();
+    if (polling && pollDue) {
+      run.Flush();
+      pollDue = KeyAvailable();
+      if (pollDue) CheckAbortKey();
+    }
+    std::size_t plain = PlainPrefix(copy.data() + i, static_cast<std::size_t>(n - i));
+    if (plain > 0) {
+      // Plain text, the common case; after a key the next byte polls again.
+      if (polling && pollDue) plain = 1;
+      run.Add(copy.data() + i, plain);
+      i += static_cast<int>(plain);
       continue;
     }
+    const uint8_t b = copy[i++];
+    const bool sent = run.Flush();
+    if (AvatarPassesThrough(b)) {
+      const PString text = Filtered(b);
+      // A byte the control-code filter only took into the backquote code it
+      // collects did nothing, and nothing went out before it: the last
+      // poll's answer still holds.
+      if (sent || !text.empty() || door.codes.codeBuffer.empty()) pollDue = true;
+      SendAndShow(text);
+      continue;
+    }
+    pollDue = true;
     PString passed = AvatarFilter(b);
     PString shown;
     for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
     SendAndShow(shown);
   }
+  run.Flush();
   door.console.outPos = 0;
 }
 

@@ -47,16 +47,11 @@ void SendChar(uint8_t ch) { SendBytes(&ch, 1); }
 void SendString(const PString& s) { SendBytes(s.data(), s.size()); }
 
 void SendBytes(const uint8_t* bytes, std::size_t n) {
-  if (NoPort() || door.localOnly) return;
-  // Carrier is asked before every character, so output to a caller who has
-  // gone is dropped a character at a time; ending the door is the
-  // watchdog's business.
-  platform::Host& host = platform::TheHost();
-  const uint16_t port = Port();
-  for (std::size_t i = 0; i < n; ++i) {
-    if ((host.FossilStatus(port) & platform::kStatusCarrier) == 0) continue;
-    host.FossilSend(port, bytes[i]);
-  }
+  if (NoPort() || door.localOnly || n == 0) return;
+  // One driver call for the run: it drops whatever the carrier is no
+  // longer there for, so output to a caller who has gone is lost as it
+  // comes; ending the door is the watchdog's business.
+  platform::TheHost().FossilSendBlock(Port(), bytes, n);
 }
 
 uint8_t ReceiveChar() {

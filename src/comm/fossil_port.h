@@ -14,7 +14,8 @@ uint16_t PortStatus();
 // Sends one byte unless there is no carrier, the call is local or no port.
 void SendChar(uint8_t ch);
 void SendString(const PString& s);
-void SendBytes(const uint8_t* bytes, std::size_t n);  // SendChar for each byte
+// The bytes as one run: one driver call, whatever its length.
+void SendBytes(const uint8_t* bytes, std::size_t n);
 uint8_t ReceiveChar();
 bool CharWaiting();
 bool CarrierPresent();

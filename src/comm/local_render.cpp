@@ -24,6 +24,7 @@
 #include "comm/local_render.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
@@ -31,6 +32,7 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
+#include "util/byte_scan.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -210,8 +212,11 @@ void AnsiFinal(uint8_t ch) {
 void AnsiEscapeByte(uint8_t ch) {
   auto& r = door.render;
   if (ch == '[') {
+    // Each parameter is cleared when the sequence reaches it, the first two
+    // now (a cursor move reads both), not all hundred for every sequence.
     r.ansiParamIndex = 0;
-    r.ansiParams.fill(0);
+    Param(1) = 0;
+    Param(2) = 0;
     return;
   }
   if (ch >= '0' && ch <= '9') {
@@ -229,6 +234,7 @@ void AnsiEscapeByte(uint8_t ch) {
   if (ch == ';') {
     if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
     if (r.ansiParamIndex <= kMaxParams) ++r.ansiParamIndex;
+    if (r.ansiParamIndex <= kMaxParams) Param(r.ansiParamIndex) = 0;
     return;
   }
   r.ansiInEscape = false;
@@ -239,6 +245,19 @@ void AnsiEscapeByte(uint8_t ch) {
 
 bool AvatarPassesThrough(uint8_t b) {
   return door.render.avatarPending.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY;
+}
+
+std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
+  if (!door.render.avatarPending.empty()) return 0;
+  // The commands start with a control character up to ^Y: the words
+  // without one are passed over whole.
+  for (std::size_t i = 0; i < n;) {
+    i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlY + 1, kCtrlY);
+    for (const std::size_t word = std::min(n, i + 8); i < word; ++i) {
+      if (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY) return i;
+    }
+  }
+  return n;
 }
 
 PString AvatarFilter(uint8_t b) {
@@ -280,6 +299,20 @@ void AnsiRender(uint8_t ch) {
   }
   if (door.term.avatarInsert && ch != 7 && ch != 8 && ch != 9 && ch != 10 && ch != 13) InsertCell();
   LocalOutput(&ch, 1);
+}
+
+void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (door.render.ansiInEscape || door.term.avatarInsert || bytes[i] == kEsc) {
+      AnsiRender(bytes[i++]);
+      continue;
+    }
+    const void* esc = std::memchr(bytes + i, kEsc, n - i);
+    const std::size_t end = esc ? static_cast<std::size_t>(static_cast<const uint8_t*>(esc) - bytes) : n;
+    LocalOutput(bytes + i, static_cast<int>(end - i));
+    i = end;
+  }
 }
 
 void InsertCell() {

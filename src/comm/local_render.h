@@ -2,6 +2,7 @@
 // shows what the caller's terminal shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "util/pstring.h"
@@ -12,8 +13,14 @@ PString AvatarFilter(uint8_t b);
 // True when AvatarFilter would pass b on unchanged: no command is being
 // collected and b starts none (the console's fast path for plain text).
 bool AvatarPassesThrough(uint8_t b);
+// How many of the n bytes, from the first on, AvatarFilter would pass on
+// unchanged.
+std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n);
 // Shows one byte sent to the caller on the local screen.
 void AnsiRender(uint8_t ch);
+// Shows n bytes sent to the caller, as n AnsiRenders would; plain text
+// between sequences reaches the screen's writer as one run.
+void AnsiRenderRun(const uint8_t* bytes, std::size_t n);
 
 void InsertCell();
 void ScrollArea(bool up, uint8_t n, uint8_t r1, uint8_t c1, uint8_t r2, uint8_t c2);

@@ -56,22 +56,38 @@ PString AnsiAttrChange(uint8_t local, uint8_t remote) {
   bool brightChanged = (local & 0x08) != (remote & 0x08);
   bool blinkChanged = (local & 0x80) != (remote & 0x80);
 
-  PString p;
+  // Built in place, one byte at a time: this runs for every colour code of
+  // a text file shown to an ANSI caller.
+  PString p = Csi();
+  const std::size_t start = p.size();
+  auto add = [&p](uint8_t a, uint8_t b) {
+    p.push_back(a);
+    p.push_back(b);
+    p.push_back(';');
+  };
   // Bright and blink can only be switched off by a reset to grey on black;
   // after it everything that differs from that state is sent again.
   if ((brightChanged && !bright) || (blinkChanged && !blink)) {
-    p = "0;";
+    p.push_back('0');
+    p.push_back(';');
     fgChanged = fg != 7;
     bgChanged = bg != 0;
     brightChanged = bright;
     blinkChanged = blink;
   }
-  if (brightChanged && bright) p += "1;";
-  if (blinkChanged && blink) p += "5;";
-  if (fgChanged) p += "3" + IntToStr(fg) + ";";
-  if (bgChanged) p += "4" + IntToStr(bg) + ";";
-  p = p.substr(0, p.size() - 1);
-  return Csi() + p + 'm';
+  if (brightChanged && bright) {
+    p.push_back('1');
+    p.push_back(';');
+  }
+  if (blinkChanged && blink) {
+    p.push_back('5');
+    p.push_back(';');
+  }
+  if (fgChanged) add('3', static_cast<uint8_t>('0' + fg));
+  if (bgChanged) add('4', static_cast<uint8_t>('0' + bg));
+  if (p.size() > start) p.resize(p.size() - 1);  // no separator after the last
+  p.push_back('m');
+  return p;
 }
 
 // The shortest ANSI cursor move from (col, row) to (x, y); of equally short

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "util/pstring.h"
@@ -48,6 +49,11 @@ struct DoorHooks {
   // on, after the AVATAR filter): acts on completed backquote and control
   // codes and returns the text to show in the byte's place.
   PString (*outputFilter)(uint8_t ch) = nullptr;
+  // How many of the n bytes, from the first on, outputFilter would hand
+  // back as they are, changing nothing (no code is being collected and none
+  // of them starts one): the console passes those on without asking the
+  // filter byte by byte. Without it every byte is asked.
+  std::size_t (*outputPlainPrefix)(const uint8_t* bytes, std::size_t n) = nullptr;
   // The status page (called by the poll for F1..F10 and by a restore of the
   // whole screen): n 1..10 selects page n, n + 10 draws it in any case.
   void (*showStatusPage)(uint8_t n) = nullptr;

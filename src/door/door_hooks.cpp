@@ -13,6 +13,7 @@ void InstallDoorHooks() {
   hooks.ticksUntilWatchdogsAct = TicksUntilWatchdogsAct;
   hooks.boundedWatchdogs = RunWatchdogs;
   hooks.outputFilter = ControlCodeFilter;
+  hooks.outputPlainPrefix = ControlCodePlainPrefix;
   hooks.showStatusPage = ShowStatusPage;
   hooks.writeLogLine = WriteLogLine;
   hooks.runCommand = RunCommand;

@@ -161,6 +161,10 @@ class Host {
   // Queues one byte; waits for room in the transmit buffer while the
   // carrier is present, returns at once without it.
   virtual void FossilSend(uint16_t port, uint8_t byte) = 0;
+  // Queues n bytes as n FossilSends would, in one call: waits for room while
+  // the carrier is present; once it is gone the rest is dropped. Returns how
+  // many bytes were taken (n unless the carrier went on the way).
+  virtual std::size_t FossilSendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) = 0;
   // Returns the next received byte, waiting for one while the carrier is
   // present, as long as it takes. Without the carrier it returns 0 at once:
   // a 0 is then no byte at all, so a caller that must tell a received NUL

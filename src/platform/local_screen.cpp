@@ -1,11 +1,13 @@
 #include "platform/local_screen.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace platform {
 
 void LocalScreen::Reset() {
   cells_.fill(Cell{});
+  std::iota(row_slot_.begin(), row_slot_.end(), 0);
   window_ = Window{};
   col_ = row_ = 1;
   wrap_pending_ = false;
@@ -15,13 +17,41 @@ void LocalScreen::Reset() {
 
 Cell LocalScreen::At(int col, int row) const {
   if (col < 1 || col > kScreenCols || row < 1 || row > kScreenRows) return Cell{};
-  return cells_[(row - 1) * kScreenCols + (col - 1)];
+  return Row(row)[col - 1];
 }
 
 void LocalScreen::Put(int col, int row, Cell c) {
   if (col < 1 || col > kScreenCols || row < 1 || row > kScreenRows) return;
-  cells_[(row - 1) * kScreenCols + (col - 1)] = c;
+  Row(row)[col - 1] = c;
   Touch();
+}
+
+LocalScreen::CellArray LocalScreen::Cells() const {
+  CellArray out;
+  for (int r = 1; r <= kScreenRows; ++r) std::copy_n(Row(r), kScreenCols, out.begin() + (r - 1) * kScreenCols);
+  return out;
+}
+
+void LocalScreen::SetCells(const CellArray& cells) {
+  cells_ = cells;
+  std::iota(row_slot_.begin(), row_slot_.end(), 0);
+  Touch();
+}
+
+void LocalScreen::ShiftRows(int first, int last, bool up, uint8_t attr) {
+  const int left = window_.left, width = window_.right - window_.left + 1;
+  if (first > last) return;
+  if (width == kScreenCols) {
+    auto begin = row_slot_.begin() + (first - 1), end = row_slot_.begin() + last;
+    if (up) std::rotate(begin, begin + 1, end);
+    else std::rotate(begin, end - 1, end);
+  } else {
+    for (int r = first; r < last; ++r) {
+      if (up) std::copy_n(Row(r + 1) + left - 1, width, Row(r) + left - 1);
+      else std::copy_n(Row(last - (r - first) - 1) + left - 1, width, Row(last - (r - first)) + left - 1);
+    }
+  }
+  std::fill_n(Row(up ? last : first) + left - 1, width, Cell{' ', attr});
 }
 
 void LocalScreen::SetCursorAbsolute(int col, int row) {
@@ -54,13 +84,7 @@ void LocalScreen::SetWindow(int left, int top, int right, int bottom) {
   Touch();
 }
 
-void LocalScreen::ScrollUp(uint8_t attr) {
-  for (int r = window_.top; r < window_.bottom; ++r)
-    for (int c = window_.left; c <= window_.right; ++c)
-      cells_[(r - 1) * kScreenCols + c - 1] = cells_[r * kScreenCols + c - 1];
-  for (int c = window_.left; c <= window_.right; ++c)
-    cells_[(window_.bottom - 1) * kScreenCols + c - 1] = Cell{' ', attr};
-}
+void LocalScreen::ScrollUp(uint8_t attr) { ShiftRows(window_.top, window_.bottom, true, attr); }
 
 void LocalScreen::LineFeed(uint8_t attr) {
   if (row_ < window_.bottom) {
@@ -75,8 +99,24 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
   // writer then starts from the window's nearest edge, as the PC's does.
   col_ = std::clamp(col_, window_.left, window_.right);
   row_ = std::clamp(row_, window_.top, window_.bottom);
-  for (int i = 0; i < n; ++i) {
-    uint8_t ch = bytes[i];
+  for (int i = 0; i < n;) {
+    if (!wrap_pending_) {
+      // Printable bytes that leave the cursor inside its row are stored in
+      // one stretch; the byte that reaches the row's end, or one that moves
+      // the cursor otherwise, takes the way below.
+      const int fits = std::min(n - i, window_.right - col_);
+      Cell* cells = Row(row_) + (col_ - 1);
+      int k = 0;
+      for (; k < fits; ++k) {
+        const uint8_t b = bytes[i + k];
+        if (b == 7 || b == 8 || b == 10 || b == 13) break;
+        cells[k] = Cell{b, attr};
+      }
+      col_ += k;
+      i += k;
+      if (i == n) break;
+    }
+    uint8_t ch = bytes[i++];
     switch (ch) {
       case 7:
         ++bells_;
@@ -99,7 +139,7 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
           col_ = window_.left;
           LineFeed(attr);
         }
-        cells_[(row_ - 1) * kScreenCols + col_ - 1] = Cell{ch, attr};
+        Row(row_)[col_ - 1] = Cell{ch, attr};
         if (col_ < window_.right) {
           ++col_;
         } else if (row_ < window_.bottom) {
@@ -117,7 +157,7 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
 
 void LocalScreen::ClrScr(uint8_t attr) {
   for (int r = window_.top; r <= window_.bottom; ++r)
-    for (int c = window_.left; c <= window_.right; ++c) cells_[(r - 1) * kScreenCols + c - 1] = Cell{' ', attr};
+    std::fill_n(Row(r) + window_.left - 1, window_.right - window_.left + 1, Cell{' ', attr});
   wrap_pending_ = false;
   col_ = window_.left;
   row_ = window_.top;
@@ -125,24 +165,17 @@ void LocalScreen::ClrScr(uint8_t attr) {
 }
 
 void LocalScreen::ClrEol(uint8_t attr) {
-  for (int c = col_; c <= window_.right; ++c) cells_[(row_ - 1) * kScreenCols + c - 1] = Cell{' ', attr};
+  for (int c = col_; c <= window_.right; ++c) Row(row_)[c - 1] = Cell{' ', attr};
   Touch();
 }
 
 void LocalScreen::InsLine(uint8_t attr) {
-  for (int r = window_.bottom; r > row_; --r)
-    for (int c = window_.left; c <= window_.right; ++c)
-      cells_[(r - 1) * kScreenCols + c - 1] = cells_[(r - 2) * kScreenCols + c - 1];
-  for (int c = window_.left; c <= window_.right; ++c) cells_[(row_ - 1) * kScreenCols + c - 1] = Cell{' ', attr};
+  ShiftRows(row_, window_.bottom, false, attr);
   Touch();
 }
 
 void LocalScreen::DelLine(uint8_t attr) {
-  for (int r = row_; r < window_.bottom; ++r)
-    for (int c = window_.left; c <= window_.right; ++c)
-      cells_[(r - 1) * kScreenCols + c - 1] = cells_[r * kScreenCols + c - 1];
-  for (int c = window_.left; c <= window_.right; ++c)
-    cells_[(window_.bottom - 1) * kScreenCols + c - 1] = Cell{' ', attr};
+  ShiftRows(row_, window_.bottom, true, attr);
   Touch();
 }
 

@@ -40,9 +40,11 @@ class LocalScreen {
   // blank cell and out-of-range writes are ignored.
   Cell At(int col, int row) const;
   void Put(int col, int row, Cell c);
-  // Raw screen memory: row-major, 25 rows of 80 cells (offset (row-1)*80+col-1).
-  std::array<Cell, kScreenCols * kScreenRows>& Cells() { return cells_; }
-  const std::array<Cell, kScreenCols * kScreenRows>& Cells() const { return cells_; }
+  // Screen memory as a copy: row-major, 25 rows of 80 cells (offset
+  // (row-1)*80+col-1), and all of it replaced at once.
+  using CellArray = std::array<Cell, kScreenCols * kScreenRows>;
+  CellArray Cells() const;
+  void SetCells(const CellArray& cells);
 
   // Cursor, absolute (whole screen, 1-based).
   int CursorCol() const { return col_; }
@@ -92,8 +94,19 @@ class LocalScreen {
   void Touch() { ++version_; }
   void ScrollUp(uint8_t attr);
   void LineFeed(uint8_t attr);
+  // The 80 cells of screen row `row` (1-based).
+  Cell* Row(int row) { return cells_.data() + row_slot_[row - 1] * kScreenCols; }
+  const Cell* Row(int row) const { return cells_.data() + row_slot_[row - 1] * kScreenCols; }
+  // Moves the window's rows first..last up one (the first row comes out at
+  // the bottom), or down one (the last at the top); the row that comes out
+  // is blanked in attr. A window as wide as the screen moves its rows by
+  // their slots, so a scroll costs a row, not a screen.
+  void ShiftRows(int first, int last, bool up, uint8_t attr);
 
+  // The cells are kept a row at a time in slots: screen row r is slot
+  // row_slot_[r - 1] of cells_.
   std::array<Cell, kScreenCols * kScreenRows> cells_{};
+  std::array<uint8_t, kScreenRows> row_slot_{};
   Window window_{};
   int col_ = 1, row_ = 1;
   bool wrap_pending_ = false;  // the bottom-right cell was written; scroll before the next character

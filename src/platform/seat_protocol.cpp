@@ -47,10 +47,12 @@ void AppendEnded(std::vector<uint8_t>& out, int exitCode) {
 bool ReadScreen(const std::vector<uint8_t>& payload, LocalScreen& screen) {
   if (payload.size() != kScreenPayload) return false;
   std::size_t i = 0;
-  for (Cell& cell : screen.Cells()) {
+  LocalScreen::CellArray cells;
+  for (Cell& cell : cells) {
     cell.ch = payload[i++];
     cell.attr = payload[i++];
   }
+  screen.SetCells(cells);
   const int col = std::clamp<int>(payload[i], 1, kScreenCols);
   const int row = std::clamp<int>(payload[i + 1], 1, kScreenRows);
   screen.SetCursorAbsolute(col, row);

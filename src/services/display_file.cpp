@@ -17,8 +17,11 @@
 //   continues).
 #include "services/display_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
@@ -39,11 +42,15 @@ constexpr std::size_t kBlock = 128;
 
 // The display file, open read-only deny-write (closed on every way out, the
 // way up from a fatal error or the door's end included), and how much of it
-// is left to show.
+// is left to show. The file is read kReadAhead bytes at a time and the
+// display takes its pieces from that block, so a piece costs no host call;
+// the pieces are those a read per piece would give.
 class DisplayedFile {
  public:
   // One attempt: whatever was open is given up first, and only this attempt counts.
   bool Try(const PString& path) {
+    pos_ = end_ = 0;
+    error_ = platform::dos_error::kOk;
     if (file_.Open(path, platform::Access::kRead, platform::Share::kDenyWrite) != platform::dos_error::kOk) {
       return false;
     }
@@ -53,18 +60,43 @@ class DisplayedFile {
     return true;
   }
   bool AtEnd() const { return left_ <= 0; }
-  // Reads up to n bytes; a read error is fatal.
+  // Reads up to n bytes (fewer only at the file's end); a read error is
+  // fatal at the piece that reaches the bytes the error kept from being read.
   std::size_t Read(uint8_t* buf, std::size_t n) {
     std::size_t got = 0;
-    CheckIo(platform::TheHost().ReadFile(file_.Handle(), buf, n, &got));
+    while (got < n) {
+      if (pos_ == end_ && !Refill()) break;
+      const std::size_t take = std::min(n - got, end_ - pos_);
+      std::memcpy(buf + got, block_.get() + pos_, take);
+      pos_ += take;
+      got += take;
+    }
     left_ = got == 0 ? 0 : left_ - static_cast<int64_t>(got);
     return got;
   }
   void Close() { file_.Close(); }
 
  private:
+  static constexpr std::size_t kReadAhead = 32 * 1024;
+
+  // The next block; false at the file's end. The bytes read before an
+  // error are still handed out, the error raised when they are used up.
+  bool Refill() {
+    CheckIo(error_);
+    if (!block_) block_ = std::make_unique<uint8_t[]>(kReadAhead);
+    std::size_t got = 0;
+    error_ = platform::TheHost().ReadFile(file_.Handle(), block_.get(), kReadAhead, &got);
+    pos_ = 0;
+    end_ = got;
+    if (got == 0) CheckIo(error_);
+    return got > 0;
+  }
+
   bbsfiles::File file_;
   int64_t left_ = 0;
+  std::unique_ptr<uint8_t[]> block_;
+  std::size_t pos_ = 0, end_ = 0;  // the bytes of block_ not yet handed out
+  int error_ = platform::dos_error::kOk;
 };
 
 // One directory's candidates after the .QOV attempt: .AVT or .ANS for an

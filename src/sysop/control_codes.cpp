@@ -21,6 +21,8 @@
 //   again and must not be collected.
 #include "sysop/control_codes.h"
 
+#include <algorithm>
+
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
@@ -32,6 +34,7 @@
 #include "services/display_file.h"
 #include "services/language.h"
 #include "sysop/code_texts.h"
+#include "util/byte_scan.h"
 #include "util/text_utils.h"
 
 namespace {
@@ -240,6 +243,28 @@ PString ControlCodeFilter(uint8_t ch) {
   if (door.codes.measuring) return Measure(ch);
   if (ch == kBackquote || !door.codes.codeBuffer.empty()) return BackquotePath(ch);
   return ControlPath(ch);
+}
+
+std::size_t ControlCodePlainPrefix(const uint8_t* bytes, std::size_t n) {
+  const auto& s = door.codes;
+  const bool collecting = s.measuring || !s.codeBuffer.empty() || s.systemCodePending || s.callerCodePending ||
+                          s.colourCollector.armed || s.promptCollector.armed || s.fileNameCollector.armed ||
+                          s.commandCollector.armed;
+  if (collecting) return 0;
+  // The codes start with a backquote or a control character up to ^Z: the
+  // words without one are passed over whole, the others looked at a byte
+  // at a time.
+  for (std::size_t i = 0; i < n;) {
+    i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlZ + 1, kBackquote);
+    for (const std::size_t word = std::min(n, i + 8); i < word; ++i) {
+      switch (bytes[i]) {
+        case kBackquote: case kCtrlA: case kCtrlF: case kCtrlG: case kCtrlK: case kCtrlW: case kCtrlX: case kCtrlZ:
+          return i;
+        default: break;
+      }
+    }
+  }
+  return n;
 }
 
 PString MeasureControlCode(uint8_t code, uint8_t selector) {

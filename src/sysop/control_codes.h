@@ -12,6 +12,9 @@
 // Given one character, acts on completed codes and returns the text to show in its place.
 // While door.codes.measuring is set it acts on nothing (see MeasureControlCode).
 PString ControlCodeFilter(uint8_t ch);
+// How many of the n bytes, from the first on, ControlCodeFilter would
+// return as they are, changing nothing.
+std::size_t ControlCodePlainPrefix(const uint8_t* bytes, std::size_t n);
 
 // The text the ^F or ^K code (code 6 or 11) with the given selector stands
 // for, without any of its effects and without touching the filter's state:

@@ -14,7 +14,9 @@ class PString {
  public:
   static constexpr std::size_t kCapacity = 255;
 
-  constexpr PString() = default;
+  // Written out, not defaulted: with a defaulted one PString() and {} would
+  // zero all 255 bytes of room, and the output path makes many empty texts.
+  constexpr PString() {}  // NOLINT(modernize-use-equals-default)
   // From CP437 bytes given as a char text; cut at 255 bytes.
   constexpr PString(std::string_view s) { Assign(s); }  // NOLINT: texts convert freely
   constexpr PString(const char* s) : PString(std::string_view(s)) {}  // NOLINT

@@ -46,6 +46,15 @@ class DisplayFileTest : public DoorScreenTest {
     return all;
   }
   bool Shows(const std::string& text) { return Screen().find(text) != std::string::npos; }
+  // Shows `text` as the file NAME.ASC to a fresh ANSI caller, without
+  // pauses, with the stop keys "sS"; the caller's bytes start empty.
+  uint8_t ShowWithStopKeys(const std::string& name, const std::string& text) {
+    Put(name + ".ASC", text);
+    StartCaller(Emulation::kAnsi);
+    door.exitInfo.Set(exitinfo::screenLength, 0);
+    host_.ClearSent();
+    return DisplayFile(PString(name), PString("sS"), false);
+  }
   // Lines "<tag>1" .. "<tag>n", each ended by CR LF.
   static std::string Lines(const std::string& tag, int n) {
     std::string s;
@@ -272,6 +281,64 @@ TEST_F(DisplayFileTest, WaitsForTheCallersOutput) {
   EXPECT_EQ(DisplayFile(PString("R"), PString(), false), 0);
   EXPECT_EQ(host_.TransmitQueued(), 0u);
   EXPECT_EQ(host_.Sent(), std::string(500, 'r'));
+}
+
+// A text file reaches the caller's port in runs, not a driver call per
+// byte, with stop keys set or not and with the page count running or not;
+// the caller gets the file's bytes exactly and the local screen ends on its
+// last line.
+TEST_F(DisplayFileTest, ALongFileGoesToThePortInRunsNotByteByByte) {
+  const std::string text = Lines("Rumour line \xb0\xb1\xb2 the quick brown fox jumps over the lazy dog ", 512);
+  ASSERT_GT(text.size(), 32000u);
+  Put("LONG.ASC", text);
+  const struct {
+    const char* stopKeys;
+    bool paged;
+  } cases[] = {{"", false}, {"sS", false}, {"sS", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("stop keys \"") + c.stopKeys + "\", paged " + (c.paged ? "yes" : "no"));
+    StartCaller(Emulation::kAnsi);
+    ASSERT_TRUE(CarrierPresent()) << "the caller's line is up (carrier)";
+    door.exitInfo.Set(exitinfo::screenLength, 0);  // the page count runs, no pause comes
+    host_.ClearSent();
+    const int sendsBefore = host_.FossilSendCalls(), callsBefore = host_.FossilCalls();
+    EXPECT_EQ(DisplayFile(PString("LONG"), PString(c.stopKeys), c.paged), 0);
+    EXPECT_EQ(host_.Sent(), text);
+    EXPECT_LE(host_.FossilSendCalls() - sendsBefore, static_cast<int>(text.size() / 64));
+    EXPECT_LE(host_.FossilCalls() - callsBefore, static_cast<int>(text.size() / 8));
+    EXPECT_TRUE(Shows("Rumour line \xb0\xb1\xb2 the quick brown fox jumps over the lazy dog 512\n"));
+  }
+}
+
+// The file is read in large blocks, not a host call per 128-byte piece;
+// what reaches the caller is the file, whatever its size against a block.
+TEST_F(DisplayFileTest, ALongFileIsReadInLargeBlocks) {
+  const std::string line = "\x1b[1;34m\xba\x1b[0m News of the day \xc4\xc4\xc4 and more news\r\n";
+  for (const std::size_t size : {std::size_t{1}, std::size_t{128}, std::size_t{32768}, std::size_t{32769},
+                                 std::size_t{200000}}) {
+    SCOPED_TRACE("a file of " + std::to_string(size) + " bytes");
+    std::string text;
+    while (text.size() < size) text += line;
+    text.resize(size);
+    const int readsBefore = host_.FileReadCalls();
+    EXPECT_EQ(ShowWithStopKeys("BIG", text), 0);
+    EXPECT_EQ(host_.Sent(), text);
+    EXPECT_LE(host_.FileReadCalls() - readsBefore, static_cast<int>(size / 4096 + 4));
+  }
+}
+
+// With stop keys set, the bytes of a backquote code that are only taken into
+// the code do not each poll the keyboards again: a file dense with colour
+// codes costs a few serial-driver calls per code, not a poll per byte.
+TEST_F(DisplayFileTest, ColourCodesDoNotPollPerByte) {
+  constexpr int kCodes = 800;
+  std::string text;
+  for (int i = 0; i < kCodes / 2; ++i) text += "`F" + std::to_string(1 + i % 15) + ":News`F7: item\r\n";
+  const int callsBefore = host_.FossilCalls();
+  EXPECT_EQ(ShowWithStopKeys("CODES", text), 0);
+  EXPECT_LE(host_.FossilCalls() - callsBefore, 8 * kCodes);
+  EXPECT_EQ(host_.Sent().find('`'), std::string::npos) << "every code was acted on";
+  EXPECT_TRUE(Shows("News item\n"));
 }
 
 }  // namespace

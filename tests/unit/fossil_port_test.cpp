@@ -113,7 +113,7 @@ TEST_F(FossilPortTest, WithoutCarrierNothingIsSentAndTheDrainWaitReturnsAtOnce) 
   int calls = host_.FossilCalls();
 
   SendString("lost");
-  EXPECT_EQ(host_.FossilCalls() - calls, 4);  // one status read per character, no send
+  EXPECT_EQ(host_.FossilCalls() - calls, 1);  // one driver call for the run, which drops it
   SendChar('!');
   WaitOutputSent();
 

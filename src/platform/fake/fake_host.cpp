@@ -283,19 +283,37 @@ uint16_t FakeHost::FossilLineStatus(uint16_t port) {
   return static_cast<uint16_t>(FossilStatus(port) & ~kStatusTxEmpty);
 }
 
-void FakeHost::FossilSend(uint16_t port, uint8_t byte) {
-  ++fossil_calls_;
-  if (impl_->port != port || !Carrier()) return;
+bool FakeHost::QueueByte(uint16_t port, uint8_t byte) {
+  if (impl_->port != port || !Carrier()) return false;
   if (impl_->tx_capacity != 0) {
     // A full transmit buffer: wait tick by tick until there is room.
     while (tx_queued_ >= impl_->tx_capacity) {
       uint64_t nextTick = TicksOfMs(elapsed_ms_) + 1;
       WaitVirtual(*this, MsOfTick(nextTick) - elapsed_ms_, limit_ms_);
-      if (!Carrier()) return;
+      if (!Carrier()) return false;
     }
     ++tx_queued_;
   }
   sent_ += static_cast<char>(byte);
+  return true;
+}
+
+void FakeHost::FossilSend(uint16_t port, uint8_t byte) {
+  ++fossil_calls_;
+  ++send_calls_;
+  QueueByte(port, byte);
+}
+
+std::size_t FakeHost::FossilSendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) {
+  ++fossil_calls_;
+  ++send_calls_;
+  if (impl_->tx_capacity == 0 && impl_->port == port && Carrier()) {
+    sent_.append(reinterpret_cast<const char*>(bytes), n);  // no buffer modelled: nothing waits
+    return n;
+  }
+  std::size_t taken = 0;
+  while (taken < n && QueueByte(port, bytes[taken])) ++taken;
+  return taken;
 }
 
 uint8_t FakeHost::FossilReceive(uint16_t port) {
@@ -369,6 +387,7 @@ int FakeHost::CreateTempFile(const std::string& beside, int* handle, std::string
   return impl_->files.CreateTemp(beside, handle, tempPath);
 }
 int FakeHost::ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) {
+  ++read_calls_;
   return impl_->files.Read(handle, buf, n, got);
 }
 int FakeHost::WriteFile(int handle, const void* buf, std::size_t n) {

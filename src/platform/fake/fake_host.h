@@ -61,6 +61,8 @@ class FakeHost : public Host {
   int Purges() const { return purges_; }
   int BreaksStarted() const { return breaks_; }
   int FossilCalls() const { return fossil_calls_; }  // every serial-driver call
+  int FossilSendCalls() const { return send_calls_; }  // FossilSend and FossilSendBlock calls
+  int FileReadCalls() const { return read_calls_; }  // ReadFile calls, every handle
   // Inherited descriptors: what InheritedDescriptor says of fd (default: not open).
   void SetDescriptor(int fd, DescriptorKind kind);
   // What MapPortToDescriptor was last told for a port (fd -1: nothing).
@@ -124,6 +126,7 @@ class FakeHost : public Host {
   uint16_t FossilStatus(uint16_t port) override;
   uint16_t FossilLineStatus(uint16_t port) override;
   void FossilSend(uint16_t port, uint8_t byte) override;
+  std::size_t FossilSendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) override;
   uint8_t FossilReceive(uint16_t port) override;
   void FossilPurgeOutput(uint16_t port) override;
   void FossilBreak(uint16_t port, bool on) override;
@@ -171,6 +174,10 @@ class FakeHost : public Host {
   struct Impl;
 
  private:
+  // One byte onto the line as FossilSend queues it; false when it was
+  // dropped (no caller on the port, or no carrier).
+  bool QueueByte(uint16_t port, uint8_t byte);
+
   std::string root_;
   LocalScreen screen_;
   uint64_t elapsed_ms_ = 0;
@@ -180,6 +187,8 @@ class FakeHost : public Host {
   std::string stdout_, stderr_;
   std::size_t tx_queued_ = 0;
   int init_count_ = 0, deinit_count_ = 0, dtr_lowered_ = 0, purges_ = 0, breaks_ = 0, fossil_calls_ = 0;
+  int send_calls_ = 0;
+  int read_calls_ = 0;
   CallerTerminal caller_terminal_;
   CallerEmulation asked_emulation_ = CallerEmulation::kPlain;
   int terminal_questions_ = 0;

@@ -249,6 +249,9 @@ class LinuxHost : public Host {
   uint16_t FossilStatus(uint16_t port) override { return serial_.Status(port); }
   uint16_t FossilLineStatus(uint16_t port) override { return serial_.LineStatus(port); }
   void FossilSend(uint16_t port, uint8_t byte) override { serial_.Send(port, byte); }
+  std::size_t FossilSendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) override {
+    return serial_.SendBlock(port, bytes, n);
+  }
   uint8_t FossilReceive(uint16_t port) override { return serial_.Receive(port); }
   void FossilPurgeOutput(uint16_t port) override { serial_.Purge(port); }
   void FossilBreak(uint16_t port, bool on) override { serial_.Break(port, on); }

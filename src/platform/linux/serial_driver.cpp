@@ -677,6 +677,30 @@ void SerialDriver::Send(uint16_t port, uint8_t b) {
   l->txTail += n;
 }
 
+std::size_t SerialDriver::SendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return 0;
+  if (!l->codec.Plain()) {
+    // Each byte has its own coding: a unit at a time, as Send queues it.
+    for (std::size_t i = 0; i < n; ++i) {
+      Send(port, bytes[i]);
+      if (!l->Carrier()) return i;
+    }
+    return n;
+  }
+  l->statusStreak = 0;
+  l->afterSend = true;
+  std::size_t taken = 0;
+  while (taken < n && l->Carrier()) {
+    if (l->txTail == l->tx.size() && !impl_->MakeRoom(*l, 1)) break;
+    const std::size_t run = std::min(n - taken, l->tx.size() - l->txTail);
+    std::memcpy(l->tx.data() + l->txTail, bytes + taken, run);
+    l->txTail += run;
+    taken += run;
+  }
+  return taken;
+}
+
 uint8_t SerialDriver::Receive(uint16_t port) {
   Line* l = impl_->OpenLine(port);
   if (!l) return 0;

@@ -88,6 +88,10 @@ class SerialDriver {
   // caller has taken everything (for reads of the carrier and input only).
   uint16_t LineStatus(uint16_t port);
   void Send(uint16_t port, uint8_t b);   // waits for room while carrier
+  // Queues n bytes as n Sends would (the run goes to the kernel with the
+  // rest of the buffer when it flushes); returns how many were taken, fewer
+  // than n only when the carrier went on the way.
+  std::size_t SendBlock(uint16_t port, const uint8_t* bytes, std::size_t n);
   uint8_t Receive(uint16_t port);        // waits for a byte while carrier
   void Purge(uint16_t port);
   void Break(uint16_t port, bool on);
