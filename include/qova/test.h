@@ -35,7 +35,7 @@ struct CallSetup {
   int node = 1;            // the caller's node
   // The caller's terminal as the door finds it out at start-up, as on a
   // line with the `auto` option; empty type and 0 sizes: nothing found out.
-  std::string terminalType;
+  std::string terminalType{};
   int columns = 0, rows = 0;
   bool utf8 = false;
 };
