@@ -302,10 +302,21 @@ void AnsiRender(uint8_t ch) {
 }
 
 void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
+  auto& r = door.render;
   std::size_t i = 0;
   while (i < n) {
-    if (door.render.ansiInEscape || door.term.avatarInsert || bytes[i] == kEsc) {
-      AnsiRender(bytes[i++]);
+    if (door.term.avatarInsert) {
+      AnsiRender(bytes[i++]);  // each character makes room for itself first
+      continue;
+    }
+    if (bytes[i] == kEsc) {
+      r.ansiInEscape = true;  // inside a sequence too: it starts again
+      ++i;
+      continue;
+    }
+    if (r.ansiInEscape) {
+      // A sequence's bytes up to its final byte, without leaving this loop.
+      while (i < n && r.ansiInEscape && bytes[i] != kEsc) AnsiEscapeByte(bytes[i++]);
       continue;
     }
     const void* esc = std::memchr(bytes + i, kEsc, n - i);

@@ -5,6 +5,29 @@
 
 namespace platform {
 
+namespace {
+
+// The bytes that move the cursor instead of showing a glyph: BEL, BS, LF, CR.
+constexpr unsigned kCursorBytes = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
+bool MovesCursor(uint8_t b) { return b < 14 && ((kCursorBytes >> b) & 1u) != 0; }
+
+// How many of the n bytes, from the first on, are shown as glyphs.
+int PrintablePrefix(const uint8_t* bytes, int n) {
+  int i = 0;
+  while (i < n && !MovesCursor(bytes[i])) ++i;
+  return i;
+}
+
+// n glyphs into a row's cells, all in attr.
+void StoreCells(Cell* cells, const uint8_t* bytes, int n, uint8_t attr) {
+  for (int k = 0; k < n; ++k) {
+    cells[k].ch = bytes[k];
+    cells[k].attr = attr;
+  }
+}
+
+}  // namespace
+
 void LocalScreen::Reset() {
   cells_.fill(Cell{});
   std::iota(row_slot_.begin(), row_slot_.end(), 0);
@@ -105,13 +128,8 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
       // one stretch; the byte that reaches the row's end, or one that moves
       // the cursor otherwise, takes the way below.
       const int fits = std::min(n - i, window_.right - col_);
-      Cell* cells = Row(row_) + (col_ - 1);
-      int k = 0;
-      for (; k < fits; ++k) {
-        const uint8_t b = bytes[i + k];
-        if (b == 7 || b == 8 || b == 10 || b == 13) break;
-        cells[k] = Cell{b, attr};
-      }
+      const int k = PrintablePrefix(bytes + i, fits);
+      StoreCells(Row(row_) + (col_ - 1), bytes + i, k, attr);
       col_ += k;
       i += k;
       if (i == n) break;
@@ -165,7 +183,7 @@ void LocalScreen::ClrScr(uint8_t attr) {
 }
 
 void LocalScreen::ClrEol(uint8_t attr) {
-  for (int c = col_; c <= window_.right; ++c) Row(row_)[c - 1] = Cell{' ', attr};
+  if (col_ <= window_.right) std::fill_n(Row(row_) + col_ - 1, window_.right - col_ + 1, Cell{' ', attr});
   Touch();
 }
 
