@@ -1,6 +1,7 @@
 #include "platform/local_screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace platform {
@@ -11,9 +12,17 @@ namespace {
 constexpr unsigned kCursorBytes = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
 bool MovesCursor(uint8_t b) { return b < 14 && ((kCursorBytes >> b) & 1u) != 0; }
 
-// How many of the n bytes, from the first on, are shown as glyphs.
+// How many of the n bytes, from the first on, are shown as glyphs. Eight
+// bytes at a time while none of them is below 14: a word of glyphs.
 int PrintablePrefix(const uint8_t* bytes, int n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
   int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    if (((w - kOnes * 14) & ~w & kHighs) != 0) break;
+  }
   while (i < n && !MovesCursor(bytes[i])) ++i;
   return i;
 }

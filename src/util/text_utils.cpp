@@ -95,8 +95,27 @@ PString UpperCase(const PString& s) {
   return out;
 }
 
+namespace {
+
+// A number's text without its blanks on either side, looked at in place.
+class Trimmed {
+ public:
+  explicit Trimmed(const PString& s) : bytes_(s.data()), end_(s.size()) {
+    while (end_ > 0 && IsBlank(bytes_[end_ - 1])) --end_;
+    while (begin_ < end_ && IsBlank(bytes_[begin_])) ++begin_;
+  }
+  std::size_t size() const { return end_ - begin_; }
+  uint8_t operator[](std::size_t i) const { return bytes_[begin_ + i]; }
+
+ private:
+  const uint8_t* bytes_;
+  std::size_t begin_ = 0, end_;
+};
+
+}  // namespace
+
 int32_t StrToInt(const PString& s) {
-  const PString t = Trim(s);
+  const Trimmed t(s);
   std::size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) {

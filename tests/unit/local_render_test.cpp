@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "comm/local_render.h"
 #include "core/door_state.h"
 #include "support/console_fixture.h"
+#include "support/piece_mix.h"
 
 namespace {
 
@@ -413,16 +413,11 @@ struct Rendered {
 // A text of ANSI sequences (some cut short, some with too many or too large
 // parameters, an ESC inside one), glyphs and cursor bytes.
 std::string AnsiMix(uint32_t seed) {
-  static const char* const kPieces[] = {
-      "\x1b[", "\x1b", ";", "0", "1", "2", "3", "4", "5", "7", "9", "m", "H", "f", "A", "B", "C", "D", "J",
-      "K", "L", "M", "s", "u", "n", "@", "[", "abc", " ", "\r\n", "\n", "\r", "\b", "\a", "\xb1\xdb",
-      "\x1b[2J", "\x1b[1;33;44m", "\x1b[0m", "\x1b[12;40H", "\x1b[300m", "\x1b[K", "\x1b[5A"};
-  std::string text;
-  for (int i = 0; i < 4000; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    text += kPieces[(seed >> 16) % std::size(kPieces)];
-  }
-  return text;
+  return testtext::PieceMix(
+      {"\x1b[", "\x1b", ";", "0", "1", "2", "3", "4", "5", "7", "9", "m", "H", "f", "A", "B", "C", "D", "J", "K",
+       "L", "M", "s", "u", "n", "@", "[", "abc", " ", "\r\n", "\n", "\r", "\b", "\a", "\xb1\xdb", "\x1b[2J",
+       "\x1b[1;33;44m", "\x1b[0m", "\x1b[12;40H", "\x1b[300m", "\x1b[K", "\x1b[5A"},
+      4000, seed);
 }
 
 class RunRendering : public RenderTest, public ::testing::WithParamInterface<int> {
