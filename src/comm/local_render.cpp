@@ -249,13 +249,12 @@ bool AvatarPassesThrough(uint8_t b) {
 
 std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
   if (!door.render.avatarPending.empty()) return 0;
-  // The commands start with a control character up to ^Y: the words
-  // without one are passed over whole.
-  for (std::size_t i = 0; i < n;) {
+  // The commands start with a control character up to ^Y: the scan passes
+  // over the bytes above those and stops at each one below, such as a line
+  // end, to look at it.
+  for (std::size_t i = 0; i < n; ++i) {
     i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlY + 1, kCtrlY);
-    for (const std::size_t word = std::min(n, i + 8); i < word; ++i) {
-      if (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY) return i;
-    }
+    if (i < n && (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY)) return i;
   }
   return n;
 }

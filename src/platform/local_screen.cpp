@@ -1,6 +1,8 @@
 #include "platform/local_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <numeric>
 
@@ -13,25 +15,40 @@ constexpr unsigned kCursorBytes = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13
 bool MovesCursor(uint8_t b) { return b < 14 && ((kCursorBytes >> b) & 1u) != 0; }
 
 // How many of the n bytes, from the first on, are shown as glyphs. Eight
-// bytes at a time while none of them is below 14: a word of glyphs.
+// bytes at a time while none of them is below 14; in a word that holds one
+// the lowest flagged byte is exact (a borrow only runs upwards), and a byte
+// below 14 that shows a glyph (a tab, a NUL) is passed over.
 int PrintablePrefix(const uint8_t* bytes, int n) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  while (i + 8 <= n) {
     uint64_t w;
     std::memcpy(&w, bytes + i, 8);
-    if (((w - kOnes * 14) & ~w & kHighs) != 0) break;
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    const uint64_t below = (w - kOnes * 14) & ~w & kHighs;
+    if (below == 0) {
+      i += 8;
+      continue;
+    }
+    i += std::countr_zero(below) / 8;
+    if (MovesCursor(bytes[i])) return i;
+    ++i;
   }
   while (i < n && !MovesCursor(bytes[i])) ++i;
   return i;
 }
 
-// n glyphs into a row's cells, all in attr.
-void StoreCells(Cell* cells, const uint8_t* bytes, int n, uint8_t attr) {
+// n glyphs into a row's cells, all in attr: a cell is two bytes, the glyph
+// first, so each is stored whole.
+void StoreCells(Cell* cells, const uint8_t* __restrict bytes, int n, uint8_t attr) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+  auto* __restrict out = reinterpret_cast<uint8_t*>(cells);
+  const uint16_t high = static_cast<uint16_t>(attr << 8);
   for (int k = 0; k < n; ++k) {
-    cells[k].ch = bytes[k];
-    cells[k].attr = attr;
+    uint16_t cell = static_cast<uint16_t>(bytes[k] | high);
+    if constexpr (std::endian::native == std::endian::big) cell = static_cast<uint16_t>((cell >> 8) | (cell << 8));
+    std::memcpy(out + 2 * k, &cell, 2);
   }
 }
 

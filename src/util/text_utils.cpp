@@ -74,21 +74,6 @@ PString AddBackslash(const PString& path) {
   return p;
 }
 
-uint8_t UpCaseChar(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 32);
-  switch (ch) {
-    case 129: return 154;  // u-umlaut
-    case 130: return 144;  // e-acute
-    case 132: return 142;  // a-umlaut
-    case 134: return 143;  // a-ring
-    case 135: return 128;  // c-cedilla
-    case 145: return 146;  // ae ligature
-    case 148: return 153;  // o-umlaut
-    case 164: return 165;  // n-tilde
-    default: return ch;
-  }
-}
-
 PString UpperCase(const PString& s) {
   PString out = s;
   for (std::size_t i = 0; i < out.size(); ++i) out.at(i) = UpCaseChar(out[i]);
