@@ -209,7 +209,32 @@ void AnsiFinal(uint8_t ch) {
   }
 }
 
-void AnsiEscapeByte(uint8_t ch) {
+// A digit or ";" of a sequence's parameters; false for any other byte.
+inline bool AnsiParameterByte(uint8_t ch) {
+  auto& r = door.render;
+  if (ch >= '0' && ch <= '9') {
+    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
+    if (r.ansiParamIndex > kMaxParams) return true;  // past the 100th: ignored
+    uint8_t& p = Param(r.ansiParamIndex);
+    uint8_t d = static_cast<uint8_t>(ch - '0');
+    if (p < 25 || (p == 25 && d < 6)) {
+      p = static_cast<uint8_t>(p * 10 + d);
+    } else {
+      r.ansiInEscape = false;  // above 255: the sequence is dropped
+    }
+    return true;
+  }
+  if (ch == ';') {
+    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
+    if (r.ansiParamIndex <= kMaxParams) ++r.ansiParamIndex;
+    if (r.ansiParamIndex <= kMaxParams) Param(r.ansiParamIndex) = 0;
+    return true;
+  }
+  return false;
+}
+
+// The "[" that opens the parameters, or the final byte.
+void AnsiControlByte(uint8_t ch) {
   auto& r = door.render;
   if (ch == '[') {
     // Each parameter is cleared when the sequence reaches it, the first two
@@ -219,26 +244,13 @@ void AnsiEscapeByte(uint8_t ch) {
     Param(2) = 0;
     return;
   }
-  if (ch >= '0' && ch <= '9') {
-    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
-    if (r.ansiParamIndex > kMaxParams) return;  // past the 100th: ignored
-    uint8_t& p = Param(r.ansiParamIndex);
-    uint8_t d = static_cast<uint8_t>(ch - '0');
-    if (p < 25 || (p == 25 && d < 6)) {
-      p = static_cast<uint8_t>(p * 10 + d);
-    } else {
-      r.ansiInEscape = false;  // above 255: the sequence is dropped
-    }
-    return;
-  }
-  if (ch == ';') {
-    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
-    if (r.ansiParamIndex <= kMaxParams) ++r.ansiParamIndex;
-    if (r.ansiParamIndex <= kMaxParams) Param(r.ansiParamIndex) = 0;
-    return;
-  }
   r.ansiInEscape = false;
   AnsiFinal(ch);
+}
+
+// One byte of a sequence after its ESC.
+inline void AnsiEscapeByte(uint8_t ch) {
+  if (!AnsiParameterByte(ch)) AnsiControlByte(ch);
 }
 
 }  // namespace

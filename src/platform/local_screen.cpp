@@ -14,29 +14,39 @@ namespace {
 constexpr unsigned kCursorBytes = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
 bool MovesCursor(uint8_t b) { return b < 14 && ((kCursorBytes >> b) & 1u) != 0; }
 
-// How many of the n bytes, from the first on, are shown as glyphs. Eight
-// bytes at a time while none of them is below 14; in a word that holds one
-// the lowest flagged byte is exact (a borrow only runs upwards), and a byte
-// below 14 that shows a glyph (a tab, a NUL) is passed over.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// The bytes below 14 among eight, each flagged by its top bit. The lowest
+// flagged byte is exact (a borrow only runs upwards); one above it may be
+// flagged without being below 14, never the other way round.
+uint64_t BelowFourteen(const uint8_t* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return (w - kOnes * 14) & ~w & kHighs;
+}
+
+// How many of the n bytes, from the first on, are shown as glyphs. Eight at
+// a time: a word without a byte below 14 is all glyphs, and in one with
+// such bytes each flagged one is looked at (a tab or a NUL shows a glyph
+// too). The last word is the eight bytes that end the text, overlapping
+// the words before it, so no byte is looked at alone.
 int PrintablePrefix(const uint8_t* bytes, int n) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  int i = 0;
-  while (i + 8 <= n) {
-    uint64_t w;
-    std::memcpy(&w, bytes + i, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    const uint64_t below = (w - kOnes * 14) & ~w & kHighs;
-    if (below == 0) {
-      i += 8;
-      continue;
-    }
-    i += std::countr_zero(below) / 8;
-    if (MovesCursor(bytes[i])) return i;
-    ++i;
+  if (n < 8) {
+    int i = 0;
+    while (i < n && !MovesCursor(bytes[i])) ++i;
+    return i;
   }
-  while (i < n && !MovesCursor(bytes[i])) ++i;
-  return i;
+  for (int at = 0;; at += 8) {
+    const bool last = at + 8 >= n;
+    if (last) at = n - 8;
+    for (uint64_t flagged = BelowFourteen(bytes + at); flagged != 0; flagged &= flagged - 1) {
+      const int i = at + std::countr_zero(flagged) / 8;
+      if (MovesCursor(bytes[i])) return i;
+    }
+    if (last) return n;
+  }
 }
 
 // n glyphs into a row's cells, all in attr: a cell is two bytes, the glyph
