@@ -4,8 +4,12 @@
 // socket pair), bytes per second from the first to the last byte that
 // reached the caller; beside the floor, a C program writing the same bytes
 // the door sent to the same kind of line in 4 KB write()s. Rounds alternate.
+// Each door round also gives the processor time the door used (user and
+// system, its start-up included): the door's own cost, which the caller's
+// pace and the other work on the machine move less than the rate.
 //   bench_display_file [rounds]    (default 3)
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,8 +44,15 @@ double Drain(int fd, std::size_t* bytes, std::string* keep) {
   return static_cast<double>(*bytes) / (1 << 20) / (bench::Ms(last - first) / 1000.0);
 }
 
-// The door's round: its rate and the bytes it sent.
-double DoorRound(const std::string& file, std::string* sent) {
+// The processor time a child used, user and system, in milliseconds.
+double CpuMs(const rusage& usage) {
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The door's round: its rate and the bytes it sent; cpuMs gets the
+// processor time the door used, its start-up included.
+double DoorRound(const std::string& file, std::string* sent, double* cpuMs) {
   bench::CallOptions options;
   options.door = "show_file_door";
   options.telnet = false;
@@ -50,7 +61,9 @@ double DoorRound(const std::string& file, std::string* sent) {
   std::size_t bytes = 0;
   sent->clear();
   const double rate = Drain(call.callerFd, &bytes, sent);
-  const int code = bench::Reap(call.pid);
+  rusage usage{};
+  const int code = bench::Reap(call.pid, &usage);
+  *cpuMs = CpuMs(usage);
   if (code != 0 || bytes < kTextSize / 2)
     throw std::runtime_error("the door showed " + std::to_string(bytes) + " bytes, exit code " + std::to_string(code));
   return rate;
@@ -74,18 +87,21 @@ int main(int argc, char** argv) {
   try {
     const std::string dir = bench::TempDir("display");
     std::ofstream(dir + "/BULLETIN.ASC", std::ios::binary) << bench::BulletinText(kTextSize);
-    std::vector<double> door, floor;
+    std::vector<double> door, floor, cpu;
     std::string sent;
     for (int i = 0; i < rounds; ++i) {
-      door.push_back(DoorRound(dir + "/BULLETIN.ASC", &sent));
+      double cpuMs = 0;
+      door.push_back(DoorRound(dir + "/BULLETIN.ASC", &sent, &cpuMs));
+      cpu.push_back(cpuMs);
       std::ofstream(dir + "/sent", std::ios::binary) << sent;
       floor.push_back(FloorRound(dir + "/sent"));
-      std::printf("round %d: door %.2f MB/s, 4 KB writes %.1f MB/s (%zu bytes on the line)\n", i + 1, door.back(),
-                  floor.back(), sent.size());
+      std::printf("round %d: door %.2f MB/s (processor %.1f ms), 4 KB writes %.1f MB/s (%zu bytes on the line)\n", i + 1,
+                  door.back(), cpu.back(), floor.back(), sent.size());
     }
     std::filesystem::remove_all(dir);
     const double d = bench::Median(door), f = bench::Median(floor);
-    std::printf("text file shown to a caller (4 MB, plain socket pair), %s\n", bench::LoadAverage().c_str());
+    std::printf("text file shown to a caller (4 MB, plain socket pair), door processor time %.1f ms (median), %s\n",
+                bench::Median(cpu), bench::LoadAverage().c_str());
     bench::TableLine("text file shown to a caller (ShowTextFile, 4 MB, socketpair)", bench::Format("%.2f MB/s", d),
                      bench::Format("4 KB write()s %.0f MB/s", f), d / f, "0.10 (stretch 0.25)");
   } catch (const std::exception& e) {

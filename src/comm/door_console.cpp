@@ -7,7 +7,9 @@
 // and at the end of the write the handler takes what is left. Every handler
 // run works on a private copy of the buffer and ends with one KeyAvailable,
 // so every write and every line read also polls the keyboards and runs the
-// watchdogs.
+// watchdogs. A poll that found no key stands for the polls that would follow
+// it with nothing in between (the end of a write whose last piece filled the
+// buffer, the first byte of the next piece): one poll per piece.
 #include "comm/door_console.h"
 
 #include <algorithm>
@@ -42,19 +44,30 @@ void WriteLocal(const uint8_t* bytes, std::size_t n) {
   host.EchoLocal(bytes, n);
 }
 
-// The output stream's in-out and flush handler.
-void FlushOutput() {
-  ConsoleWriteBuffer(door.console.outBuffer.data(), door.console.outPos);
-  KeyAvailable();
+bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
+
+void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
+
+// The output stream's in-out and flush handler. With `quiet` a poll just
+// before found no key, nothing else having happened since, and its answer
+// stands for the handler's first poll. Returns the same of its own closing
+// poll: true when it found no key and no stop key has been met.
+bool FlushOutput(bool quiet) {
+  HandleBuffer(door.console.outBuffer.data(), door.console.outPos, quiet);
+  return !KeyAvailable() && !OutputAborted();
 }
 
-// One write operation of n bytes.
-void WriteBytes(const uint8_t* bytes, std::size_t n) {
+// One write operation of n bytes; `quiet` and the answer as FlushOutput's.
+// A write ends with a poll: the one after its last piece. When that piece
+// filled the buffer and its poll found nothing, the empty rest needs no
+// handler run and no second poll of its own.
+bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
   if (!door.console.installed) {
     WriteLocal(bytes, n);
-    return;
+    return false;
   }
   auto& con = door.console;
+  bool handled = false;
   while (n > 0) {
     std::size_t room = static_cast<std::size_t>(comm::kConsoleBufferSize - con.outPos);
     std::size_t take = std::min(n, room);
@@ -62,18 +75,33 @@ void WriteBytes(const uint8_t* bytes, std::size_t n) {
     con.outPos += static_cast<int>(take);
     bytes += take;
     n -= take;
-    if (con.outPos == comm::kConsoleBufferSize) FlushOutput();
+    if (con.outPos == comm::kConsoleBufferSize) {
+      quiet = FlushOutput(quiet);
+      handled = true;
+    }
   }
-  FlushOutput();
+  if (handled && quiet && con.outPos == 0) return true;
+  return FlushOutput(quiet);
 }
+
+// The bytes each filter has taken, nested writes' included. A filter's
+// state changes only when it takes a byte, so what was found out about
+// plain text ahead holds while its count stands.
+uint64_t g_controlSteps = 0;
+uint64_t g_avatarSteps = 0;
 
 // The byte's text after the hook table's output filter (itself without one).
 PString Filtered(uint8_t ch) {
+  ++g_controlSteps;
   if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
   return PString::Char(ch);
 }
 
-bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
+// The byte's text after the AVATAR filter.
+PString AvatarStep(uint8_t b) {
+  ++g_avatarSteps;
+  return AvatarFilter(b);
+}
 
 // Reads the second half of an extended key and drops both.
 void DropExtendedKey() { ReadKey(); }
@@ -135,40 +163,78 @@ void SendAndShow(const PString& text) {
   AnsiRenderRun(text.data(), text.size());
 }
 
-// How many of the n bytes, from the first on, leave both filters as they
-// are and change neither: plain text. Looks at most kPlainWindow bytes, so
-// a piece whose codes stand close together is not scanned to its end again
-// for each code.
-constexpr std::size_t kPlainWindow = 32;
-std::size_t PlainPrefix(const uint8_t* bytes, std::size_t n) {
-  n = std::min(n, kPlainWindow);
-  // The control-code filter first: while it collects a code it answers 0
-  // without looking at the bytes.
-  if (door.hooks.outputFilter != nullptr) {
-    n = door.hooks.outputPlainPrefix != nullptr ? door.hooks.outputPlainPrefix(bytes, n) : 0;
+// Where plain text ends in a piece, for each filter: bytes that leave the
+// filter as they are and change nothing. Each filter is asked about the
+// rest of the piece, and its answer serves until the filter takes a byte
+// (or the place passes it), so the plain bytes of a piece are looked at
+// about once however the two filters' codes fall among them.
+class PlainScan {
+ public:
+  PlainScan(const uint8_t* bytes, std::size_t n) : bytes_(bytes), n_(n) {}
+  // How many bytes from bytes[i] on are plain for both filters.
+  std::size_t At(std::size_t i) {
+    const std::size_t control = ControlEnd(i);
+    return control == i ? 0 : std::min(control, AvatarEnd(i)) - i;
   }
-  return n == 0 ? 0 : AvatarPlainPrefix(bytes, n);
-}
+
+ private:
+  // The control-code filter first: while it collects a code (its backquote
+  // code buffer tells) no byte is plain.
+  std::size_t ControlEnd(std::size_t i) {
+    if (door.hooks.outputFilter == nullptr) return n_;
+    if (!door.codes.codeBuffer.empty()) return i;
+    if (!control_.Holds(i, g_controlSteps)) {
+      const auto ask = door.hooks.outputPlainPrefix;
+      control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), g_controlSteps);
+    }
+    return control_.end;
+  }
+  std::size_t AvatarEnd(std::size_t i) {
+    if (!avatar_.Holds(i, g_avatarSteps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), g_avatarSteps);
+    return avatar_.end;
+  }
+
+  // One filter's answer: bytes [from, end) plain, while its count is steps.
+  struct Answer {
+    std::size_t from = 0, end = 0;
+    uint64_t steps = 0;
+    bool known = false;
+    bool Holds(std::size_t i, uint64_t now) const { return known && steps == now && i >= from && i < end; }
+    void Set(std::size_t at, std::size_t to, uint64_t now) {
+      from = at;
+      end = to;
+      steps = now;
+      known = true;
+    }
+  };
+
+  const uint8_t* bytes_;
+  std::size_t n_;
+  Answer control_, avatar_;
+};
 
 // Plain bytes of a piece gathered in order, so that they reach the caller's
-// port and the local screen as one run each.
+// port and the local screen as one run each. Every byte that is not plain
+// flushes the run first, so a run is always one stretch of the piece: it is
+// kept as where it starts and how long it is.
 class PlainRun {
  public:
+  // n more bytes, those right after the run (or the first of a new one).
   void Add(const uint8_t* bytes, std::size_t n) {
-    std::memcpy(bytes_.data() + n_, bytes, n);
+    if (n_ == 0) bytes_ = bytes;
     n_ += n;
   }
   // Sends and shows the run; false when there was none.
   bool Flush() {
     if (n_ == 0) return false;
-    SendBytes(bytes_.data(), n_);
-    AnsiRenderRun(bytes_.data(), n_);
+    SendBytes(bytes_, n_);
+    AnsiRenderRun(bytes_, n_);
     n_ = 0;
     return true;
   }
 
  private:
-  std::array<uint8_t, comm::kConsoleBufferSize> bytes_;
+  const uint8_t* bytes_ = nullptr;
   std::size_t n_ = 0;
 };
 
@@ -299,7 +365,13 @@ PString ReadLn(uint8_t maxLength) {
   return line;
 }
 
-void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
+void ConsoleWriteBuffer(const uint8_t* bytes, int n) { HandleBuffer(bytes, n, false); }
+
+bool WritePiece(const uint8_t* bytes, std::size_t n, bool quiet) { return WriteBytes(bytes, n, quiet); }
+
+namespace {
+
+void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   // Work on a copy of our own and empty the stream's buffer first: text
   // written while this runs (a hot key started by the poll, an AVATAR
   // repeat pattern) starts a fresh buffer and leaves this one alone.
@@ -321,8 +393,10 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
   // the bytes after it, while they are plain text, are served by that
   // answer, and the poll asks again after a key, after a byte that went
   // through the filters, and after the run gathered so far has gone out.
+  // The poll that ended the piece before, when quiet, is such a poll.
   PlainRun run;
-  bool pollDue = true;
+  PlainScan scan(copy.data(), static_cast<std::size_t>(n));
+  bool pollDue = !quiet;
   for (int i = 0; i < n;) {
     if (OutputAborted()) break;  // nothing more of the piece is shown
     const bool polling = !door.console.abortKeys.empty();
@@ -331,7 +405,7 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
       pollDue = KeyAvailable();
       if (pollDue) CheckAbortKey();
     }
-    std::size_t plain = PlainPrefix(copy.data() + i, static_cast<std::size_t>(n - i));
+    std::size_t plain = scan.At(static_cast<std::size_t>(i));
     if (plain > 0) {
       // Plain text, the common case; after a key the next byte polls again.
       if (polling && pollDue) plain = 1;
@@ -351,7 +425,7 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
       continue;
     }
     pollDue = true;
-    PString passed = AvatarFilter(b);
+    PString passed = AvatarStep(b);
     PString shown;
     for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
     SendAndShow(shown);
@@ -359,6 +433,8 @@ void ConsoleWriteBuffer(const uint8_t* bytes, int n) {
   run.Flush();
   door.console.outPos = 0;
 }
+
+}  // namespace
 
 void SetAbortKeys(const PString& keys) {
   door.console.abortKeys = keys;

@@ -11,6 +11,7 @@
 // and its collecting state left alone).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -32,6 +33,13 @@ PString ReadLn(uint8_t maxLength = 255);
 
 // The output handler on one buffer of at most 128 bytes (exposed for tests).
 void ConsoleWriteBuffer(const uint8_t* bytes, int n);
+// One write operation of n bytes, for a caller that writes piece after
+// piece (a text file shown). With `quiet` the write before it, with nothing
+// in between, ended with a poll that found no key: that answer stands for
+// this write's first poll. Returns whether this write's closing poll found
+// no key and no stop key has been met, which then stands for the caller's
+// own next poll (AbortRequested would answer false) and the next write's.
+bool WritePiece(const uint8_t* bytes, std::size_t n, bool quiet);
 
 void SetAbortKeys(const PString& keys);
 bool AbortRequested();

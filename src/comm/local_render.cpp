@@ -209,7 +209,32 @@ void AnsiFinal(uint8_t ch) {
   }
 }
 
-void AnsiEscapeByte(uint8_t ch) {
+// A digit or ";" of a sequence's parameters; false for any other byte.
+inline bool AnsiParameterByte(uint8_t ch) {
+  auto& r = door.render;
+  if (ch >= '0' && ch <= '9') {
+    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
+    if (r.ansiParamIndex > kMaxParams) return true;  // past the 100th: ignored
+    uint8_t& p = Param(r.ansiParamIndex);
+    uint8_t d = static_cast<uint8_t>(ch - '0');
+    if (p < 25 || (p == 25 && d < 6)) {
+      p = static_cast<uint8_t>(p * 10 + d);
+    } else {
+      r.ansiInEscape = false;  // above 255: the sequence is dropped
+    }
+    return true;
+  }
+  if (ch == ';') {
+    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
+    if (r.ansiParamIndex <= kMaxParams) ++r.ansiParamIndex;
+    if (r.ansiParamIndex <= kMaxParams) Param(r.ansiParamIndex) = 0;
+    return true;
+  }
+  return false;
+}
+
+// The "[" that opens the parameters, or the final byte.
+void AnsiControlByte(uint8_t ch) {
   auto& r = door.render;
   if (ch == '[') {
     // Each parameter is cleared when the sequence reaches it, the first two
@@ -219,26 +244,13 @@ void AnsiEscapeByte(uint8_t ch) {
     Param(2) = 0;
     return;
   }
-  if (ch >= '0' && ch <= '9') {
-    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
-    if (r.ansiParamIndex > kMaxParams) return;  // past the 100th: ignored
-    uint8_t& p = Param(r.ansiParamIndex);
-    uint8_t d = static_cast<uint8_t>(ch - '0');
-    if (p < 25 || (p == 25 && d < 6)) {
-      p = static_cast<uint8_t>(p * 10 + d);
-    } else {
-      r.ansiInEscape = false;  // above 255: the sequence is dropped
-    }
-    return;
-  }
-  if (ch == ';') {
-    if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
-    if (r.ansiParamIndex <= kMaxParams) ++r.ansiParamIndex;
-    if (r.ansiParamIndex <= kMaxParams) Param(r.ansiParamIndex) = 0;
-    return;
-  }
   r.ansiInEscape = false;
   AnsiFinal(ch);
+}
+
+// One byte of a sequence after its ESC.
+inline void AnsiEscapeByte(uint8_t ch) {
+  if (!AnsiParameterByte(ch)) AnsiControlByte(ch);
 }
 
 }  // namespace
@@ -249,13 +261,12 @@ bool AvatarPassesThrough(uint8_t b) {
 
 std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
   if (!door.render.avatarPending.empty()) return 0;
-  // The commands start with a control character up to ^Y: the words
-  // without one are passed over whole.
-  for (std::size_t i = 0; i < n;) {
+  // The commands start with a control character up to ^Y: the scan passes
+  // over the bytes above those and stops at each one below, such as a line
+  // end, to look at it.
+  for (std::size_t i = 0; i < n; ++i) {
     i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlY + 1, kCtrlY);
-    for (const std::size_t word = std::min(n, i + 8); i < word; ++i) {
-      if (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY) return i;
-    }
+    if (i < n && (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY)) return i;
   }
   return n;
 }
@@ -302,10 +313,21 @@ void AnsiRender(uint8_t ch) {
 }
 
 void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
+  auto& r = door.render;
   std::size_t i = 0;
   while (i < n) {
-    if (door.render.ansiInEscape || door.term.avatarInsert || bytes[i] == kEsc) {
-      AnsiRender(bytes[i++]);
+    if (door.term.avatarInsert) {
+      AnsiRender(bytes[i++]);  // each character makes room for itself first
+      continue;
+    }
+    if (bytes[i] == kEsc) {
+      r.ansiInEscape = true;  // inside a sequence too: it starts again
+      ++i;
+      continue;
+    }
+    if (r.ansiInEscape) {
+      // A sequence's bytes up to its final byte, without leaving this loop.
+      while (i < n && r.ansiInEscape && bytes[i] != kEsc) AnsiEscapeByte(bytes[i++]);
       continue;
     }
     const void* esc = std::memchr(bytes + i, kEsc, n - i);

@@ -1,9 +1,68 @@
 #include "platform/local_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <numeric>
 
 namespace platform {
+
+namespace {
+
+// The bytes that move the cursor instead of showing a glyph: BEL, BS, LF, CR.
+constexpr unsigned kCursorBytes = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
+bool MovesCursor(uint8_t b) { return b < 14 && ((kCursorBytes >> b) & 1u) != 0; }
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// The bytes below 14 among eight, each flagged by its top bit. The lowest
+// flagged byte is exact (a borrow only runs upwards); one above it may be
+// flagged without being below 14, never the other way round.
+uint64_t BelowFourteen(const uint8_t* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return (w - kOnes * 14) & ~w & kHighs;
+}
+
+// How many of the n bytes, from the first on, are shown as glyphs. Eight at
+// a time: a word without a byte below 14 is all glyphs, and in one with
+// such bytes each flagged one is looked at (a tab or a NUL shows a glyph
+// too). The last word is the eight bytes that end the text, overlapping
+// the words before it, so no byte is looked at alone.
+int PrintablePrefix(const uint8_t* bytes, int n) {
+  if (n < 8) {
+    int i = 0;
+    while (i < n && !MovesCursor(bytes[i])) ++i;
+    return i;
+  }
+  for (int at = 0;; at += 8) {
+    const bool last = at + 8 >= n;
+    if (last) at = n - 8;
+    for (uint64_t flagged = BelowFourteen(bytes + at); flagged != 0; flagged &= flagged - 1) {
+      const int i = at + std::countr_zero(flagged) / 8;
+      if (MovesCursor(bytes[i])) return i;
+    }
+    if (last) return n;
+  }
+}
+
+// n glyphs into a row's cells, all in attr: a cell is two bytes, the glyph
+// first, so each is stored whole.
+void StoreCells(Cell* cells, const uint8_t* __restrict bytes, int n, uint8_t attr) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+  auto* __restrict out = reinterpret_cast<uint8_t*>(cells);
+  const uint16_t high = static_cast<uint16_t>(attr << 8);
+  for (int k = 0; k < n; ++k) {
+    uint16_t cell = static_cast<uint16_t>(bytes[k] | high);
+    if constexpr (std::endian::native == std::endian::big) cell = static_cast<uint16_t>((cell >> 8) | (cell << 8));
+    std::memcpy(out + 2 * k, &cell, 2);
+  }
+}
+
+}  // namespace
 
 void LocalScreen::Reset() {
   cells_.fill(Cell{});
@@ -105,13 +164,8 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
       // one stretch; the byte that reaches the row's end, or one that moves
       // the cursor otherwise, takes the way below.
       const int fits = std::min(n - i, window_.right - col_);
-      Cell* cells = Row(row_) + (col_ - 1);
-      int k = 0;
-      for (; k < fits; ++k) {
-        const uint8_t b = bytes[i + k];
-        if (b == 7 || b == 8 || b == 10 || b == 13) break;
-        cells[k] = Cell{b, attr};
-      }
+      const int k = PrintablePrefix(bytes + i, fits);
+      StoreCells(Row(row_) + (col_ - 1), bytes + i, k, attr);
       col_ += k;
       i += k;
       if (i == n) break;
@@ -165,7 +219,7 @@ void LocalScreen::ClrScr(uint8_t attr) {
 }
 
 void LocalScreen::ClrEol(uint8_t attr) {
-  for (int c = col_; c <= window_.right; ++c) Row(row_)[c - 1] = Cell{' ', attr};
+  if (col_ <= window_.right) std::fill_n(Row(row_) + col_ - 1, window_.right - col_ + 1, Cell{' ', attr});
   Touch();
 }
 

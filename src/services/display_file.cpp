@@ -217,22 +217,27 @@ uint8_t DisplayFile(const PString& name, const PString& abortKeys, bool paged) {
   std::array<uint8_t, kBlock> buf{};
   std::size_t start = 0, end = 0;  // the bytes of buf not yet written
   uint8_t line = 1, col = 1;
+  // The last piece's closing poll found no key and met no stop key: with
+  // nothing but the file's read since, it answers the stop-key check before
+  // the next piece and that piece's first poll.
+  bool quiet = false;
   for (;;) {
     if (file.AtEnd() && start == end) break;
-    if (!abortKeys.empty() && AbortRequested()) break;
+    if (!abortKeys.empty() && !quiet && AbortRequested()) break;
     if (start == end) {
       start = 0;
       end = file.Read(buf.data(), buf.size());
     }
     if (!paged) {
-      Write(PString::FromBytes(buf.data() + start, end - start));
+      quiet = WritePiece(buf.data() + start, end - start, quiet);
       start = end;
       continue;
     }
     std::size_t stop = ScanPage(buf.data(), start, end, line, col, screenLength);
-    if (stop > start) Write(PString::FromBytes(buf.data() + start, stop - start));
+    if (stop > start) quiet = WritePiece(buf.data() + start, stop - start, quiet);
     start = stop;
     if (line != screenLength) continue;
+    quiet = false;
     Answer a = MorePrompt(prompt);
     if (a == Answer::kContinue) line = 1;
     if (a == Answer::kNonStop) {

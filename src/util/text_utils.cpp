@@ -74,29 +74,33 @@ PString AddBackslash(const PString& path) {
   return p;
 }
 
-uint8_t UpCaseChar(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 32);
-  switch (ch) {
-    case 129: return 154;  // u-umlaut
-    case 130: return 144;  // e-acute
-    case 132: return 142;  // a-umlaut
-    case 134: return 143;  // a-ring
-    case 135: return 128;  // c-cedilla
-    case 145: return 146;  // ae ligature
-    case 148: return 153;  // o-umlaut
-    case 164: return 165;  // n-tilde
-    default: return ch;
-  }
-}
-
 PString UpperCase(const PString& s) {
   PString out = s;
   for (std::size_t i = 0; i < out.size(); ++i) out.at(i) = UpCaseChar(out[i]);
   return out;
 }
 
+namespace {
+
+// A number's text without its blanks on either side, looked at in place.
+class Trimmed {
+ public:
+  explicit Trimmed(const PString& s) : bytes_(s.data()), end_(s.size()) {
+    while (end_ > 0 && IsBlank(bytes_[end_ - 1])) --end_;
+    while (begin_ < end_ && IsBlank(bytes_[begin_])) ++begin_;
+  }
+  std::size_t size() const { return end_ - begin_; }
+  uint8_t operator[](std::size_t i) const { return bytes_[begin_ + i]; }
+
+ private:
+  const uint8_t* bytes_;
+  std::size_t begin_ = 0, end_;
+};
+
+}  // namespace
+
 int32_t StrToInt(const PString& s) {
-  const PString t = Trim(s);
+  const Trimmed t(s);
   std::size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) {

@@ -2,6 +2,7 @@
 // state and no host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "util/pstring.h"
@@ -21,7 +22,21 @@ PString Trim(const PString& s);
 // The trimmed path with a separator appended unless empty or already ending
 // in a separator or ":". A path that uses "/" gets "/", others a backslash.
 PString AddBackslash(const PString& path);
-uint8_t UpCaseChar(uint8_t ch);
+// The upper case of a CP437 character: ASCII letters and the eight accented
+// letters that have one; every other character is itself. A table: the
+// output filters ask for every byte of a code.
+namespace textutils {
+inline constexpr std::array<uint8_t, 256> kUpperCase = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  // u-umlaut, e-acute, a-umlaut, a-ring, c-cedilla, ae ligature, o-umlaut, n-tilde
+  constexpr uint8_t kPairs[][2] = {{129, 154}, {130, 144}, {132, 142}, {134, 143},
+                                   {135, 128}, {145, 146}, {148, 153}, {164, 165}};
+  for (const auto& p : kPairs) t[p[0]] = p[1];
+  return t;
+}();
+}  // namespace textutils
+inline uint8_t UpCaseChar(uint8_t ch) { return textutils::kUpperCase[ch]; }
 PString UpperCase(const PString& s);
 // Signed 32-bit value of the trimmed text ("$" for hex); 0 when invalid.
 int32_t StrToInt(const PString& s);

@@ -286,7 +286,9 @@ TEST_F(DisplayFileTest, WaitsForTheCallersOutput) {
 // A text file reaches the caller's port in runs, not a driver call per
 // byte, with stop keys set or not and with the page count running or not;
 // the caller gets the file's bytes exactly and the local screen ends on its
-// last line.
+// last line. The keys are polled once per 128-byte piece: the piece's
+// closing poll, when it found no key, answers the stop-key check before the
+// next piece; a few more polls come at the display's start and end.
 TEST_F(DisplayFileTest, ALongFileGoesToThePortInRunsNotByteByByte) {
   const std::string text = Lines("Rumour line \xb0\xb1\xb2 the quick brown fox jumps over the lazy dog ", 512);
   ASSERT_GT(text.size(), 32000u);
@@ -302,8 +304,12 @@ TEST_F(DisplayFileTest, ALongFileGoesToThePortInRunsNotByteByByte) {
     door.exitInfo.Set(exitinfo::screenLength, 0);  // the page count runs, no pause comes
     host_.ClearSent();
     const int sendsBefore = host_.FossilSendCalls(), callsBefore = host_.FossilCalls();
+    const int pollsBefore = host_.LocalKeyChecks();
     EXPECT_EQ(DisplayFile(PString("LONG"), PString(c.stopKeys), c.paged), 0);
     EXPECT_EQ(host_.Sent(), text);
+    const int pieces = static_cast<int>((text.size() + 127) / 128), polls = host_.LocalKeyChecks() - pollsBefore;
+    EXPECT_GE(polls, pieces);
+    EXPECT_LE(polls, pieces + 6);
     EXPECT_LE(host_.FossilSendCalls() - sendsBefore, static_cast<int>(text.size() / 64));
     EXPECT_LE(host_.FossilCalls() - callsBefore, static_cast<int>(text.size() / 8));
     EXPECT_TRUE(Shows("Rumour line \xb0\xb1\xb2 the quick brown fox jumps over the lazy dog 512\n"));

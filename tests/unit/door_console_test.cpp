@@ -10,7 +10,9 @@
 #include "comm/door_console.h"
 #include "comm/key_input.h"
 #include "support/console_fixture.h"
+#include "support/piece_mix.h"
 #include "core/door_state.h"
+#include "door/door_hooks.h"
 
 namespace {
 
@@ -160,6 +162,81 @@ TEST_F(ConsoleTest, OnlyAPieceThatBeginsWithTheCodeIsCentred) {
   EXPECT_EQ(Row(row).find('f'), 30u) << Row(row);
 }
 
+// Every write ends with a key poll, and a long one polls once per 128-byte
+// piece: a poll that found no key answers for the end of a write whose last
+// piece filled the buffer and for the first byte of the next piece. With
+// stop keys set the keyboards are also polled before the write's first byte.
+TEST_F(ConsoleTest, AWritePollsTheKeysOncePerPiece) {
+  const struct {
+    std::size_t length;
+    const char* stopKeys;
+    int polls;
+  } cases[] = {{0, "", 1},   {5, "", 1},   {128, "", 1},   {300, "", 3},   {640, "", 5},
+               {0, "sS", 1}, {5, "sS", 2}, {128, "sS", 2}, {300, "sS", 4}, {640, "sS", 6}};
+  StartCaller();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " bytes, stop keys \"" + c.stopKeys + "\"");
+    door.console.abortKeys = PString(c.stopKeys);
+    host_.ClearSent();
+    const std::string text(c.length, 'x');
+    const int before = host_.LocalKeyChecks();
+    Write(std::string_view(text));
+    EXPECT_EQ(host_.LocalKeyChecks() - before, c.polls);
+    EXPECT_EQ(host_.Sent(), text);
+  }
+}
+
+// ---- Plain text and codes in one piece -----------------------------------------
+
+// What a text leaves on both sides: the caller's bytes, the local screen and
+// cursor, and the colour both sides are in.
+struct Shown {
+  std::string sent;
+  platform::LocalScreen::CellArray cells;
+  int col, row;
+  uint8_t localAttr, remoteAttr;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+// A text of plain words and lines among backquote codes (whole, broken off,
+// doubled), the caller and system codes, AVATAR commands (a repeat pattern
+// with a code of each filter inside it among them) and ANSI sequences.
+std::string CodeMix(uint32_t seed) {
+  return testtext::PieceMix(
+      {"the quick brown fox ", "jumps\r\n", "\xb0\xb1\xdb", "`F14:", "`B3:", "`A31:", "`X+2:", "`Y-1:",
+       "`G10,5:", "`D65,3:", "``", "`H:", "`L:", "`E:", "`Q", "`F", "4:", "\x0b[1F", "\x06A", "\x0b\\",
+       "\x16\x01\x1e", "\x16\x07", "\x19*\x05", "\x16\x19\x08" "a`F2:\x19" "b\x02" "\x02", "\x16\x08\x05\x0a",
+       "\x16\x02", "\x1b[1;33m", "\x1b[5;5H", "\x1b[K", "\x0c", "`", "|"},
+      3000, seed);
+}
+
+class CodeMixWrites : public ConsoleTest, public ::testing::WithParamInterface<int> {
+ protected:
+  Shown ShowWritten(const std::string& text, std::size_t at_a_time) {
+    ResetDoor();
+    door.exitInfo.Set(exitinfo::statusLine, 10);
+    StartCaller(true, true);
+    Scr().Reset();
+    host_.ClearSent();
+    door.term.localAttr = door.term.remoteAttr = 0x07;
+    for (std::size_t at = 0; at < text.size(); at += at_a_time) Write(std::string_view(text).substr(at, at_a_time));
+    return {host_.Sent(), Scr().Cells(), Scr().CursorCol(), Scr().CursorRow(), door.term.localAttr,
+            door.term.remoteAttr};
+  }
+};
+
+// Written in long writes (128-byte pieces whose plain stretches go as runs
+// between the codes of both filters) a text shows exactly what it shows
+// written a byte at a time, on both sides.
+TEST_P(CodeMixWrites, ALongWriteShowsWhatItsBytesShowOneAtATime) {
+  const std::string text = CodeMix(static_cast<uint32_t>(GetParam()));
+  const Shown bytewise = ShowWritten(text, 1);
+  EXPECT_TRUE(ShowWritten(text, PString::kCapacity) == bytewise);
+  EXPECT_TRUE(ShowWritten(text, 1000) == bytewise);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CodeMixWrites, ::testing::Range(1, 7));
+
 // ---- Abort keys -------------------------------------------------------------
 
 class AbortKeysTest : public ConsoleTest {
@@ -306,6 +383,38 @@ TEST_F(ConsoleTest, AHotKeyWritingDuringALongWriteLosesAndDoublesNothing) {
   for (int r = 1; r <= 4; ++r) shown += Row(r);
   EXPECT_EQ(shown.substr(0, want.size()), want);
   EXPECT_EQ(shown.find_first_not_of(' ', want.size()), std::string::npos);
+}
+
+// A hot key run by a poll in the middle of a piece may leave either filter
+// collecting a code; the piece's bytes after the poll are then taken into
+// that code, not shown as the plain text they were before it.
+TEST_F(ConsoleTest, AHotKeyLeavingACodeOpenTakesTheBytesAfterIt) {
+  StartCaller();
+  door.hooks.hotKeys[35] = WritingHotKey;
+  door.console.abortKeys = PString("sS");
+  const struct {
+    const char* hotKey;
+    const char* text;
+    int col, row;       // where 'Z' is shown
+    uint8_t attr;       // and in which colour
+  } cases[] = {
+      {"\x0b[", "a1EbcZ", 4, 1, 0x1E},             // a colour code's two digits
+      {"\x16", "a\x08\x05\x0aZ", 10, 5, 0x07},   // an AVATAR cursor move
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Scr().Reset();
+    door.term.localAttr = door.term.remoteAttr = 0x07;
+    hotKeyText = c.hotKey;
+    // Two keys that are not stop keys, then the hot key: the poll before
+    // the first byte and the read of its key take those two, so the poll
+    // before the second byte runs the hot key.
+    host_.TypeLocal("xy");
+    host_.LocalExtendedKey(35);
+    Write(std::string_view(c.text));
+    EXPECT_EQ(Scr().At(1, 1).ch, 'a');
+    EXPECT_EQ(Scr().At(c.col, c.row), (platform::Cell{'Z', c.attr}));
+  }
 }
 
 TEST_F(ConsoleTest, ARepeatPatternAcrossAPieceBoundaryLosesAndDoublesNothing) {

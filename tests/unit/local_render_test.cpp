@@ -4,6 +4,7 @@
 // an ANSI caller connected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "comm/local_render.h"
 #include "core/door_state.h"
 #include "support/console_fixture.h"
+#include "support/piece_mix.h"
 
 namespace {
 
@@ -396,5 +398,62 @@ TEST_F(RenderTest, SequencesSplitAcrossWritesComplete) {
   Put("mY");
   EXPECT_EQ(Scr().At(1, 1), (platform::Cell{'Y', 0x0E}));
 }
+
+// What the local renderer leaves behind: the screen, the cursor, both
+// attributes and the sequence being collected.
+struct Rendered {
+  platform::LocalScreen::CellArray cells;
+  int col, row;
+  uint8_t localAttr, remoteAttr;
+  bool inEscape;
+  uint8_t paramIndex, savedColumn, savedRow;
+  friend bool operator==(const Rendered&, const Rendered&) = default;
+};
+
+// A text of ANSI sequences (some cut short, some with too many or too large
+// parameters, an ESC inside one), glyphs and cursor bytes.
+std::string AnsiMix(uint32_t seed) {
+  return testtext::PieceMix(
+      {"\x1b[", "\x1b", ";", "0", "1", "2", "3", "4", "5", "7", "9", "m", "H", "f", "A", "B", "C", "D", "J", "K",
+       "L", "M", "s", "u", "n", "@", "[", "abc", " ", "\r\n", "\n", "\r", "\b", "\a", "\xb1\xdb", "\x1b[2J",
+       "\x1b[1;33;44m", "\x1b[0m", "\x1b[12;40H", "\x1b[300m", "\x1b[K", "\x1b[5A"},
+      4000, seed);
+}
+
+class RunRendering : public RenderTest, public ::testing::WithParamInterface<int> {
+ protected:
+  Rendered Snap() {
+    const auto& r = door.render;
+    return {Scr().Cells(), Scr().CursorCol(), Scr().CursorRow(), door.term.localAttr, door.term.remoteAttr,
+            r.ansiInEscape, r.ansiParamIndex, r.ansiSavedColumn, r.ansiSavedRow};
+  }
+  void Restart(bool insert) {
+    Scr().Reset();
+    Scr().SetWindow(1, 1, 80, 23);
+    door.render = comm::RenderState{};
+    door.term.localAttr = door.term.remoteAttr = 0x07;
+    door.term.avatarInsert = insert;
+  }
+};
+
+// Runs of any length (a sequence split anywhere) show what the same bytes
+// show one at a time, in insert mode too.
+TEST_P(RunRendering, ARunShowsWhatItsBytesShowOneAtATime) {
+  const std::string text = AnsiMix(static_cast<uint32_t>(GetParam()));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  for (bool insert : {false, true}) {
+    Restart(insert);
+    for (uint8_t b : text) AnsiRender(b);
+    const Rendered bytewise = Snap();
+    Restart(insert);
+    for (std::size_t at = 0, len = 1; at < text.size(); at += len, len = len * 7 % 131 + 1) {
+      len = std::min(len, text.size() - at);
+      AnsiRenderRun(bytes + at, len);
+    }
+    EXPECT_TRUE(Snap() == bytewise) << "insert mode " << insert;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RunRendering, ::testing::Range(1, 9));
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -61,6 +62,50 @@ TEST(LocalScreen, CarriageReturnAfterTheLastCellDoesNotScroll) {
   EXPECT_EQ(Row(s, 1), std::string(80, 'z'));
   EXPECT_EQ(s.CursorCol(), 1);
   EXPECT_EQ(s.CursorRow(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's state after a text: every cell, the cursor and the bells.
+struct Picture {
+  LocalScreen::CellArray cells;
+  int col, row;
+  uint32_t bells;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+Picture Snap(const LocalScreen& s) { return {s.Cells(), s.CursorCol(), s.CursorRow(), s.Bells()}; }
+
+// A text of glyphs and the bytes that move the cursor, long enough to wrap
+// and scroll its window many times over.
+std::string CursorText(uint32_t seed) {
+  static const std::string kBytes = std::string("\a\b\n\r\t\x1b\x00\xb0\xdb", 9) + "abcXYZ 09";
+  std::string text;
+  for (int i = 0; i < 6000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += kBytes[(seed >> 16) % kBytes.size()];
+  }
+  return text;
+}
+
+// Runs of every length show what the same bytes show one at a time, in a
+// window of the whole screen and in narrower ones.
+TEST(LocalScreen, ARunShowsWhatItsBytesShowOneAtATime) {
+  const platform::Window windows[] = {{1, 1, 80, 25}, {1, 1, 80, 23}, {5, 3, 40, 10}, {80, 25, 80, 25}, {1, 1, 1, 25}};
+  uint32_t seed = 7;
+  for (const auto& w : windows) {
+    const std::string text = CursorText(seed++);
+    LocalScreen bytewise, runs;
+    for (LocalScreen* s : {&bytewise, &runs}) s->SetWindow(w.left, w.top, w.right, w.bottom);
+    for (char c : text) bytewise.WriteChar(static_cast<uint8_t>(c), 0x1E);
+    for (std::size_t at = 0, len = 1; at < text.size(); at += len, len = len % 97 + 1) {
+      len = std::min(len, text.size() - at);
+      runs.Write(reinterpret_cast<const uint8_t*>(text.data() + at), static_cast<int>(len), 0x1E);
+    }
+    EXPECT_TRUE(Snap(bytewise) == Snap(runs)) << "window " << w.left << "," << w.top << "-" << w.right << "," << w.bottom;
+  }
 }
 
 }  // namespace

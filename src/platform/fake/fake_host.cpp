@@ -196,7 +196,10 @@ void FakeHost::TypeLocal(const std::string& text) {
   LocalKeysAt(elapsed_ms_, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-bool FakeHost::LocalKeyPressed() { return !impl_->keys.empty() && impl_->keys.front().at <= elapsed_ms_; }
+bool FakeHost::LocalKeyPressed() {
+  ++key_checks_;
+  return !impl_->keys.empty() && impl_->keys.front().at <= elapsed_ms_;
+}
 
 uint8_t FakeHost::LocalReadKey() {
   while (!LocalKeyPressed()) {

@@ -63,6 +63,7 @@ class FakeHost : public Host {
   int FossilCalls() const { return fossil_calls_; }  // every serial-driver call
   int FossilSendCalls() const { return send_calls_; }  // FossilSend and FossilSendBlock calls
   int FileReadCalls() const { return read_calls_; }  // ReadFile calls, every handle
+  int LocalKeyChecks() const { return key_checks_; }  // LocalKeyPressed calls (one in each key poll)
   // Inherited descriptors: what InheritedDescriptor says of fd (default: not open).
   void SetDescriptor(int fd, DescriptorKind kind);
   // What MapPortToDescriptor was last told for a port (fd -1: nothing).
@@ -189,6 +190,7 @@ class FakeHost : public Host {
   int init_count_ = 0, deinit_count_ = 0, dtr_lowered_ = 0, purges_ = 0, breaks_ = 0, fossil_calls_ = 0;
   int send_calls_ = 0;
   int read_calls_ = 0;
+  int key_checks_ = 0;
   CallerTerminal caller_terminal_;
   CallerEmulation asked_emulation_ = CallerEmulation::kPlain;
   int terminal_questions_ = 0;
