@@ -40,6 +40,13 @@ bool StartsTheDoor(const e2e::SyscallEvent& e) {
 TEST(DoorNodeCallWorkE2E, DropFilesWrittenInPlaceAndTheDoorSpawned) {
   ASSERT_FALSE(e2e::ProgramOnPath("strace").empty()) << "strace is needed (scripts/deps installs it)";
   const std::string root = e2e::FreshDir("node-work");
+  struct Removed {
+    std::string dir;
+    ~Removed() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removed{root};
   fs::create_directories(root + "/bin");
   fs::copy_file(e2e::BinDir() + "/rumour", root + "/bin/rumour");
   fs::copy_file(e2e::BinDir() + "/door-node", root + "/bin/door-node");
@@ -103,10 +110,11 @@ TEST(DoorNodeCallWorkE2E, DropFilesWrittenInPlaceAndTheDoorSpawned) {
             }),
             0);
   EXPECT_EQ(e2e::CountIf(calls, StartsTheDoor), 2);
+  // vfork, or a clone that shares the memory and waits for the exec.
   EXPECT_EQ(e2e::CountIf(calls,
                          [](const e2e::SyscallEvent& e) {
-                           return StartsTheDoor(e) && e.args.find("CLONE_VM") != std::string::npos &&
-                                  e.args.find("CLONE_VFORK") != std::string::npos;
+                           return e.name == "vfork" || (StartsTheDoor(e) && e.args.find("CLONE_VM") != std::string::npos &&
+                                                        e.args.find("CLONE_VFORK") != std::string::npos);
                          }),
             2);
 }

@@ -4,8 +4,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +52,33 @@ std::vector<std::string> DoorEnvironment(const std::vector<std::string>& set) {
   return env;
 }
 
+// The door's process between the vfork and its exec, on door-node's memory:
+// system calls only, and nothing of door-node's changed but *error (why the
+// door could not be started). The connection becomes descriptor 3, standard
+// input and output /dev/null; everything else door-node holds is closed on
+// exec (the connection's own descriptor too).
+[[noreturn]] void BecomeDoor(const char* program, char* const* argv, char* const* envp, int sock, const char* dir,
+                             const sigset_t* mask, volatile int* error) {
+  // door-node ignores SIGPIPE, which an exec would hand on; its handlers for
+  // SIGINT and SIGTERM must not run here before the exec.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &dfl, nullptr);
+  ::sigaction(SIGINT, &dfl, nullptr);
+  ::sigaction(SIGTERM, &dfl, nullptr);
+  bool ok = sock == kDoorLineDescriptor ? ::fcntl(sock, F_SETFD, 0) == 0
+                                        : ::dup2(sock, kDoorLineDescriptor) == kDoorLineDescriptor;
+  const int null = ok ? ::open("/dev/null", O_RDWR) : -1;
+  ok = null >= 0 && ::dup2(null, 0) == 0 && ::dup2(null, 1) == 1 && ::chdir(dir) == 0;
+  if (null > kDoorLineDescriptor) ::close(null);
+  if (ok) {
+    ::sigprocmask(SIG_SETMASK, mask, nullptr);
+    ::execve(program, argv, envp);
+  }
+  *error = errno != 0 ? errno : EIO;
+  _exit(127);
+}
+
 }  // namespace
 
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
@@ -79,36 +106,23 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   if (argument) argv.push_back(dropPath.data());
   argv.push_back(nullptr);
 
-  // Spawned, not forked: the door's process shares door-node's memory until
+  // vforked, not forked: the door's process shares door-node's memory until
   // its exec instead of copying door-node's page tables for a child that
-  // only execs. The connection becomes descriptor 3 (a copy first when it
-  // is 3 already, so the move clears close-on-exec), standard input and
-  // output /dev/null; everything else door-node holds is closed on exec.
-  int line = sock;
-  if (sock == kDoorLineDescriptor) line = ::fcntl(sock, F_DUPFD_CLOEXEC, kDoorLineDescriptor + 1);
-  if (line < 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attr);
-  ::posix_spawn_file_actions_adddup2(&actions, line, kDoorLineDescriptor);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, 0, 1);
-  ::posix_spawn_file_actions_addchdir_np(&actions, tree.nodeDirs[node - 1].c_str());
-  // door-node ignores SIGPIPE, which an exec would hand on; its handlers
-  // for SIGINT and SIGTERM end at the exec by themselves.
-  sigset_t defaults;
-  ::sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGINT, SIGTERM}) ::sigaddset(&defaults, signal);
-  ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attr);
-  if (line != sock) ::close(line);
-  if (error != 0) {
-    errno = error;
+  // only execs (and, unlike posix_spawn, makes no pass over every signal's
+  // handler: door-node has three). Every signal is held meanwhile, so no
+  // handler of door-node's runs in the child on door-node's memory.
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &old);
+  volatile int error = 0;
+  const pid_t pid = ::vfork();
+  if (pid == 0) BecomeDoor(program.c_str(), argv.data(), envp.data(), sock, tree.nodeDirs[node - 1].c_str(), &old, &error);
+  const int childError = error;  // the child has exec'd or ended: what it said is in place
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return -1;
+  if (childError != 0) {
+    ::waitpid(pid, nullptr, 0);
+    errno = childError;
     return -1;
   }
   return pid;
