@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,12 +110,20 @@ TEST(DoorNodeCallWorkE2E, DropFilesWrittenInPlaceAndTheDoorSpawned) {
               return e.name == "openat" && e.args.find("O_TRUNC") != std::string::npos;
             }),
             0);
-  EXPECT_EQ(e2e::CountIf(calls, StartsTheDoor), 2);
+  // The starts of the doors: the process a start made went on to exec (a
+  // sanitizer's run-time makes a clone of its own at door-node's exit).
+  std::set<pid_t> execed;
+  for (const e2e::SyscallEvent& e : all)
+    if (e.pid != self && e.name == "execve") execed.insert(e.pid);
+  const auto startsADoor = [&](const e2e::SyscallEvent& e) {
+    return StartsTheDoor(e) && execed.count(static_cast<pid_t>(std::atol(e.result.c_str()))) > 0;
+  };
+  EXPECT_EQ(e2e::CountIf(calls, startsADoor), 2);
   // vfork, or a clone that shares the memory and waits for the exec.
   EXPECT_EQ(e2e::CountIf(calls,
-                         [](const e2e::SyscallEvent& e) {
-                           return e.name == "vfork" || (StartsTheDoor(e) && e.args.find("CLONE_VM") != std::string::npos &&
-                                                        e.args.find("CLONE_VFORK") != std::string::npos);
+                         [&](const e2e::SyscallEvent& e) {
+                           return startsADoor(e) && (e.name == "vfork" || (e.args.find("CLONE_VM") != std::string::npos &&
+                                                                           e.args.find("CLONE_VFORK") != std::string::npos));
                          }),
             2);
 }
