@@ -147,3 +147,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// The door program is gone when a caller comes: door-node says it cannot
+// start the door, the caller's connection is closed, and the node is free
+// for the next caller once the door is back.
+TEST(DoorNodeStartE2E, ADoorThatCannotBeStartedLeavesTheNodeFree) {
+  DemoBbs bbs({"--name", "Sam Caller"});
+  ASSERT_TRUE(bbs.WaitOutput("listening")) << bbs.Errors();
+  const std::string away = bbs.Root() + "/rumour.away";
+  fs::rename(bbs.Door(), away);
+  {
+    e2e::TelnetCaller caller(bbs.Port());
+    EXPECT_TRUE(caller.WaitClosed());
+  }
+  EXPECT_NE(bbs.Errors().find("door-node: cannot start a door: No such file or directory"), std::string::npos)
+      << bbs.Errors();
+  EXPECT_EQ(bbs.Output().find("connected"), std::string::npos) << bbs.Output();
+
+  fs::rename(away, bbs.Door());
+  e2e::TelnetCaller next(bbs.Port());
+  EXPECT_TRUE(next.WaitFor("Enter Rumour")) << next.Data();
+  EXPECT_TRUE(bbs.WaitOutput("node 1: Sam Caller from 127.0.0.1 connected")) << bbs.Output();
+}
+
+}  // namespace

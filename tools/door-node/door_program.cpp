@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace doornode {
 
@@ -31,57 +33,99 @@ bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem) {
   return false;
 }
 
+namespace {
+
+bool Named(const char* entry, const char* name) {
+  const std::size_t n = std::strlen(name);
+  return std::strncmp(entry, name, n) == 0 && entry[n] == '=';
+}
+
+// door-node's environment without the variables it sets for the door, then
+// those it sets.
+std::vector<std::string> DoorEnvironment(const std::vector<std::string>& set) {
+  static const char* const kOurs[] = {"DOOR_COM1", "RA", "DOOR_SEAT_DIR", "DOOR_LOCAL"};
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::none_of(std::begin(kOurs), std::end(kOurs), [e](const char* name) { return Named(*e, name); }))
+      env.emplace_back(*e);
+  env.insert(env.end(), set.begin(), set.end());
+  return env;
+}
+
+// The door's process between the vfork and its exec, on door-node's memory:
+// system calls only, and nothing of door-node's changed but *error (why the
+// door could not be started). The connection becomes descriptor 3, standard
+// input and output /dev/null; everything else door-node holds is closed on
+// exec (the connection's own descriptor too).
+[[noreturn]] void BecomeDoor(const char* program, char* const* argv, char* const* envp, int sock, const char* dir,
+                             const sigset_t* mask, volatile int* error) {
+  // door-node ignores SIGPIPE, which an exec would hand on; its handlers for
+  // SIGINT and SIGTERM must not run here before the exec.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &dfl, nullptr);
+  ::sigaction(SIGINT, &dfl, nullptr);
+  ::sigaction(SIGTERM, &dfl, nullptr);
+  bool ok = sock == kDoorLineDescriptor ? ::fcntl(sock, F_SETFD, 0) == 0
+                                        : ::dup2(sock, kDoorLineDescriptor) == kDoorLineDescriptor;
+  const int null = ok ? ::open("/dev/null", O_RDWR) : -1;
+  ok = null >= 0 && ::dup2(null, 0) == 0 && ::dup2(null, 1) == 1 && ::chdir(dir) == 0;
+  if (null > kDoorLineDescriptor) ::close(null);
+  if (ok) {
+    ::sigprocmask(SIG_SETMASK, mask, nullptr);
+    ::execve(program, argv, envp);
+  }
+  *error = errno != 0 ? errno : EIO;
+  _exit(127);
+}
+
+}  // namespace
+
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
-  // Built before the fork: the child only execs. A DOOR32.SYS board hands
-  // over the descriptor in the drop file; DOOR_COM1 then only says what
-  // DOOR32.SYS cannot, the code page (found out per call, or UTF-8), and is
-  // not set with --cp437. The other drop files map COM1 to the connection.
+  // A DOOR32.SYS board hands over the descriptor in the drop file; DOOR_COM1
+  // then only says what DOOR32.SYS cannot, the code page (found out per
+  // call, or UTF-8), and is not set with --cp437. The other drop files map
+  // COM1 to the connection.
   const bool door32 = o.drop == DropFile::kDoor32;
   std::string com = std::string("DOOR_COM1=fd:") + std::to_string(kDoorLineDescriptor) + ",telnet";
   if (o.codePage == Options::CodePage::kFindOut) com += ",auto";
   if (o.codePage == Options::CodePage::kUtf8) com += ",utf8";
-  const bool setCom = !door32 || o.codePage != Options::CodePage::kCp437;
-  std::string ra = "RA=" + tree.raDir;
-  const std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
   const bool argument = o.drop != DropFile::kRa;
-  std::string seats = "DOOR_SEAT_DIR=" + SeatDir(tree);
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  // The child: the connection becomes descriptor 3; everything else door-node
-  // holds is closed on exec.
-  if (sock != 3) {
-    ::dup2(sock, 3);
-    ::close(sock);
-  } else {
-    ::fcntl(3, F_SETFD, 0);
+  std::vector<std::string> set;
+  if (!door32 || o.codePage != Options::CodePage::kCp437) set.push_back(com);
+  if (!argument) set.push_back("RA=" + tree.raDir);
+  set.push_back("DOOR_SEAT_DIR=" + SeatDir(tree));
+  set.push_back("DOOR_LOCAL=none");
+  std::vector<std::string> env = DoorEnvironment(set);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = o.door;
+  std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
+  std::vector<char*> argv{program.data()};
+  if (argument) argv.push_back(dropPath.data());
+  argv.push_back(nullptr);
+
+  // vforked, not forked: the door's process shares door-node's memory until
+  // its exec instead of copying door-node's page tables for a child that
+  // only execs (and, unlike posix_spawn, makes no pass over every signal's
+  // handler: door-node has three). Every signal is held meanwhile, so no
+  // handler of door-node's runs in the child on door-node's memory.
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &old);
+  volatile int error = 0;
+  const pid_t pid = ::vfork();
+  if (pid == 0) BecomeDoor(program.c_str(), argv.data(), envp.data(), sock, tree.nodeDirs[node - 1].c_str(), &old, &error);
+  const int childError = error;  // the child has exec'd or ended: what it said is in place
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return -1;
+  if (childError != 0) {
+    ::waitpid(pid, nullptr, 0);
+    errno = childError;
+    return -1;
   }
-  int null = ::open("/dev/null", O_RDWR);
-  ::dup2(null, 0);
-  ::dup2(null, 1);
-  if (null > 3) ::close(null);
-  if (::chdir(tree.nodeDirs[node - 1].c_str()) != 0) _exit(127);
-  if (setCom) {
-    ::putenv(com.data());
-  } else {
-    ::unsetenv("DOOR_COM1");
-  }
-  if (argument) {
-    ::unsetenv("RA");
-  } else {
-    ::putenv(ra.data());
-  }
-  ::putenv(seats.data());
-  ::setenv("DOOR_LOCAL", "none", 1);
-  ::signal(SIGPIPE, SIG_DFL);
-  ::signal(SIGINT, SIG_DFL);
-  ::signal(SIGTERM, SIG_DFL);
-  if (argument) {
-    ::execl(o.door.c_str(), o.door.c_str(), dropPath.c_str(), static_cast<char*>(nullptr));
-  } else {
-    ::execl(o.door.c_str(), o.door.c_str(), static_cast<char*>(nullptr));
-  }
-  std::fprintf(stderr, "door-node: cannot start %s: %s\n", o.door.c_str(), std::strerror(errno));
-  _exit(127);
+  return pid;
 }
 
 }  // namespace doornode
