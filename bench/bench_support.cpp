@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,9 +19,24 @@
 #include <thread>
 #include <tuple>
 
+#include "support/line_reads.h"
+
 namespace bench {
 
 namespace fs = std::filesystem;
+
+int Main(const char* name, const std::function<void()>& body) {
+  ::signal(SIGPIPE, SIG_IGN);
+  try {
+    body();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int IntArg(int argc, char** argv, int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; }
 
 std::string BenchDir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
@@ -78,14 +92,13 @@ std::string Format(const char* format, double value) {
 
 bool Caller::Pump(int ms) {
   if (closed_) return false;
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, ms) <= 0) return true;
   char buf[65536];
-  ssize_t n = ::read(fd_, buf, sizeof buf);
-  if (n <= 0) {
+  const ssize_t n = e2e::ReadArrived(fd_, ms, buf, sizeof buf);
+  if (n < 0) {
     closed_ = true;
     return false;
   }
+  if (n == 0) return true;
   lastByte_ = Clock::now();
   if (lineBytes_ == 0) firstByte_ = lastByte_;
   lineBytes_ += static_cast<std::size_t>(n);
@@ -363,6 +376,45 @@ DirectCall::DirectCall(const CallOptions& options)
 
 DirectCall::~DirectCall() {
   if (ownTree) fs::remove_all(root);
+}
+
+namespace {
+
+CallOptions PlainLine(const std::vector<std::string>& wrapper) {
+  CallOptions options;
+  options.telnet = false;
+  options.wrapper = wrapper;
+  return options;
+}
+
+}  // namespace
+
+EntryCall::EntryCall(const std::vector<std::string>& wrapper, int quietMs)
+    : call(PlainLine(wrapper)), caller(call.callerFd, false) {
+  if (!caller.WaitFor("Enter Rumour")) throw std::runtime_error("no rumour entry");
+  caller.WaitQuiet(quietMs);
+}
+
+int EntryCall::End() {
+  caller.Close();
+  return Reap(call.pid);
+}
+
+LineChild::LineChild(const std::vector<std::string>& argv, const std::vector<std::string>& wrapper)
+    : LineChild(SocketPair(), argv, wrapper) {}
+
+LineChild::LineChild(std::pair<int, int> line, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& wrapper)
+    : caller(line.second, false) {
+  std::vector<std::string> command = wrapper;
+  command.insert(command.end(), argv.begin(), argv.end());
+  pid = Spawn(command, "", {}, line.first);
+  ::close(line.first);
+}
+
+int LineChild::End() {
+  caller.Close();
+  return Reap(pid);
 }
 
 // ---- the floor of output --------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,13 @@
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// A benchmark's main: SIGPIPE ignored (a line whose other end has gone is a
+// failed send, not the benchmark's end), then body; what body throws is
+// printed as "name: what" and makes the exit code 1.
+int Main(const char* name, const std::function<void()>& body);
+// The command line's argument i as a number; fallback when it is not given.
+int IntArg(int argc, char** argv, int i, int fallback);
 
 // build/bin (the door's programs) and build/bench (the benchmarks and floors).
 std::string BinDir();
@@ -153,6 +161,31 @@ struct DirectCall {
   ~DirectCall();
   DirectCall(const DirectCall&) = delete;
   DirectCall& operator=(const DirectCall&) = delete;
+};
+
+// The rumour door on a plain socket pair (DOOR_COM1=fd:3, no telnet), run
+// under wrapper when one is given (strace, say), once its rumour entry has
+// come and the line has then been quiet for quietMs.
+struct EntryCall {
+  explicit EntryCall(const std::vector<std::string>& wrapper = {}, int quietMs = 300);
+  DirectCall call;
+  Caller caller;
+  // Hangs up and waits for the door's end (its exit code, as Reap).
+  int End();
+};
+
+// A program (a floor, say) started on a plain socket pair with the line on
+// its descriptor 3, under wrapper when one is given; argv[0] is a full path
+// or looked up on PATH.
+struct LineChild {
+  explicit LineChild(const std::vector<std::string>& argv, const std::vector<std::string>& wrapper = {});
+  pid_t pid = -1;
+  Caller caller;
+  // Hangs up and waits for the program's end (its exit code, as Reap).
+  int End();
+
+ private:
+  LineChild(std::pair<int, int> line, const std::vector<std::string>& argv, const std::vector<std::string>& wrapper);
 };
 
 // The floor of output, in this process: bytes per second of writing bytes

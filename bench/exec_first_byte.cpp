@@ -4,11 +4,9 @@
 // floor, a C program that writes one byte on its line and exits, started
 // the same way. Rounds alternate door and floor.
 //   bench_exec_first_byte [rounds]    (default 21)
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -44,9 +42,8 @@ double FloorOnce() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 21;
-  try {
+  const int rounds = bench::IntArg(argc, argv, 1, 21);
+  return bench::Main("bench_exec_first_byte", [&] {
     std::vector<double> door, floor;
     for (int i = 0; i < rounds; ++i) {
       door.push_back(DoorOnce());
@@ -59,9 +56,5 @@ int main(int argc, char** argv) {
                 bench::Percentile(floor, 1));
     bench::TableLine("exec to first byte on the line", bench::Format("%.2f ms", d),
                      bench::Format("C one-byte program %.2f ms", f), d / f, "1.5");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_exec_first_byte: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

@@ -8,9 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -40,33 +38,25 @@ std::string PerSecond(const std::vector<e2e::SyscallEvent>& events, double secon
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
-  const int traced = argc > 2 ? std::atoi(argv[2]) : 10;
-  try {
-    bench::CallOptions plain;
-    plain.telnet = false;
-    bench::DirectCall call(plain);
-    bench::Caller caller(call.callerFd, false);
-    if (!caller.WaitFor("Enter Rumour")) throw std::runtime_error("no rumour entry");
-    caller.WaitQuiet();
-    auto [floorEnd, floorCaller] = bench::SocketPair();
-    pid_t floor = bench::Spawn({bench::BenchDir() + "/floor_poll_loop"}, "", {}, floorEnd);
-    ::close(floorEnd);
+  const int seconds = bench::IntArg(argc, argv, 1, 20);
+  const int traced = bench::IntArg(argc, argv, 2, 10);
+  return bench::Main("bench_idle_wakeups", [&] {
+    bench::EntryCall door;
+    bench::LineChild floor({bench::BenchDir() + "/floor_poll_loop"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    const Sample door0 = Take(call.pid), floor0 = Take(floor);
+    const Sample door0 = Take(door.call.pid), floor0 = Take(floor.pid);
     auto start = bench::Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double waited = bench::Ms(bench::Clock::now() - start) / 1000.0;
-    const Sample door1 = Take(call.pid), floor1 = Take(floor);
+    const Sample door1 = Take(door.call.pid), floor1 = Take(floor.pid);
 
     const std::string dir = bench::TempDir("idle");
     auto attach = [&](pid_t pid, const std::string& file) {
       return bench::Spawn({"strace", "-f", "-qq", "-ttt", "-o", dir + "/" + file, "-p", std::to_string(pid)}, "",
                           {}, -1);
     };
-    pid_t doorTracer = attach(call.pid, "door.trace"), floorTracer = attach(floor, "floor.trace");
+    pid_t doorTracer = attach(door.call.pid, "door.trace"), floorTracer = attach(floor.pid, "floor.trace");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // attached
     const double from = bench::EpochSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(traced));
@@ -86,11 +76,9 @@ int main(int argc, char** argv) {
     const std::string floorNames = PerSecond(window("floor.trace"), to - from, &floorCalls);
     std::filesystem::remove_all(dir);
 
-    const bool stillWaiting = caller.Pump(0) && caller.Data().find("inactivity") == std::string::npos;
-    caller.Close();
-    bench::Reap(call.pid);
-    ::close(floorCaller);
-    bench::Reap(floor);
+    const bool stillWaiting = door.caller.Pump(0) && door.caller.Data().find("inactivity") == std::string::npos;
+    door.End();
+    floor.End();
 
     const double doorWakes = (door1.switches - door0.switches) / waited;
     const double floorWakes = (floor1.switches - floor0.switches) / waited;
@@ -106,9 +94,5 @@ int main(int argc, char** argv) {
                      "at most 1/s (1/60 s stretch)");
     bench::TableLine("idle at the prompt, system calls/s", bench::Format("%.1f/s", doorCalls),
                      bench::Format("poll loop %.1f/s", floorCalls), doorCalls / floorCalls, "at most 1/s");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_idle_wakeups: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

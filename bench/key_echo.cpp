@@ -3,10 +3,7 @@
 // turn, so the line stays short) beside the floor, a C echo child that
 // reads the byte and writes it back. Rounds alternate door and floor.
 //   bench_key_echo [keys-per-round] [rounds]
-#include <signal.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,36 +29,25 @@ std::vector<double> TypeKeys(bench::Caller& caller, int keys, bool alternate) {
 }
 
 std::vector<double> DoorRound(int keys) {
-  bench::CallOptions plain;
-  plain.telnet = false;
-  bench::DirectCall call(plain);
-  bench::Caller caller(call.callerFd, false);
-  if (!caller.WaitFor("Enter Rumour")) throw std::runtime_error("no rumour entry");
-  caller.WaitQuiet();
-  std::vector<double> times = TypeKeys(caller, keys, true);
-  caller.Close();
-  bench::Reap(call.pid);
+  bench::EntryCall door;
+  std::vector<double> times = TypeKeys(door.caller, keys, true);
+  door.End();
   return times;
 }
 
 std::vector<double> FloorRound(int keys) {
-  auto [childEnd, callerEnd] = bench::SocketPair();
-  pid_t pid = bench::Spawn({bench::BenchDir() + "/floor_echo"}, "", {}, childEnd);
-  ::close(childEnd);
-  bench::Caller caller(callerEnd, false);
-  std::vector<double> times = TypeKeys(caller, keys, false);
-  caller.Close();
-  bench::Reap(pid);
+  bench::LineChild floor({bench::BenchDir() + "/floor_echo"});
+  std::vector<double> times = TypeKeys(floor.caller, keys, false);
+  floor.End();
   return times;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  const int keys = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  try {
+  const int keys = bench::IntArg(argc, argv, 1, 1000);
+  const int rounds = bench::IntArg(argc, argv, 2, 3);
+  return bench::Main("bench_key_echo", [&] {
     std::vector<double> door, floor, doorMedians, floorMedians;
     for (int r = 0; r < rounds; ++r) {
       std::vector<double> d = DoorRound(keys), f = FloorRound(keys);
@@ -76,9 +62,5 @@ int main(int argc, char** argv) {
     std::printf("key echo on a socket pair, %d keys x %d rounds, %s\n", keys, rounds, bench::LoadAverage().c_str());
     bench::TableLine("key echo, socketpair, median", bench::Format("%.4f ms", dm),
                      bench::Format("C echo child %.4f ms", fm), dm / fm, "1.2");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_key_echo: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

@@ -3,10 +3,7 @@
 // socket pair; the calls entered between the first key and the last echo,
 // per key, beside the same count for the C echo child (a read and a write).
 //   bench_key_syscalls [keys]
-#include <signal.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -51,37 +48,19 @@ Count TypeUnderTrace(bench::Caller& caller, int keys, bool alternate, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  const int keys = argc > 1 ? std::atoi(argv[1]) : 200;
-  try {
+  const int keys = bench::IntArg(argc, argv, 1, 200);
+  return bench::Main("bench_key_syscalls", [&] {
     const std::string dir = bench::TempDir("key-syscalls");
     Count door, floor;
     {
-      bench::CallOptions options;
-      options.telnet = false;
-      options.wrapper = e2e::StraceCommand(dir + "/door.trace");
-      bench::DirectCall call(options);
-      bench::Caller caller(call.callerFd, false);
-      if (!caller.WaitFor("Enter Rumour")) throw std::runtime_error("no rumour entry");
-      caller.WaitQuiet();
-      door = TypeUnderTrace(caller, keys, true, dir + "/door.trace", [&] {
-        caller.Close();
-        bench::Reap(call.pid);
-      });
+      bench::EntryCall call(e2e::StraceCommand(dir + "/door.trace"));
+      door = TypeUnderTrace(call.caller, keys, true, dir + "/door.trace", [&] { call.End(); });
     }
     {
-      auto [childEnd, callerEnd] = bench::SocketPair();
-      std::vector<std::string> argv = e2e::StraceCommand(dir + "/floor.trace");
-      argv.push_back(bench::BenchDir() + "/floor_echo");
-      pid_t pid = bench::Spawn(argv, "", {}, childEnd);
-      ::close(childEnd);
-      bench::Caller caller(callerEnd, false);
-      caller.Send("x");  // the child is running under the trace before the window opens
-      if (!caller.WaitFor("x")) throw std::runtime_error("no echo from the floor");
-      floor = TypeUnderTrace(caller, keys, false, dir + "/floor.trace", [&] {
-        caller.Close();
-        bench::Reap(pid);
-      });
+      bench::LineChild child({bench::BenchDir() + "/floor_echo"}, e2e::StraceCommand(dir + "/floor.trace"));
+      child.caller.Send("x");  // the child is running under the trace before the window opens
+      if (!child.caller.WaitFor("x")) throw std::runtime_error("no echo from the floor");
+      floor = TypeUnderTrace(child.caller, keys, false, dir + "/floor.trace", [&] { child.End(); });
     }
     std::filesystem::remove_all(dir);
     std::printf("system calls per key echoed (strace -f, %d keys one at a time, plain socket pair), %s\n", keys,
@@ -90,9 +69,5 @@ int main(int argc, char** argv) {
     std::printf("  floor: %.2f per key: %s\n", floor.perKey, floor.names.c_str());
     bench::TableLine("system calls per key echoed", bench::Format("%.2f", door.perKey),
                      bench::Format("C echo child %.2f", floor.perKey), door.perKey / floor.perKey, "1.25");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_key_syscalls: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

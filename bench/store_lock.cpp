@@ -10,7 +10,6 @@
 //   bench_store_lock [doors] [rounds] [door]   (defaults 64, 3, build/bin/rumour)
 // A door given as a full path (another build of rumour) is run in its place:
 // two builds can be compared one round after the other.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,11 +140,10 @@ std::string Spread(const std::vector<double>& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::signal(SIGPIPE, SIG_IGN);
-  const int doors = argc > 1 ? std::atoi(argv[1]) : 64;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int doors = bench::IntArg(argc, argv, 1, 64);
+  const int rounds = bench::IntArg(argc, argv, 2, 3);
   const std::string program = argc > 3 ? argv[3] : bench::BinDir() + "/rumour";
-  try {
+  return bench::Main("bench_store_lock", [&] {
     SaveFigures shared, sharedTraced, own, ownTraced;
     std::vector<double> maxWaits, maxSaves;
     for (int r = 0; r < rounds; ++r) {
@@ -183,9 +181,5 @@ int main(int argc, char** argv) {
     bench::TableLine(what + ", longest lock wait (traced)", bench::Format("%.1f ms", maxWait), "—", 0, "—");
     bench::TableLine(what + ", longest Enter to saved", bench::Format("%.1f ms", maxSave),
                      bench::Format("a store each %.1f ms", ownSave), maxSave / ownSave, "—");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_store_lock: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

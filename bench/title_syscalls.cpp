@@ -4,9 +4,6 @@
 // beside the floor, `cat` of the same bytes to the same kind of line, exec
 // to exit, under the same trace.
 //   bench_title_syscalls
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -37,23 +34,15 @@ std::string MostFrequent(const std::vector<e2e::SyscallEvent>& events) {
 }  // namespace
 
 int main() {
-  ::signal(SIGPIPE, SIG_IGN);
-  try {
+  return bench::Main("bench_title_syscalls", [] {
     const std::string dir = bench::TempDir("title-syscalls");
     std::vector<e2e::SyscallEvent> door;
     std::string title;
     {
-      bench::CallOptions options;
-      options.telnet = false;
-      options.wrapper = e2e::StraceCommand(dir + "/door.trace");
-      bench::DirectCall call(options);
-      bench::Caller caller(call.callerFd, false);
-      if (!caller.WaitFor("Enter Rumour")) throw std::runtime_error("no rumour entry");
-      caller.WaitQuiet(500);
+      bench::EntryCall call(e2e::StraceCommand(dir + "/door.trace"), 500);
       const double shown = bench::EpochSeconds();
-      title = caller.Data();
-      caller.Close();
-      bench::Reap(call.pid);
+      title = call.caller.Data();
+      call.End();
       std::vector<e2e::SyscallEvent> all = e2e::ReadStraceFile(dir + "/door.trace");
       std::size_t first = 0, last = 0;
       while (first < all.size() && all[first].name != "execve") ++first;
@@ -65,14 +54,10 @@ int main() {
     std::vector<e2e::SyscallEvent> floor;
     {
       std::ofstream(dir + "/title", std::ios::binary) << title;
-      auto [childEnd, callerEnd] = bench::SocketPair();
-      std::vector<std::string> argv = e2e::StraceCommand(dir + "/cat.trace");
-      argv.insert(argv.end(), {"sh", "-c", "exec cat \"$0\" >&3", dir + "/title"});
-      pid_t pid = bench::Spawn(argv, "", {}, childEnd);
-      ::close(childEnd);
-      bench::Caller caller(callerEnd, false);
-      caller.WaitClosed();
-      bench::Reap(pid);
+      bench::LineChild cat({"sh", "-c", "exec cat \"$0\" >&3", dir + "/title"},
+                           e2e::StraceCommand(dir + "/cat.trace"));
+      cat.caller.WaitClosed();
+      cat.End();
       std::vector<e2e::SyscallEvent> all = e2e::ReadStraceFile(dir + "/cat.trace");
       // From cat's own exec (the shell's is before it).
       std::size_t first = all.size();
@@ -89,9 +74,5 @@ int main() {
                      "cat " + std::to_string(floor.size()),
                      floor.empty() ? 0.0 : static_cast<double>(door.size()) / static_cast<double>(floor.size()),
                      "under 80");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_title_syscalls: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  });
 }

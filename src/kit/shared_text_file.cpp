@@ -2,6 +2,8 @@
 // lock of its own lock file and replaced in one rename.
 #include "qova/shared_text_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/bbs_file_io.h"
@@ -32,6 +34,49 @@ void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Acces
   CreateEmpty(path, where);
   CheckIo(file.Open(name, access, platform::Share::kDenyNone), where);
 }
+
+// Cuts a text into its first lines as it is read, piece by piece: a line
+// ends at CR, LF or CR LF (also when the CR ends one piece and the LF
+// begins the next), ^Z ends the text, and a line keeps its first 255
+// characters.
+class LineCutter {
+ public:
+  explicit LineCutter(std::size_t maxLines) : maxLines_(maxLines) {}
+
+  // Takes the next bytes of the text; false once it needs no more of it.
+  bool Take(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (ended_ || lines_.size() >= maxLines_) return false;
+      const char c = bytes[i];
+      if (std::exchange(afterCr_, false) && c == '\n') continue;
+      if (c == '\x1a') {
+        ended_ = true;
+      } else if (c == '\r' || c == '\n') {
+        lines_.push_back(std::move(line_));
+        line_.clear();
+        open_ = false;
+        afterCr_ = c == '\r';
+      } else {
+        open_ = true;
+        if (line_.size() < PString::kCapacity) line_ += c;
+      }
+    }
+    return !ended_ && lines_.size() < maxLines_;
+  }
+  // The lines, a last one without its line end included.
+  std::vector<std::string> Finish() {
+    if (open_ && lines_.size() < maxLines_) lines_.push_back(std::move(line_));
+    return std::move(lines_);
+  }
+
+ private:
+  std::size_t maxLines_;
+  std::vector<std::string> lines_;
+  std::string line_;
+  bool open_ = false;     // line_ has begun
+  bool afterCr_ = false;  // the last byte ended a line with CR
+  bool ended_ = false;    // ^Z came
+};
 
 // The lock every changing door holds from its fresh read of the file to the
 // rename. It lives on a file of its own: a lock on the data file would stay
@@ -78,11 +123,12 @@ class NewFile final : public qova::NewLines {
     }
     if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(file_.Handle(), bytes.data(), bytes.size()), where_);
   }
-  // Flushes, closes and renames the file over target in one step.
+  // Flushes and closes the file and renames it over target in one step;
+  // the directory's flush is the caller's (FlushDirectoryOf).
   void Commit(const std::string& target) {
     CheckIo(platform::TheHost().SyncFile(file_.Handle()), where_);
     file_.Close();
-    CheckIo(platform::TheHost().RenameFile(path_, target), where_);
+    CheckIo(platform::TheHost().RenameFileUnflushed(path_, target), where_);
     renamed_ = true;
   }
 
@@ -105,12 +151,25 @@ std::string SharedTextFile::Path() const { return DoorDirectory() + fileName_; }
 std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, std::source_location where) const {
   bbsfiles::File file;
   OpenOrCreate(file, Path(), platform::Access::kRead, where);
-  bbsfiles::LineReader reader(file);
-  std::vector<std::string> lines;
-  PString line;
-  while (lines.size() < maxLines && reader.ReadLine(&line, PString::kCapacity)) lines.push_back(line.str());
+  platform::Host& host = platform::TheHost();
+  // A change reads the file under its lock, so it is read as it is now in
+  // one read of its size (the file is only ever replaced by a rename, never
+  // written in place). A file larger than a piece is read on only until its
+  // first maxLines lines are there.
+  int64_t size = 0;
+  CheckIo(host.FileSize(file.Handle(), &size), where);
+  constexpr int64_t kLargestPiece = 64 * 1024;
+  std::string piece(static_cast<std::size_t>(std::min(size, kLargestPiece)), '\0');
+  LineCutter lines(maxLines);
+  for (int64_t left = size; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kLargestPiece));
+    std::size_t got = 0;
+    CheckIo(host.ReadFile(file.Handle(), piece.data(), want, &got), where);
+    if (!lines.Take(piece.data(), got) || got < want) break;
+    left -= static_cast<int64_t>(got);
+  }
   file.Close();
-  return lines;
+  return lines.Finish();
 }
 
 void SharedTextFile::Change(
@@ -120,15 +179,22 @@ void SharedTextFile::Change(
   // The new file is made before the lock is taken: making it depends on
   // nothing another node changes, and every node waiting for the lock
   // waits for what the holder does under it. Under the lock only what must
-  // be one node after another: the fresh read, the new lines, the flush and
-  // the rename. A door that ends while it waits removes its new file
-  // again (out is destroyed after lock).
+  // be one node after another: the fresh read, the new lines, the file's
+  // flush and the rename. A door that ends while it waits removes its new
+  // file again (out is destroyed after lock).
   NewFile out(Path(), where);
-  const ChangeLock lock(DoorDirectory() + lockName_, where);
-  // Read afresh under the lock: another node may have changed it since.
-  const std::vector<std::string> current = ReadLines(maxLines, where);
-  change(current, out);
-  out.Commit(Path());
+  {
+    const ChangeLock lock(DoorDirectory() + lockName_, where);
+    // Read afresh under the lock: another node may have changed it since.
+    const std::vector<std::string> current = ReadLines(maxLines, where);
+    change(current, out);
+    out.Commit(Path());
+  }
+  // The directory's flush comes after the lock is given back: the next
+  // node reads the renamed file at once and need not wait for this disk
+  // write too. A crash before it leaves the old file or the new one, each
+  // whole, and the change is done only once it is on the disk.
+  CheckIo(platform::TheHost().FlushDirectoryOf(Path()), where);
 }
 
 bool SharedTextFile::Check(std::vector<std::string>* lines) const {

@@ -265,6 +265,16 @@ class Host {
   // directory so the new entry survives a power loss (kDiskWriteError when
   // that flush fails; the rename has happened then).
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;
+  // The same rename without the directory's flush, for a caller that renames
+  // under a lock and need not keep the others waiting on the disk: every
+  // process sees the new entry at once, and until FlushDirectoryOf(to) a
+  // power loss may bring back the old one (never a mix of the two).
+  virtual int RenameFileUnflushed(const std::string& from, const std::string& to) = 0;
+  // Flushes the directory that holds path, so a rename there survives a
+  // power loss (kDiskWriteError when the flush fails). A file system that
+  // cannot flush a directory, or a directory the door may not read, is left
+  // as it is.
+  virtual int FlushDirectoryOf(const std::string& path) = 0;
   // True when a directory entry of any kind matches path.
   virtual bool FileExists(const std::string& path) = 0;
   // True when the door's user may write path: an existing file, or a

@@ -1,9 +1,9 @@
 #include "support/e2e_door.h"
+#include "support/line_reads.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -86,21 +86,16 @@ void ByteReader::Close() {
 
 bool ByteReader::Pump(int ms) {
   if (closed_ || fd_ < 0) return false;
-  pollfd p{fd_, POLLIN, 0};
-  int ready = ::poll(&p, 1, ms);
-  if (ready <= 0) return true;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n > 0) {
-      received_.append(buf, static_cast<std::size_t>(n));
-      pollfd again{fd_, POLLIN, 0};
-      if (::poll(&again, 1, 0) <= 0) return true;
-      continue;
+  // The first read waits up to ms, the ones after it take what else is there.
+  for (int wait = ms;; wait = 0) {
+    const ssize_t n = ReadArrived(fd_, wait, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) {
+      closed_ = true;
+      return false;
     }
-    if (n < 0 && errno == EINTR) continue;
-    closed_ = true;  // EOF, or the line reset
-    return false;
+    received_.append(buf, static_cast<std::size_t>(n));
   }
 }
 
@@ -270,17 +265,13 @@ void DoorProcess::ResizeSysop(int rows, int cols) {
 
 bool DoorProcess::PumpSysop(int ms) {
   if (pty_ < 0) return false;
-  pollfd p{pty_, POLLIN, 0};
-  if (::poll(&p, 1, ms) <= 0) return false;
   char buf[65536];
   bool got = false;
-  for (;;) {
-    ssize_t n = ::read(pty_, buf, sizeof buf);
+  for (int wait = ms;; wait = 0) {
+    const ssize_t n = ReadArrived(pty_, wait, buf, sizeof buf);
     if (n <= 0) return got;
     got = true;
     sysop_screen_->FeedUtf8(std::string_view(buf, static_cast<std::size_t>(n)));
-    pollfd again{pty_, POLLIN, 0};
-    if (::poll(&again, 1, 0) <= 0) return got;
   }
 }
 

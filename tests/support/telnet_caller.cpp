@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <libtelnet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "support/e2e_door.h"
+#include "support/line_reads.h"
 
 namespace e2e {
 
@@ -138,15 +138,13 @@ void TelnetCaller::Types(const std::string& bytes) {
 
 bool TelnetCaller::Pump(int ms) {
   if (closed_ || fd_ < 0) return false;
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, ms) <= 0) return true;
   char buf[65536];
-  ssize_t n = ::read(fd_, buf, sizeof buf);
-  if (n <= 0) {
+  const ssize_t n = ReadArrived(fd_, ms, buf, sizeof buf);
+  if (n < 0) {
     closed_ = true;
     return false;
   }
-  telnet_recv(telnet_, buf, static_cast<std::size_t>(n));
+  if (n > 0) telnet_recv(telnet_, buf, static_cast<std::size_t>(n));
   return true;
 }
 

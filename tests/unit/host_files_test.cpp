@@ -186,6 +186,13 @@ TEST_F(HostFilesTest, DeleteRenameExistsAndTheCurrentDirectory) {
     named += n == "rumour.dat";
   }
   EXPECT_EQ(named, 1);  // no second file beside it
+  // The same rename with the directory's flush left to a call of its own.
+  Touch(root_ / "Ra" / "RUMOUR.NEW", "newer");
+  EXPECT_EQ(files.RenameUnflushed("C:\\RA\\RUMOUR.NEW", "C:\\RA\\RUMOUR.DAT"), dos_error::kOk);
+  EXPECT_EQ(ReadAll(root_ / "Ra" / "Rumour.Dat"), "newer");
+  EXPECT_FALSE(fs::exists(root_ / "Ra" / "RUMOUR.NEW"));
+  EXPECT_EQ(files.FlushDirectoryOf("C:\\RA\\RUMOUR.DAT"), dos_error::kOk);
+  EXPECT_EQ(files.FlushDirectoryOf("C:\\NOPE\\RUMOUR.DAT"), dos_error::kPathNotFound);
   EXPECT_EQ(files.Rename("C:\\RA\\GONE.TMP", "C:\\RA\\X"), dos_error::kFileNotFound);
 
   EXPECT_EQ(files.Delete("c:\\ra\\rumour.dat"), dos_error::kOk);

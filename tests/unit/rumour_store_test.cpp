@@ -3,6 +3,7 @@
 #include "app/rumour_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ TEST_F(RumourStore, LoadReadsUpTo100LinesCutTo255) {
       {Lines(1, 100), 100, "line1", "line100"},
       {Lines(1, 150), 100, "line1", "line100"},
       {std::string(300, 'x') + "\r\nnext\r\n", 2, std::string(255, 'x'), "next"},
+      // Larger than one read: a CR ends the first 64 KB and its LF begins
+      // the next; a ^Z ends the text.
+      {std::string(65535, 'x') + "\r\nnext", 2, std::string(255, 'x'), "next"},
+      {Lines(1, 3) + "\x1astray\r\n", 3, "line1", "line3"},
+      {std::string(70000, 'z') + "\n" + Lines(1, 150), 100, std::string(255, 'z'), "line99"},
   };
   for (const auto& c : cases) {
     WriteDat(c.file);
@@ -66,6 +72,22 @@ TEST_F(RumourStore, LoadReadsUpTo100LinesCutTo255) {
     EXPECT_EQ(table_.lines[0], c.first);
     EXPECT_EQ(table_.lines[table_.lineCount - 1], c.last);
   }
+}
+
+// A full store of 60-character rumours is some 6 KB; loading it, and the
+// save's fresh read under the lock, each read it in one read.
+TEST_F(RumourStore, TheStoreIsReadInOneRead) {
+  std::string full;
+  for (int i = 0; i < kMaxRumourLines; ++i) full += std::string(60, 'a' + i % 26) + "\r\n";
+  WriteDat(full);
+  int before = host_.FileReadCalls();
+  LoadRumours(table_);
+  EXPECT_EQ(host_.FileReadCalls() - before, 1);
+  EXPECT_EQ(table_.lineCount, kMaxRumourLines);
+  before = host_.FileReadCalls();
+  SaveRumours(table_, "new");
+  EXPECT_EQ(host_.FileReadCalls() - before, 1);
+  EXPECT_EQ(ReadDat(), full.substr(62) + CentredRumour("new") + "\r\n");
 }
 
 TEST_F(RumourStore, LoadCreatesAMissingFileEmpty) {
@@ -196,6 +218,57 @@ TEST_F(RumourStore, ALockRefusedLeavesTheFileAndNoNewFile) {
   platform::InstallHost(&host_);
   EXPECT_EQ(ReadDat(), Lines(1, 3));
   EXPECT_EQ(DirNames(), (std::vector<std::string>{"RUMOUR.DAT", "RUMOUR.LCK"}));
+}
+
+// A host that looks, when the save flushes the door directory, whether the
+// lock is free again (another node could take it) and what RUMOUR.DAT holds.
+class FlushWatchingHost : public platform::FakeHost {
+ public:
+  explicit FlushWatchingHost(const std::filesystem::path& root) : FakeHost(root.string()), root_(root) {}
+  int RenameFile(const std::string& from, const std::string& to) override {
+    ++flushingRenames;
+    return FakeHost::RenameFile(from, to);
+  }
+  int FlushDirectoryOf(const std::string& path) override {
+    ++flushes;
+    lockFreeAtFlush = LockIsFree();
+    std::ifstream in(root_ / "RUMOUR.DAT", std::ios::binary);
+    datAtFlush.assign(std::istreambuf_iterator<char>(in), {});
+    return FakeHost::FlushDirectoryOf(path);
+  }
+  int flushes = 0, flushingRenames = 0;
+  bool lockFreeAtFlush = false;
+  std::string datAtFlush;
+
+ private:
+  // The door's lock is an open-file-description lock, so one taken here on
+  // a description of our own waits for it like another node's would.
+  bool LockIsFree() const {
+    const int fd = ::open((root_ / "RUMOUR.LCK").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool free = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    ::close(fd);
+    return free;
+  }
+  std::filesystem::path root_;
+};
+
+// The directory's flush waits on the disk, so the save gives the lock back
+// before it: the renamed file is in place by then, and the flush still
+// comes before the save is done.
+TEST_F(RumourStore, SaveFlushesTheDirectoryAfterGivingBackTheLock) {
+  WriteDat(Lines(1, 3));
+  FlushWatchingHost host(root_);
+  platform::InstallHost(&host);
+  SaveRumours(table_, "new");
+  platform::InstallHost(&host_);
+  EXPECT_EQ(host.flushes, 1);
+  EXPECT_EQ(host.flushingRenames, 0);
+  EXPECT_TRUE(host.lockFreeAtFlush);
+  EXPECT_EQ(host.datAtFlush, Lines(1, 3) + CentredRumour("new") + "\r\n");
 }
 
 // Several doors saving at once, each a process of its own with its own host

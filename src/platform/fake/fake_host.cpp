@@ -414,6 +414,10 @@ int FakeHost::AppendToFile(const std::string& path, const void* bytes, std::size
 }
 int FakeHost::DeleteFile(const std::string& path) { return impl_->files.Delete(path); }
 int FakeHost::RenameFile(const std::string& from, const std::string& to) { return impl_->files.Rename(from, to); }
+int FakeHost::RenameFileUnflushed(const std::string& from, const std::string& to) {
+  return impl_->files.RenameUnflushed(from, to);
+}
+int FakeHost::FlushDirectoryOf(const std::string& path) { return impl_->files.FlushDirectoryOf(path); }
 bool FakeHost::FileExists(const std::string& path) { return impl_->files.Posix().Exists(path); }
 bool FakeHost::MayWrite(const std::string& path) {
   std::string host;

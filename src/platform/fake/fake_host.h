@@ -152,6 +152,8 @@ class FakeHost : public Host {
   int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
   int DeleteFile(const std::string& path) override;
   int RenameFile(const std::string& from, const std::string& to) override;
+  int RenameFileUnflushed(const std::string& from, const std::string& to) override;
+  int FlushDirectoryOf(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool MayWrite(const std::string& path) override;
   std::string HostPath(const std::string& path) override;

@@ -289,6 +289,10 @@ class LinuxHost : public Host {
   }
   int DeleteFile(const std::string& path) override { return files_.Delete(path); }
   int RenameFile(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
+  int RenameFileUnflushed(const std::string& from, const std::string& to) override {
+    return files_.RenameUnflushed(from, to);
+  }
+  int FlushDirectoryOf(const std::string& path) override { return files_.FlushDirectoryOf(path); }
   bool FileExists(const std::string& path) override { return files_.Posix().Exists(path); }
   bool MayWrite(const std::string& path) override {
     std::string host;

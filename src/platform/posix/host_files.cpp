@@ -98,13 +98,26 @@ int HostFiles::Delete(const std::string& path) {
   return Note(files_.Delete(path), "delete", path);
 }
 
-int HostFiles::Rename(const std::string& from, const std::string& to) {
-  Begin();
-  const int rc = files_.Rename(from, to);
+int HostFiles::NoteRename(int rc, const std::string& from, const std::string& to) {
   if (rc == dos_error::kOk) return rc;
   const int err = errno;
   last_ = HostError{rc, err, "rename", files_.HostPath(from) + " -> " + files_.HostPath(to)};
   return rc;
+}
+
+int HostFiles::Rename(const std::string& from, const std::string& to) {
+  Begin();
+  return NoteRename(files_.Rename(from, to), from, to);
+}
+
+int HostFiles::RenameUnflushed(const std::string& from, const std::string& to) {
+  Begin();
+  return NoteRename(files_.RenameUnflushed(from, to), from, to);
+}
+
+int HostFiles::FlushDirectoryOf(const std::string& path) {
+  Begin();
+  return Note(files_.FlushDirectoryOf(path), "sync directory", path);
 }
 
 int HostFiles::ChangeDir(const std::string& path) {

@@ -31,6 +31,8 @@ class HostFiles {
   int Append(const std::string& path, const void* bytes, std::size_t n);
   int Delete(const std::string& path);
   int Rename(const std::string& from, const std::string& to);
+  int RenameUnflushed(const std::string& from, const std::string& to);
+  int FlushDirectoryOf(const std::string& path);
   int ChangeDir(const std::string& path);
 
   // The last failure's detail (dosError 0 when none is known).
@@ -50,6 +52,8 @@ class HostFiles {
   int Note(int rc, const char* call, const std::string& doorPath);
   int NoteHandle(int rc, const char* call, int handle);
   void Remember(int handle, const std::string& doorPath);
+  // Ends a rename with result rc, its detail naming both paths; returns rc.
+  int NoteRename(int rc, const std::string& from, const std::string& to);
 
   PosixFiles files_;
   std::vector<std::string> paths_;  // the door path of each handle, for the detail

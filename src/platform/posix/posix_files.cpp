@@ -505,13 +505,29 @@ int PosixFiles::Delete(const std::string& path) {
 
 int PosixFiles::Rename(const std::string& from, const std::string& to) {
   std::string hostTo;
+  const int err = RenameTo(from, to, &hostTo);
+  return err == dos_error::kOk ? SyncDirectoryOf(hostTo, stop_) : err;
+}
+
+int PosixFiles::RenameUnflushed(const std::string& from, const std::string& to) {
+  std::string hostTo;
+  return RenameTo(from, to, &hostTo);
+}
+
+int PosixFiles::RenameTo(const std::string& from, const std::string& to, std::string* hostTo) {
   return OnHostPath(from, [&](const std::string& hostFrom) {
-    if (int err = Translate(to, &hostTo)) return err;
-    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
+    if (int err = Translate(to, hostTo)) return err;
+    if (::rename(hostFrom.c_str(), hostTo->c_str()) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
     dirs_.Removed(hostFrom);
-    dirs_.Added(hostTo);
-    return SyncDirectoryOf(hostTo, stop_);
+    dirs_.Added(*hostTo);
+    return dos_error::kOk;
   });
+}
+
+int PosixFiles::FlushDirectoryOf(const std::string& path) {
+  std::string host;
+  if (int err = Translate(path, &host)) return err;
+  return SyncDirectoryOf(host, stop_);
 }
 
 void PosixFiles::KnowDirectoryOf(const std::string& path) const {

@@ -81,7 +81,11 @@ class PosixFiles {
   int Close(int handle);
   int Append(const std::string& path, const void* bytes, std::size_t n);
   int Delete(const std::string& path);
+  // Rename flushes the target's directory after the rename; RenameUnflushed
+  // leaves that to FlushDirectoryOf (Host::RenameFileUnflushed).
   int Rename(const std::string& from, const std::string& to);
+  int RenameUnflushed(const std::string& from, const std::string& to);
+  int FlushDirectoryOf(const std::string& path);
   bool Exists(const std::string& path) const;
   std::string HostPath(const std::string& path) const;
   // The same for a path the last call translated, as that call found it
@@ -110,6 +114,8 @@ class PosixFiles {
   // Translates the components of an absolute path; err is the error so
   // far (a drive without a mapping), kept as it is.
   int TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const;
+  // The rename of both Renames; *hostTo is the target's host path.
+  int RenameTo(const std::string& from, const std::string& to, std::string* hostTo);
   // Runs op (a DOS error from a host path) on path's translation; when op
   // finds nothing where a name kept from an earlier read said there was
   // one, the directory is read again and op runs once more.
