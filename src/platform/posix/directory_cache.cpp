@@ -134,6 +134,7 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
                                                 bool* remembered, bool* unreadable) {
   *remembered = false;
   *unreadable = false;
+  miss_seen_ = false;
   auto it = listings_.find(dir);
   Listing* listing = it == listings_.end() ? nullptr : &it->second;
   if (listing) {
@@ -141,14 +142,19 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
       *remembered = true;
       return m;
     }
-    if (Unchanged(dir, *listing)) return std::nullopt;
+    if (Unchanged(dir, *listing)) {
+      miss_seen_ = true;
+      return std::nullopt;
+    }
   }
   listing = Read(dir);
   if (!listing) {
     *unreadable = true;
     return std::nullopt;
   }
-  return Match(dir, *listing, name, wantDir);
+  auto m = Match(dir, *listing, name, wantDir);
+  miss_seen_ = !m;
+  return m;
 }
 
 std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, const std::string& name,

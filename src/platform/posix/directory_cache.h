@@ -38,6 +38,11 @@ class DirectoryCache {
   // before this call (which may have gone since).
   std::optional<std::string> Find(const std::string& dir, const std::string& name, bool wantDir,
                                   bool* remembered, bool* unreadable);
+  // Whether the last Find that found nothing saw the directory itself
+  // without the name: it read the directory just then, or saw it unchanged
+  // since a read. The name was not there at that moment, so a call on it
+  // would fail as a missing file.
+  bool MissSeen() const { return miss_seen_; }
 
   // The same from what is kept alone, without looking at the host: empty
   // when dir's listing is not kept or holds no such name.
@@ -94,6 +99,7 @@ class DirectoryCache {
   std::map<std::string, Listing> listings_;
   std::set<std::string> directories_;
   int read_error_ = 0;
+  bool miss_seen_ = false;
   int reads_ = 0;  // paths IsDirectory found to be directories
 };
 
