@@ -516,7 +516,7 @@ struct SerialDriver::Impl {
         break;
     }
     l.inKind = KindOf(l.inFd);
-    l.outKind = KindOf(l.outFd);
+    l.outKind = l.SameFd() ? l.inKind : KindOf(l.outFd);
     SetNonBlocking(l.inFd, l.inKind, &l.inFlags);
     if (!l.SameFd()) SetNonBlocking(l.outFd, l.outKind, &l.outFlags);
     if (l.outKind == Kind::kSocket) SendAtOnce(l.outFd);
