@@ -157,7 +157,7 @@ int ReadPromptImage(int handle) {
   image.clear();
   // A file of the usual size comes in one read; a larger one in a second.
   std::size_t got = 0;
-  for (std::size_t want : {std::size_t{1} << 16, services::kPromptImageLimit + 1}) {
+  for (std::size_t want : {std::size_t{1} << 15, services::kPromptImageLimit + 1}) {
     if (got < image.size()) break;  // the end of the file came first
     image.resize(want);
     std::size_t more = 0;
