@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/posix/interrupted_calls.h"
 
@@ -137,6 +138,12 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
   miss_seen_ = false;
   auto it = listings_.find(dir);
   Listing* listing = it == listings_.end() ? nullptr : &it->second;
+  if (listing && std::exchange(listing->ahead, false)) {
+    // Read just now for this lookup: what it holds is as sure as a read here.
+    auto m = Match(dir, *listing, name, wantDir);
+    miss_seen_ = !m;
+    return m;
+  }
   if (listing) {
     if (auto m = Match(dir, *listing, name, wantDir)) {
       *remembered = true;
@@ -162,6 +169,14 @@ std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, co
   auto it = listings_.find(dir);
   if (it == listings_.end()) return std::nullopt;
   return Match(dir, it->second, name, wantDir);
+}
+
+bool DirectoryCache::ReadAhead(const std::string& path) {
+  Listing* listing = Read(path);
+  if (!listing) return false;
+  listing->ahead = true;
+  directories_.insert(path);
+  return true;
 }
 
 bool DirectoryCache::IsDirectory(const std::string& path) {

@@ -52,6 +52,12 @@ class DirectoryCache {
   // directory seen once stays one for the run.
   bool IsDirectory(const std::string& path);
   bool KnownDirectory(const std::string& path) const { return directories_.count(path) != 0; }
+  // Reads path's listing ahead of a Find in it, when none is kept: a read
+  // that succeeds shows path is a directory (kept as one, as IsDirectory
+  // does), and the next Find in it answers from this read as from one of
+  // its own. False when path cannot be read (ReadError says why).
+  bool ReadAhead(const std::string& path);
+  bool Listed(const std::string& path) const { return listings_.count(path) != 0; }
   // path (an absolute host path without links, as getcwd gives one) is a
   // directory the system just named, and so is each directory above it.
   void NamedBySystem(const std::string& path);
@@ -86,6 +92,7 @@ class DirectoryCache {
     std::vector<Entry> entries;
     Stamp stamp;
     bool trusted = false;  // a miss needs no new read while the stamp holds
+    bool ahead = false;    // read by ReadAhead, not yet looked in
   };
 
   // Reads dir into listings_ (replacing what was kept); null when it

@@ -240,7 +240,16 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
         push(*m);
         continue;
       }
-      if (dirs_.IsDirectory(exact)) {
+      // The directory the last component is looked up in: reading it, which
+      // that lookup needs, shows it is one without a look of its own first.
+      const bool beforeLast = i + 2 == parts.size() && parts[i + 1] != "." && parts[i + 1] != "..";
+      if (beforeLast && !dirs_.Listed(exact) && dirs_.ReadAhead(exact)) {
+        push(comp);
+        continue;
+      }
+      const bool notThere = beforeLast && !dirs_.Listed(exact) &&
+                            (dirs_.ReadError() == ENOENT || dirs_.ReadError() == ENOTDIR);
+      if (!notThere && dirs_.IsDirectory(exact)) {
         push(comp);
         continue;
       }
