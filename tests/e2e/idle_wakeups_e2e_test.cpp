@@ -117,8 +117,11 @@ TEST_F(IdleWakeupsE2E, ADoorIdleAtThePromptHardlyWakes) {
 }
 
 // Fifty keys typed one at a time, each echoed before the next: the floor is
-// a read and a write a key; waking, reading and writing is three. A status
-// look at the send queue on every key would make it four.
+// a read and a write a key, which a typing caller's door makes (its wait is
+// the read). Waking in a poll, reading and writing would be three, and a
+// status look at the send queue on every key four; a few polls on the way
+// (the first key, a once-a-second look at everything, a pause on a loaded
+// machine) stay well below that.
 TEST_F(IdleWakeupsE2E, AKeyEchoedCostsAboutAReadAndAWrite) {
   ASSERT_NO_FATAL_FAILURE(StartAtThePrompt());
   constexpr int kKeys = 50;
@@ -133,7 +136,7 @@ TEST_F(IdleWakeupsE2E, AKeyEchoedCostsAboutAReadAndAWrite) {
   ASSERT_NO_FATAL_FAILURE(HangUpAndReadTrace());
   const std::map<std::string, int> calls = CallsBetween(from, to);
   const double perKey = static_cast<double>(Total(calls)) / kKeys;
-  EXPECT_LE(perKey, 3.5) << "calls for " << kKeys << " keys: " << Summary(calls);
+  EXPECT_LE(perKey, 2.6) << "calls for " << kKeys << " keys: " << Summary(calls);
   EXPECT_GE(perKey, 2.0) << "the keys were not read and echoed one by one: " << Summary(calls);
 }
 

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -553,6 +555,143 @@ TEST(SerialDriver, SendingCostsNoSystemCallPerByte) {
   reader.join();
   EXPECT_EQ(d.Counters().bytesWritten, kBytes);
   EXPECT_LT(d.Counters().writeCalls - writesBefore, kBytes / 100);
+}
+
+// ---- The wait of a typing caller: one blocking receive -----------------------------------
+
+using Wait = SerialDriver::ReceiveWaitResult;
+
+// A line whose caller has typed one key, which the door has read.
+struct TypingLine {
+  SocketPair sp;
+  SerialDriver d{{Fd(sp.door)}};
+  TypingLine() {
+    EXPECT_EQ(d.Init(0), kSignature);
+    PeerWrite(sp.peer, "a");
+    EXPECT_EQ(ReceiveN(d, 1), "a");
+  }
+};
+
+timeval ReceiveTimeout(int fd) {
+  timeval tv{};
+  socklen_t len = sizeof tv;
+  getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &len);
+  return tv;
+}
+
+TEST(SerialDriverReceiveWait, TheNextKeyOfATypingCallerIsOneReceive) {
+  TypingLine line;
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PeerWrite(line.sp.peer, "b");
+  });
+  const uint64_t readsBefore = line.d.Counters().readCalls;
+  EXPECT_EQ(line.d.ReceiveWait(-1), Wait::kReceived);
+  typist.join();
+  EXPECT_EQ(line.d.Counters().readCalls - readsBefore, 1u) << "the wait was the read";
+  EXPECT_TRUE(line.d.Status(0) & kDataReady);
+  EXPECT_EQ(ReceiveN(line.d, 1), "b");
+}
+
+// Where a poll must watch more than the caller's receive, the wait is not
+// made: before the caller typed, for a wait shorter than the receive's
+// window, with output queued for a caller who does not read, and on a
+// socket the BBS made non-blocking.
+TEST(SerialDriverReceiveWait, IsNotMadeWhenThePollMustWatchMore) {
+  {
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    EXPECT_EQ(d.ReceiveWait(-1), Wait::kNotUsed) << "no key typed yet";
+  }
+  {
+    TypingLine line;
+    EXPECT_EQ(line.d.ReceiveWait(100), Wait::kNotUsed) << "a wait shorter than the window";
+    // The kernel's buffer toward the caller filled up, so the door's next byte stays queued.
+    const char fill[4096] = {};
+    while (send(line.sp.door, fill, sizeof fill, MSG_DONTWAIT) > 0) {
+    }
+    const uint8_t more = 'x';
+    ASSERT_EQ(line.d.SendBlock(0, &more, 1), 1u);
+    line.d.BeforeWait();
+    EXPECT_EQ(line.d.ReceiveWait(-1), Wait::kNotUsed) << "output queued for a caller who does not read";
+  }
+  {
+    SocketPair sp;
+    fcntl(sp.door, F_SETFL, fcntl(sp.door, F_GETFL) | O_NONBLOCK);
+    SerialDriver d({Fd(sp.door)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    PeerWrite(sp.peer, "a");
+    ASSERT_EQ(ReceiveN(d, 1), "a");
+    EXPECT_EQ(d.ReceiveWait(-1), Wait::kNotUsed) << "a non-blocking socket";
+  }
+}
+
+// A caller who pauses: the receive gives up after its window (well before
+// any wait the door asked for), and the next wait is a poll again.
+TEST(SerialDriverReceiveWait, APauseEndsTheReceiveAndTheNextWaitPolls) {
+  TypingLine line;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(line.d.ReceiveWait(-1), Wait::kTimedOut);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(400));
+  EXPECT_LT(waited, kPatience);
+  EXPECT_EQ(line.d.ReceiveWait(-1), Wait::kNotUsed);
+  EXPECT_TRUE(line.d.Status(0) & kCarrier);
+}
+
+TEST(SerialDriverReceiveWait, AHangUpDuringTheReceiveIsNews) {
+  TypingLine line;
+  std::thread gone([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    line.sp.ClosePeer();
+  });
+  EXPECT_EQ(line.d.ReceiveWait(-1), Wait::kReceived);
+  gone.join();
+  EXPECT_FALSE(line.d.Status(0) & kCarrier);
+}
+
+void NoteSignal(int) {}
+
+// A signal (the BBS's stop request) ends the receive at once, even when its
+// handler asks for calls to be restarted.
+TEST(SerialDriverReceiveWait, ASignalEndsTheReceive) {
+  struct sigaction action {}, before{};
+  action.sa_handler = NoteSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &action, &before), 0);
+  TypingLine line;
+  const pthread_t waiter = pthread_self();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(waiter, SIGUSR2);
+  });
+  EXPECT_EQ(line.d.ReceiveWait(-1), Wait::kInterrupted);
+  stopper.join();
+  sigaction(SIGUSR2, &before, nullptr);
+  EXPECT_TRUE(line.d.Status(0) & kCarrier);
+}
+
+// The receive's window is set on the socket, which the BBS shares: the
+// door gives the BBS's own timeout back when it lets the line go.
+TEST(SerialDriverReceiveWait, TheBbsReceiveTimeoutIsGivenBack) {
+  SocketPair sp;
+  const timeval bbs{7, 0};
+  ASSERT_EQ(setsockopt(sp.door, SOL_SOCKET, SO_RCVTIMEO, &bbs, sizeof bbs), 0);
+  {
+    SerialDriver d({Fd(sp.door)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    PeerWrite(sp.peer, "a");
+    ASSERT_EQ(ReceiveN(d, 1), "a");
+    PeerWrite(sp.peer, "b");
+    EXPECT_EQ(d.ReceiveWait(-1), Wait::kReceived);
+    EXPECT_NE(ReceiveTimeout(sp.door).tv_sec, 7);
+    d.Deinit(0);
+  }
+  const timeval after = ReceiveTimeout(sp.door);
+  EXPECT_EQ(after.tv_sec, 7);
+  EXPECT_EQ(after.tv_usec, 0);
 }
 
 // ---- Pseudo-terminal and standard input and output ------------------------------------

@@ -40,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSliceMs = 55;              // about one tick of the PC clock
 constexpr auto kEscWait = std::chrono::milliseconds(50);  // a lone ESC is the ESC key after this
 constexpr auto kKeyCheckInterval = std::chrono::milliseconds(10);
+constexpr auto kFullWaitInterval = std::chrono::seconds(1);  // a poll on everything at least this often
 
 // Signals only set flags; the door acts on them at its next poll.
 volatile sig_atomic_t g_stop = 0;
@@ -379,8 +380,18 @@ class LinuxHost : public Host {
   // the signals. Afterwards only what the wait found ready is read, so a
   // wait that times out with nothing to do makes no other call.
   void Wait(int timeoutMs, bool withLine) {
-    std::vector<pollfd> fds;
     const bool keyboard = term_ && !keyboard_gone_;
+    // While the caller types on a headless door with no seat connected, the
+    // wait is the receive of the next key itself (the line is all there is
+    // to watch); a poll on everything still comes at least once a second,
+    // for a seat that connects and the signals' wake pipe.
+    if (withLine && !keyboard && seat_.SeatCount() == 0 && Clock::now() - last_full_wait_ < kFullWaitInterval) {
+      if (serial_.ReceiveWait(timeoutMs) != SerialDriver::ReceiveWaitResult::kNotUsed) {
+        last_key_check_ = Clock::now();
+        return;
+      }
+    }
+    std::vector<pollfd> fds;
     if (keyboard) fds.push_back(pollfd{0, POLLIN, 0});
     const int wake = WakeFd();
     if (wake >= 0) fds.push_back(pollfd{wake, POLLIN, 0});
@@ -398,7 +409,7 @@ class LinuxHost : public Host {
       }
     }
     FlushLoneEsc();
-    last_key_check_ = Clock::now();  // the keyboard and the seats were just looked at
+    last_key_check_ = last_full_wait_ = Clock::now();  // the keyboard and the seats were just looked at
   }
 
   void PollKeyboard(int timeoutMs) {
@@ -449,6 +460,7 @@ class LinuxHost : public Host {
   std::deque<uint8_t> keys_;
   Clock::time_point last_key_byte_{};
   Clock::time_point last_key_check_{};
+  Clock::time_point last_full_wait_{};
   bool keyboard_gone_ = false;
   SerialDriver serial_;
   SeatServer seat_;

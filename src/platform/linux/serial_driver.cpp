@@ -62,6 +62,11 @@ constexpr int kStatusWaitMs = 5;
 constexpr int kClockSkipsWhileSending = 64;
 // One wait of Send or Receive (about a tick); they loop while carrier.
 constexpr int kLineWaitMs = 55;
+// How long the blocking receive of a typing caller waits for the next key
+// before the door goes back to watching everything in one poll: the gap
+// between keys of a typist, and at most how late a stop request that came
+// just before the receive, or a sysop's seat that connects, is seen.
+constexpr int kReceiveWaitMs = 500;
 // How long deinitialising tries to hand the queued output on.
 constexpr int kDeinitDrainMs = 1000;
 // How long a hang-up waits for what the door already sent to reach the
@@ -202,6 +207,13 @@ struct Line {
   // The terminal probe asked for a cursor report and none came: one that
   // arrives late is taken off the line, never read as keys.
   bool lateReportExpected = false;
+  // The wait's blocking receive (ReceiveWait): whether the caller has sent
+  // something since the last such wait that found nothing, whether this
+  // socket can be read that way, and its receive timeout as the door found
+  // it (given back when the door lets the line go).
+  bool typing = false;
+  enum class Blocking { kUnknown, kUsable, kUnusable } blocking = Blocking::kUnknown;
+  timeval savedReceiveTimeout{};
 
   bool Carrier() const { return !lost && (!modemLines || dcd); }
   std::size_t TxQueued() const { return txTail - txHead; }
@@ -265,8 +277,14 @@ struct SerialDriver::Impl {
   }
 
   // Reads what has arrived, as far as the receive buffer has room.
-  void ReadIn(Line& l) {
-    if (l.lost) return;
+  void ReadIn(Line& l) { Receive(l, false); }
+
+  // One read of what the caller sent into the receive buffer. block: a
+  // receive that waits (up to the socket's receive timeout) and is not made
+  // again when a signal interrupts it, so the door sees its stop request.
+  // Returns the read's result (errno as it left it).
+  ssize_t Receive(Line& l, bool block) {
+    if (l.lost) return 0;
     if (l.rxHead > 0) {
       std::memmove(l.rx.data(), l.rx.data() + l.rxHead, l.rxTail - l.rxHead);
       l.rxTail -= l.rxHead;
@@ -277,22 +295,26 @@ struct SerialDriver::Impl {
       // Full: leave the bytes in the kernel, but still notice a hang-up.
       pollfd p{l.inFd, static_cast<short>(l.inKind == Kind::kSocket ? POLLRDHUP : 0), 0};
       if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLRDHUP))) MarkLost(l);
-      return;
+      errno = EAGAIN;
+      return -1;
     }
     uint8_t buf[SerialDriver::kReceiveBuffer];
     std::size_t want = room - 1;  // the codec may owe one byte from before
-    const ssize_t r = RetryInterrupted([&] {
+    auto readOnce = [&] {
       ++counters.readCalls;
-      return l.inKind == Kind::kSocket ? recv(l.inFd, buf, want, MSG_DONTWAIT) : read(l.inFd, buf, want);
-    });
+      if (l.inKind != Kind::kSocket) return ::read(l.inFd, buf, want);
+      return ::recv(l.inFd, buf, want, block ? 0 : MSG_DONTWAIT);
+    };
+    const ssize_t r = block ? readOnce() : RetryInterrupted(readOnce);
     if (r == 0) {
       MarkLost(l);  // end of file: the caller closed the line
-      return;
+      return r;
     }
     if (r < 0) {
-      if (errno != EAGAIN && errno != EWOULDBLOCK) MarkLost(l);  // reset, EIO of a hung-up tty
-      return;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) MarkLost(l);  // reset, EIO of a hung-up tty
+      return r;
     }
+    l.typing = true;
     const std::size_t from = l.rxTail;
     if (l.codec.Plain()) {
       std::memcpy(l.rx.data() + l.rxTail, buf, static_cast<std::size_t>(r));
@@ -303,6 +325,51 @@ struct SerialDriver::Impl {
       QueueReplies(l, replies);
     }
     if (l.lateReportExpected) DropLateReport(l, from);
+    return r;
+  }
+
+  // Sets the socket's receive timeout to the blocking receive's window, the
+  // first time; false when the line cannot be read that way (a socket the
+  // BBS made non-blocking, or one that refuses the option).
+  bool PrepareBlockingReceive(Line& l) {
+    if (l.blocking == Line::Blocking::kUnknown) {
+      const int flags = fcntl(l.inFd, F_GETFL);
+      socklen_t len = sizeof l.savedReceiveTimeout;
+      const timeval window{kReceiveWaitMs / 1000, (kReceiveWaitMs % 1000) * 1000};
+      const bool usable = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                          getsockopt(l.inFd, SOL_SOCKET, SO_RCVTIMEO, &l.savedReceiveTimeout, &len) == 0 &&
+                          setsockopt(l.inFd, SOL_SOCKET, SO_RCVTIMEO, &window, sizeof window) == 0;
+      l.blocking = usable ? Line::Blocking::kUsable : Line::Blocking::kUnusable;
+    }
+    return l.blocking == Line::Blocking::kUsable;
+  }
+
+  SerialDriver::ReceiveWaitResult ReceiveWait(int timeoutMs) {
+    using Result = SerialDriver::ReceiveWaitResult;
+    if (timeoutMs >= 0 && timeoutMs < kReceiveWaitMs) return Result::kNotUsed;
+    Line* only = nullptr;
+    for (auto& lp : lines) {
+      if (!lp || !lp->open || lp->lost) continue;
+      if (only) return Result::kNotUsed;  // more than one line: the poll watches them all
+      only = lp.get();
+    }
+    if (!only) return Result::kNotUsed;
+    Line& l = *only;
+    if (!l.typing || l.inKind != Kind::kSocket || !l.SameFd() || l.modemLines || l.TxQueued() > 0 ||
+        l.RxFree() < 2 || l.lateReportExpected || StopAsked() || !PrepareBlockingReceive(l))
+      return Result::kNotUsed;
+    const ssize_t r = Receive(l, true);
+    const int error = errno;
+    l.statusStreak = 0;
+    l.lastRefresh = CoarseMs();  // the wait has just looked at the line
+    if (r >= 0 || l.lost) return Result::kReceived;  // a key, or the caller gone: news either way
+    if (error == EINTR) return Result::kInterrupted;
+    // The window passed without a byte: the caller paused, and the waits
+    // watch everything again. A wake that was due, as a poll's timeout is.
+    l.typing = false;
+    CheckKernelQueue(l);
+    CheckStall(l);
+    return Result::kTimedOut;
   }
 
   // A late cursor report comes in one piece: looked for in each read.
@@ -545,6 +612,9 @@ struct SerialDriver::Impl {
     }
     RestoreFlags(l.inFd, &l.inFlags);
     if (!l.SameFd()) RestoreFlags(l.outFd, &l.outFlags);
+    if (l.blocking == Line::Blocking::kUsable)
+      setsockopt(l.inFd, SOL_SOCKET, SO_RCVTIMEO, &l.savedReceiveTimeout, sizeof l.savedReceiveTimeout);
+    l.blocking = Line::Blocking::kUnknown;
   }
 };
 
@@ -773,6 +843,8 @@ void SerialDriver::AddPollFds(std::vector<pollfd>& fds) const {
     }
   }
 }
+
+SerialDriver::ReceiveWaitResult SerialDriver::ReceiveWait(int timeoutMs) { return impl_->ReceiveWait(timeoutMs); }
 
 void SerialDriver::Pump() {
   for (auto& l : impl_->lines) {
