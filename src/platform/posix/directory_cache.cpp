@@ -57,7 +57,6 @@ long long Granularity(const struct stat& st) {
 
 DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
   listings_.erase(dir);
-  ++reads_;
   // The clock before the directory is looked at: a change after this
   // instant gets times at or past it.
   timespec now{};
@@ -67,6 +66,7 @@ DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
     read_error_ = errno;
     return nullptr;
   }
+  ++reads_;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     read_error_ = errno;

@@ -62,7 +62,8 @@ class DirectoryCache {
   // directory the system just named, and so is each directory above it.
   void NamedBySystem(const std::string& path);
 
-  // How many times a directory was read (for tests).
+  // How many times a directory was read (for tests); a directory that is
+  // not there to open is not read.
   int Reads() const { return reads_; }
 
   // Why the last directory that could not be read could not be (an errno).
