@@ -15,24 +15,17 @@
 
 namespace {
 
-// Creates path as an empty file; a failure is fatal.
-void CreateEmpty(const std::string& path, std::source_location where) {
-  bbsfiles::File file;
-  CheckIo(file.Create(PString(path)), where);
-  file.Close();
-}
-
-// Opens path in the given mode; a missing file is created empty first. Only
-// a missing file: creating truncates, so a file that is there but cannot be
-// opened is a fatal error, never emptied.
+// Opens path in the given mode; a missing file is created empty first, and
+// the new file's own handle (read/write, deny-none: the same sharing) is
+// the one used. Only a missing file: creating truncates, so a file that is
+// there but cannot be opened is a fatal error, never emptied.
 void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Access access,
                   std::source_location where) {
   const PString name(path);
   const int error = file.Open(name, access, platform::Share::kDenyNone);
   if (error == platform::dos_error::kOk) return;
   if (error != platform::dos_error::kFileNotFound) CheckIo(error, where);
-  CreateEmpty(path, where);
-  CheckIo(file.Open(name, access, platform::Share::kDenyNone), where);
+  CheckIo(file.Create(name), where);
 }
 
 // Cuts a text into its first lines as it is read, piece by piece: a line

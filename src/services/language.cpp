@@ -1,12 +1,14 @@
 // Language prompts: the caller's LANGUAGE.RA record, its .RAL prompt file
-// (kept open from start-up to the exit handler) and the built-in English
-// texts that stand in when a prompt is missing.
+// (kept open from start-up to the exit handler, its bytes read once at the
+// open) and the built-in English texts that stand in when a prompt is missing.
 #include "services/language.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "comm/door_console.h"
 #include "core/door_exit.h"
@@ -147,57 +149,57 @@ int OpenShared(const PString& path, int* handle) {
   return TheHost().OpenFile(path.str(), Access::kRead, Share::kDenyWrite, handle);
 }
 
-// True when the file opens (it is closed again at once).
-bool CanOpen(const PString& path) {
-  int handle = -1;
-  if (OpenShared(path, &handle) != platform::dos_error::kOk) return false;
-  TheHost().CloseFile(handle);
-  return true;
-}
-
-// Reads exactly n bytes at the current position; an end of file before
-// them is a read error, as a block read of a whole record would be.
-int ReadExactly(int handle, void* buf, std::size_t n) {
+// Reads the open prompt file's bytes (up to the most a prompt can reach)
+// and its size into the language's state.
+int ReadPromptImage(int handle) {
+  services::LanguageState& lang = door.language;
+  std::vector<uint8_t>& image = lang.promptImage;
+  image.clear();
+  // A file of the usual size comes in one read; a larger one in a second.
   std::size_t got = 0;
-  int err = TheHost().ReadFile(handle, buf, n, &got);
-  if (err != platform::dos_error::kOk) return err;
-  return got == n ? platform::dos_error::kOk : platform::dos_error::kDiskReadError;
+  for (std::size_t want : {std::size_t{1} << 15, services::kPromptImageLimit + 1}) {
+    if (got < image.size()) break;  // the end of the file came first
+    image.resize(want);
+    std::size_t more = 0;
+    if (int err = TheHost().ReadFile(handle, image.data() + got, want - got, &more)) return err;
+    got += more;
+  }
+  image.resize(std::min(got, services::kPromptImageLimit));
+  lang.promptFileSize = static_cast<int64_t>(got);
+  // Past the limit only the size still counts.
+  if (got > services::kPromptImageLimit) return TheHost().FileSize(handle, &lang.promptFileSize);
+  return platform::dos_error::kOk;
 }
 
-int ReadWord(int handle, uint16_t* value) {
-  uint8_t bytes[2] = {0, 0};
-  int err = ReadExactly(handle, bytes, 2);
-  *value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-  return err;
+// The word at position `at` of the prompt file, as a read of it would give
+// it: nothing when it does not lie wholly inside the file.
+std::optional<uint16_t> PromptWord(std::size_t at) {
+  const std::vector<uint8_t>& image = door.language.promptImage;
+  if (at + 2 > image.size()) return std::nullopt;
+  return static_cast<uint16_t>(image[at] | (image[at + 1] << 8));
 }
 
 // The text of prompt n from the open prompt file, before the defaults:
-// false when a file operation failed.
+// false when a read of the file there would have failed (a position or a
+// length past its end).
 bool ReadPromptText(uint16_t n, PString* text) {
-  platform::Host& host = TheHost();
-  const int handle = door.language.promptHandle;
-  uint16_t stored = 0;
+  const services::LanguageState& lang = door.language;
+  const std::optional<uint16_t> stored = PromptWord(2 * std::size_t{n});
+  if (!stored) return false;
   uint32_t end = 0;
-  if (host.SeekFile(handle, 2 * int64_t{n}) != 0 || ReadWord(handle, &stored) != 0) return false;
-  if (n < door.language.promptCount) {
-    uint16_t nextStored = 0;
-    if (ReadWord(handle, &nextStored) != 0) return false;
-    end = promptfile::PositionFromStored(nextStored);
+  if (n < lang.promptCount) {
+    const std::optional<uint16_t> nextStored = PromptWord(2 * std::size_t{n} + 2);
+    if (!nextStored) return false;
+    end = promptfile::PositionFromStored(*nextStored);
   } else {
     // The last prompt runs to the end of the file.
-    int64_t size = 0;
-    if (host.FileSize(handle, &size) != 0) return false;
-    end = static_cast<uint32_t>(size);
+    end = static_cast<uint32_t>(lang.promptFileSize);
   }
-  const promptfile::PromptSpan span = promptfile::SpanOf(stored, end);
-
-  uint8_t colour = 0;
-  uint8_t raw[255];
-  if (host.SeekFile(handle, span.position) != 0 || ReadExactly(handle, &colour, 1) != 0 ||
-      ReadExactly(handle, raw, span.length) != 0)
-    return false;
-
-  PString t = PString::FromBytes(raw, span.length);
+  const promptfile::PromptSpan span = promptfile::SpanOf(*stored, end);
+  // The colour byte, then the text.
+  if (std::size_t{span.position} + 1 + span.length > lang.promptImage.size()) return false;
+  const uint8_t colour = lang.promptImage[span.position];
+  PString t = PString::FromBytes(lang.promptImage.data() + span.position + 1, span.length);
   const bool answerKeysFirst = t.contains(255);
   while (!t.empty() && (t.back() == 0 || t.back() == 255)) t.resize(t.size() - 1);
 
@@ -216,27 +218,39 @@ bool ReadPromptText(uint16_t n, PString* text) {
   return true;
 }
 
-}  // namespace
-
-bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record) {
+// The language's record `number` from LANGUAGE.RA (the start directory's,
+// else the RA directory's) and its prompt file opened: *promptHandle is the
+// open file, -1 when the record was there but its prompt file does not open.
+// False when there is no such record or its prompt file does not open.
+bool ReadLanguageRecordAndOpen(uint8_t number, services::LanguageRecord* record, int* promptHandle) {
   platform::Host& host = TheHost();
+  *promptHandle = -1;
   int handle = -1;
   if (OpenShared(door.startDirSlash + PString(kLanguageFileName), &handle) != 0 &&
       OpenShared(door.raPath + PString(kLanguageFileName), &handle) != 0)
     return false;
-
-  int64_t size = 0;
-  CheckIo(host.FileSize(handle, &size));
-  // Records are numbered from 1; there is no record 0.
-  if (number == 0 || size / int64_t{language::kSize} < number) {
+  // Records are numbered from 1; there is no record 0. A file too short for
+  // the whole record does not hold it.
+  std::size_t got = 0;
+  if (number != 0) {
+    CheckIo(host.SeekFile(handle, int64_t{number - 1} * int64_t{language::kSize}));
+    CheckIo(host.ReadFile(handle, record->data(), language::kSize, &got));
+  }
+  if (got < language::kSize) {
     host.CloseFile(handle);
     return false;
   }
-  CheckIo(host.SeekFile(handle, int64_t{number - 1} * int64_t{language::kSize}));
-  CheckIo(ReadExactly(handle, record->data(), language::kSize));
   CheckIo(host.CloseFile(handle));
+  return OpenShared(record->Get(language::promptFile), promptHandle) == platform::dos_error::kOk;
+}
 
-  return CanOpen(record->Get(language::promptFile));
+}  // namespace
+
+bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record) {
+  int promptHandle = -1;
+  const bool usable = ReadLanguageRecordAndOpen(number, record, &promptHandle);
+  if (promptHandle >= 0) TheHost().CloseFile(promptHandle);
+  return usable;
 }
 
 PString LanguageFilePath() {
@@ -258,19 +272,21 @@ void LoadLanguage() {
   services::LanguageState& lang = door.language;
   if (door.exitInfo.Get(exitinfo::language) == 0) door.exitInfo.Set(exitinfo::language, 1);
 
-  bool usable = ReadLanguageRecord(door.exitInfo.Get(exitinfo::language), &lang.record);
+  // The prompt file that made a language usable stays open as the call's.
+  int handle = -1;
+  bool usable = ReadLanguageRecordAndOpen(door.exitInfo.Get(exitinfo::language), &lang.record, &handle);
   if (!usable) {
     WriteLn(std::string_view("Unable to use requested .RAL file. Trying language 1."));
     // A plain wait: the caller's port is not open yet, so nothing may poll it.
     TheHost().Delay(1000);
-    usable = ReadLanguageRecord(1, &lang.record);
+    usable = ReadLanguageRecordAndOpen(1, &lang.record, &handle);
   }
   if (!usable) {
     WriteLn(PString("Unable to use language 1. Trying ") + PString(kFallbackPromptFile));
     door.exitInfo.Set(exitinfo::language, 0);
     lang.record.Set(language::languageName, PString("Default"));
     lang.record.Set(language::promptFile, Trim(PString(kFallbackPromptFile)));
-    if (!CanOpen(lang.record.Get(language::promptFile))) {
+    if (OpenShared(lang.record.Get(language::promptFile), &handle) != platform::dos_error::kOk) {
       WriteLn(kNoPromptFileWarning);
       TheHost().Delay(1000);
       WriteLogLine(PString(kNoPromptFileWarning));
@@ -278,14 +294,11 @@ void LoadLanguage() {
     }
   }
 
-  const PString promptFile = lang.record.Get(language::promptFile);
-  if (promptFile.empty()) return;
-  int handle = -1;
-  CheckIo(OpenShared(promptFile, &handle));
   lang.promptHandle = handle;
-  uint16_t count = 0;
-  CheckIo(ReadWord(handle, &count));
-  lang.promptCount = count;
+  CheckIo(ReadPromptImage(handle));
+  const std::optional<uint16_t> count = PromptWord(0);
+  if (!count) CheckIo(platform::dos_error::kDiskReadError);  // too short for its own count
+  lang.promptCount = *count;
 }
 
 PString GetPrompt(uint16_t n) {
@@ -304,6 +317,8 @@ void CloseLanguage() {
   if (lang.promptHandle >= 0) TheHost().CloseFile(lang.promptHandle);
   lang.promptHandle = -1;
   lang.promptCount = 0;
+  lang.promptImage.clear();
+  lang.promptFileSize = 0;
 }
 
 PString LanguageName() { return door.language.record.Get(language::languageName); }

@@ -4,6 +4,8 @@
 // only). PAGESTAT.RA is the BBS's paging switch.
 #include "services/node_files.h"
 
+#include <algorithm>
+
 #include "core/bbs_file_io.h"
 #include "core/clock_text.h"
 #include "core/door_exit.h"
@@ -31,17 +33,25 @@ void FindUserOnRecord() {
   bbsfiles::File f;
   if (f.Open(UserOnPath(), Access::kRead, Share::kDenyNone) != platform::dos_error::kOk) return;
   const PString name = door.exitInfo.Get(exitinfo::userName);
-  UserOnImage rec;
   // Every record is looked at: the last one with the caller's exact name wins.
-  // A piece of a record at the end of the file is not a record.
-  for (uint32_t index = 0;; ++index) {
-    if (bbsfiles::ReadUpTo(f, rec.data(), useron::kSize) < useron::kSize) break;
-    if (rec.Get(useron::name) == name) {
-      door.nodeNumber = rec.Get(useron::line);
-      door.userOnIndex = index;
-      door.userOnFound = true;
-      door.userOnRecord = rec;
+  // A piece of a record at the end of the file is not a record. The
+  // records come a block of them at a time.
+  constexpr std::size_t kBlockRecords = 16;
+  uint8_t block[kBlockRecords * useron::kSize];
+  UserOnImage rec;
+  uint32_t index = 0;
+  for (;;) {
+    const std::size_t records = bbsfiles::ReadUpTo(f, block, sizeof block) / useron::kSize;
+    for (std::size_t i = 0; i < records; ++i, ++index) {
+      std::copy_n(block + i * useron::kSize, useron::kSize, rec.data());
+      if (rec.Get(useron::name) == name) {
+        door.nodeNumber = rec.Get(useron::line);
+        door.userOnIndex = index;
+        door.userOnFound = true;
+        door.userOnRecord = rec;
+      }
     }
+    if (records < kBlockRecords) break;  // the end of the file
   }
   f.Close();
 }

@@ -47,7 +47,8 @@ long SentOnLine(const e2e::SyscallEvent& e) {
 struct StartCase {
   const char* what;
   std::vector<std::string> treeOptions;
-  bool dosPaths;  // RA and CONFIG.RA's paths on drive C
+  bool dosPaths;      // RA and CONFIG.RA's paths on drive C
+  std::size_t bound;  // fewer calls than this
 };
 
 class StartupSyscallsE2E : public ::testing::TestWithParam<StartCase> {};
@@ -126,11 +127,15 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
   SCOPED_TRACE(std::string(c.what) + ": " + std::to_string(start.size()) + " calls:" + counts);
 
   // Before the directories were kept, the same start made some 400 calls
-  // (a dozen more for each shared library) and looked at the node's
-  // directory 20 times. What is left is mostly the door's own reading of
-  // its files (each opened, checked to be a file, locked as its sharing
-  // asks, read in the pieces its records take) and the C library's start.
-  EXPECT_LT(start.size(), 230u);
+  // and looked at the node's directory 20 times; with the files read in
+  // the pieces their records take, each open checked twice, the prompt
+  // file opened twice, some 180. What is left (about 120 and 142 calls) is
+  // the C library's loading and start (some 30), the signals, the clock's
+  // time zone file (7), a read of each directory on the way, and the
+  // door's files, each opened, checked to be a file, locked as its sharing
+  // asks, read whole and closed. A return of the record-sized reads, of a
+  // library loaded or of another look per file passes the bound.
+  EXPECT_LT(start.size(), c.bound);
   for (const auto& [dir, n] : lookups) EXPECT_LE(n, 3) << dir << " looked at " << n << " times";
   EXPECT_LE(sharedLibraries, 1) << "only the C library is loaded";
   fs::remove_all(root);
@@ -138,9 +143,9 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, StartupSyscallsE2E,
-    ::testing::Values(StartCase{"host paths", {}, false},
+    ::testing::Values(StartCase{"host paths", {}, false, 130},
                       StartCase{"multi-node, DOS paths, names in lower case",
-                                {"--multi-node", "--lowercase", "--dos-paths"}, true}),
+                                {"--multi-node", "--lowercase", "--dos-paths"}, true, 155}),
     [](const auto& info) { return info.index == 0 ? std::string("HostPaths") : std::string("DosPathsLowerCase"); });
 
 }  // namespace

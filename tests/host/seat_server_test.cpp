@@ -103,16 +103,23 @@ class SeatServerTest : public ::testing::Test {
 };
 
 TEST_F(SeatServerTest, TheSocketIsTheDoorUsersAloneAndGoesWithTheDoor) {
-  {
-    platform::SeatServer server;
-    ASSERT_TRUE(server.Listen(path_));
-    struct stat st;
-    ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISSOCK(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(st.st_uid, ::geteuid());
+  // Whatever the umask the BBS started the door with: none, the usual, one
+  // that takes the owner's own bits.
+  for (mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = ::umask(mask);
+    {
+      platform::SeatServer server;
+      ASSERT_TRUE(server.Listen(path_));
+      struct stat st;
+      ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISSOCK(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    EXPECT_EQ(::umask(old), mask);  // the door's umask is left as it was
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path_)));
   }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(path_)));
 }
 
 // Whatever is at the socket path and is not a socket this user's gone door

@@ -268,6 +268,19 @@ TEST_F(LanguageTest, StoredPositionsLoseTheirHighByte) {
   EXPECT_EQ(GetPrompt(2).str(), std::string("`A3:" + last));
 }
 
+// A file of `size` bytes of `fill` holding one prompt, at `position` (its
+// colour byte 0) and running to the end of the file.
+std::vector<uint8_t> OnePromptFile(std::size_t size, uint16_t position, uint8_t fill) {
+  std::vector<uint8_t> v(size, fill);
+  v[0] = 1;
+  v[1] = 0;
+  const uint16_t stored = *promptfile::StoredFromPosition(position);
+  v[2] = stored & 0xFF;
+  v[3] = stored >> 8;
+  v[position] = 0;
+  return v;
+}
+
 TEST_F(LanguageTest, ALyingPromptFileGivesEmptyTextsAndNoReadPastItsEnd) {
   struct Case {
     const char* what;
@@ -289,6 +302,17 @@ TEST_F(LanguageTest, ALyingPromptFileGivesEmptyTextsAndNoReadPastItsEnd) {
          v[6] = 0;
          return v;
        }(), 1, std::string(44, 'b')},
+      // Files past what one read of 64 KB takes, and past the last byte a
+      // prompt can reach: the last prompt still runs to the end of the file.
+      {"last prompt of a 70,000-byte file", OnePromptFile(70000, 65000, 'c'), 1,
+       std::string((70000 - 65000 - 1) % 256, 'c')},
+      {"last prompt of a 200,000-byte file", OnePromptFile(200000, 60000, 'd'), 1,
+       std::string((200000 - 60000 - 1) % 256, 'd')},
+      {"the highest count, its last position word past the end", [] {
+         std::vector<uint8_t> v(2 * 65535 + 1, 0);
+         v[0] = 0xFF; v[1] = 0xFF;
+         return v;
+       }(), 65535, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -61,6 +61,15 @@ TEST_F(NodeFilesTest, CallerThirdOfFiveIsFoundAndRewrittenInPlace) {
   EXPECT_EQ(expected.Get(useron::location).size(), 25u);
 }
 
+// n records of other callers, the caller's at `at` on `line`.
+std::vector<UserOnImage> Many(int n, int at, uint8_t line) {
+  std::vector<UserOnImage> recs;
+  for (int i = 0; i < n; ++i)
+    recs.push_back(bbstree::MakeUserOn(i == at ? "Joe Caller" : "Other " + std::to_string(i), "h", "loc",
+                                       i == at ? line : 1));
+  return recs;
+}
+
 TEST_F(NodeFilesTest, WhichRecordIsTheCallers) {
   struct Case { std::vector<UserOnImage> recs; std::string tail; bool found; uint8_t node; uint32_t index; };
   const Case cases[] = {
@@ -70,6 +79,9 @@ TEST_F(NodeFilesTest, WhichRecordIsTheCallers) {
       {{}, "", false, 1, 0},                                                        // empty file
       // A piece of a record at the end is no record, even when it begins with the name.
       {{Rec("Ann", 3)}, bbstest::Bytes(Rec("Joe Caller", 9)).substr(0, 100), false, 1, 0},
+      // Records past the first few dozen, and a piece after them.
+      {Many(40, 35, 6), bbstest::Bytes(Rec("Joe Caller", 9)).substr(0, 100), true, 6, 35},
+      {Many(32, 31, 8), "", true, 8, 31},
   };
   for (const Case& c : cases) {
     door.nodeNumber = 1;

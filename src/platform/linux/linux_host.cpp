@@ -129,7 +129,7 @@ class LinuxHost : public Host {
     serial_.SetStopCheck(StopRequestedCheck());
     files_.Posix().SetStopCheck(StopRequestedCheck());
     std::optional<std::string> local = Env("DOOR_LOCAL");
-    bool terminal = sysopTerminal && ::isatty(0) && ::isatty(1) && !(local && *local == "none") && !CallerOnStdio();
+    bool terminal = sysopTerminal && !(local && *local == "none") && ::isatty(0) && ::isatty(1) && !CallerOnStdio();
     if (terminal) term_ = SysopTerminal::Open();
     rng_.seed(static_cast<uint32_t>(::time(nullptr)));
   }

@@ -52,6 +52,37 @@ bool WholeKeys(const std::vector<uint8_t>& keys) {
   return true;
 }
 
+// What is at path, which refused the socket's bind: a socket a gone door
+// of this user left is removed (true); anything else is left (false, the
+// reason said).
+bool RemoveStaleSocket(const std::string& path, const sockaddr_un& addr) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;  // gone meanwhile
+    Say(path + ": " + std::strerror(errno) + "; no seat");
+    return false;
+  }
+  // Only a socket of our own that nobody answers on is ours to replace:
+  // anything else there is never followed, never removed.
+  if (!S_ISSOCK(st.st_mode)) {
+    Say(path + ": something other than a socket is there; no seat");
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    Say(path + ": another user's socket is there; no seat");
+    return false;
+  }
+  if (SomeoneListens(addr)) {
+    Say(path + ": another door offers a seat there; no seat");
+    return false;
+  }
+  if (::unlink(path.c_str()) != 0) {
+    Say(path + ": the stale socket cannot be removed (" + std::strerror(errno) + "); no seat");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SeatServer::~SeatServer() { Close(-1); }
@@ -62,47 +93,40 @@ bool SeatServer::Listen(const std::string& path) {
     Say(path + ": the path is too long for a socket; no seat");
     return false;
   }
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) {
-    // Only a socket of our own that nobody answers on is ours to replace:
-    // anything else there is never followed, never removed.
-    if (!S_ISSOCK(st.st_mode)) {
-      Say(path + ": something other than a socket is there; no seat");
-      return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-      Say(path + ": another user's socket is there; no seat");
-      return false;
-    }
-    if (SomeoneListens(addr)) {
-      Say(path + ": another door offers a seat there; no seat");
-      return false;
-    }
-    if (::unlink(path.c_str()) != 0) {
-      Say(path + ": the stale socket cannot be removed (" + std::strerror(errno) + "); no seat");
-      return false;
-    }
-  } else if (errno != ENOENT) {
-    Say(path + ": " + std::strerror(errno) + "; no seat");
-    return false;
-  }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     Say(std::string("socket: ") + std::strerror(errno) + "; no seat");
     return false;
   }
-  // The socket is the door's user's alone from the moment it exists.
-  const mode_t old = ::umask(0177);
-  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-  const int bindErr = errno;
-  ::umask(old);
-  if (bound != 0 || ::listen(fd, kMaxSeats) != 0) {
-    Say(path + ": " + std::strerror(bound != 0 ? bindErr : errno) + "; no seat");
+  // The socket is the door's user's alone from the moment it exists: its
+  // mode is 0600 before the bind names it (a umask or a directory's
+  // default ACL can take from that mode, never add to it).
+  if (::fchmod(fd, 0600) != 0) {
+    Say(path + ": " + std::strerror(errno) + "; no seat");
     ::close(fd);
     return false;
   }
-  ::chmod(path.c_str(), 0600);
-  if (::lstat(path.c_str(), &st) == 0) inode_ = st.st_ino;
+  // A bind never follows nor replaces what is at the path: anything there
+  // (a link too) refuses it, and only then is it looked at.
+  int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  if (bound != 0 && errno == EADDRINUSE) {
+    if (!RemoveStaleSocket(path, addr)) {
+      ::close(fd);
+      return false;
+    }
+    bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  }
+  if (bound != 0 || ::listen(fd, kMaxSeats) != 0) {
+    Say(path + ": " + std::strerror(errno) + "; no seat");
+    ::close(fd);
+    return false;
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    inode_ = st.st_ino;
+    // A umask that takes the owner's bits too: the owner gets them back.
+    if ((st.st_mode & 07777) != 0600) ::chmod(path.c_str(), 0600);
+  }
   listen_fd_ = fd;
   path_ = path;
   return true;

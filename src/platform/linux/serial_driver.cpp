@@ -34,11 +34,12 @@ namespace platform {
 
 namespace {
 
-enum class Kind { kSocket, kTty, kOther };
+enum class Kind { kSocket, kTty, kOther, kClosed };
 
 Kind KindOf(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) return Kind::kSocket;
+  if (fstat(fd, &st) != 0 && errno == EBADF) return Kind::kClosed;
+  if (S_ISSOCK(st.st_mode)) return Kind::kSocket;
   if (isatty(fd)) return Kind::kTty;
   return Kind::kOther;
 }
@@ -162,10 +163,11 @@ std::string InheritedRefusal(const SerialMapping& m) {
 }  // namespace
 
 DescriptorKind InheritedDescriptorKind(int fd) {
-  if (fd < 0 || fcntl(fd, F_GETFD) < 0) return DescriptorKind::kNotOpen;
+  if (fd < 0) return DescriptorKind::kNotOpen;
   switch (KindOf(fd)) {
     case Kind::kSocket: return DescriptorKind::kSocket;
     case Kind::kTty: return DescriptorKind::kTerminal;
+    case Kind::kClosed: return DescriptorKind::kNotOpen;
     case Kind::kOther: break;
   }
   return DescriptorKind::kOther;
@@ -562,11 +564,9 @@ struct SerialDriver::Impl {
     const SerialMapping& m = l.mapping;
     switch (m.transport) {
       case SerialMapping::Transport::kFd:
-        if (*why = InheritedRefusal(m); !why->empty()) return false;
         l.inFd = l.outFd = m.fd;
         break;
       case SerialMapping::Transport::kStdio:
-        if (*why = InheritedRefusal(m); !why->empty()) return false;
         l.inFd = 0;
         l.outFd = 1;
         break;
@@ -583,7 +583,13 @@ struct SerialDriver::Impl {
         break;
     }
     l.inKind = KindOf(l.inFd);
-    l.outKind = KindOf(l.outFd);
+    l.outKind = l.SameFd() ? l.inKind : KindOf(l.outFd);
+    if (l.inKind == Kind::kClosed || l.outKind == Kind::kClosed) {
+      // An inherited descriptor the BBS did not pass on: not taken.
+      *why = InheritedRefusal(m);
+      l.inFd = l.outFd = -1;
+      return false;
+    }
     SetNonBlocking(l.inFd, l.inKind, &l.inFlags);
     if (!l.SameFd()) SetNonBlocking(l.outFd, l.outKind, &l.outFlags);
     if (l.outKind == Kind::kSocket) SendAtOnce(l.outFd);

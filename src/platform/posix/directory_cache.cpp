@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/posix/interrupted_calls.h"
 
@@ -56,7 +57,6 @@ long long Granularity(const struct stat& st) {
 
 DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
   listings_.erase(dir);
-  ++reads_;
   // The clock before the directory is looked at: a change after this
   // instant gets times at or past it.
   timespec now{};
@@ -66,6 +66,7 @@ DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
     read_error_ = errno;
     return nullptr;
   }
+  ++reads_;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     read_error_ = errno;
@@ -134,21 +135,33 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
                                                 bool* remembered, bool* unreadable) {
   *remembered = false;
   *unreadable = false;
+  miss_seen_ = false;
   auto it = listings_.find(dir);
   Listing* listing = it == listings_.end() ? nullptr : &it->second;
+  if (listing && std::exchange(listing->ahead, false)) {
+    // Read just now for this lookup: what it holds is as sure as a read here.
+    auto m = Match(dir, *listing, name, wantDir);
+    miss_seen_ = !m;
+    return m;
+  }
   if (listing) {
     if (auto m = Match(dir, *listing, name, wantDir)) {
       *remembered = true;
       return m;
     }
-    if (Unchanged(dir, *listing)) return std::nullopt;
+    if (Unchanged(dir, *listing)) {
+      miss_seen_ = true;
+      return std::nullopt;
+    }
   }
   listing = Read(dir);
   if (!listing) {
     *unreadable = true;
     return std::nullopt;
   }
-  return Match(dir, *listing, name, wantDir);
+  auto m = Match(dir, *listing, name, wantDir);
+  miss_seen_ = !m;
+  return m;
 }
 
 std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, const std::string& name,
@@ -156,6 +169,14 @@ std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, co
   auto it = listings_.find(dir);
   if (it == listings_.end()) return std::nullopt;
   return Match(dir, it->second, name, wantDir);
+}
+
+bool DirectoryCache::ReadAhead(const std::string& path) {
+  Listing* listing = Read(path);
+  if (!listing) return false;
+  listing->ahead = true;
+  directories_.insert(path);
+  return true;
 }
 
 bool DirectoryCache::IsDirectory(const std::string& path) {

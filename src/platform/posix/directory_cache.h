@@ -38,6 +38,11 @@ class DirectoryCache {
   // before this call (which may have gone since).
   std::optional<std::string> Find(const std::string& dir, const std::string& name, bool wantDir,
                                   bool* remembered, bool* unreadable);
+  // Whether the last Find that found nothing saw the directory itself
+  // without the name: it read the directory just then, or saw it unchanged
+  // since a read. The name was not there at that moment, so a call on it
+  // would fail as a missing file.
+  bool MissSeen() const { return miss_seen_; }
 
   // The same from what is kept alone, without looking at the host: empty
   // when dir's listing is not kept or holds no such name.
@@ -47,11 +52,18 @@ class DirectoryCache {
   // directory seen once stays one for the run.
   bool IsDirectory(const std::string& path);
   bool KnownDirectory(const std::string& path) const { return directories_.count(path) != 0; }
+  // Reads path's listing ahead of a Find in it, when none is kept: a read
+  // that succeeds shows path is a directory (kept as one, as IsDirectory
+  // does), and the next Find in it answers from this read as from one of
+  // its own. False when path cannot be read (ReadError says why).
+  bool ReadAhead(const std::string& path);
+  bool Listed(const std::string& path) const { return listings_.count(path) != 0; }
   // path (an absolute host path without links, as getcwd gives one) is a
   // directory the system just named, and so is each directory above it.
   void NamedBySystem(const std::string& path);
 
-  // How many times a directory was read (for tests).
+  // How many times a directory was read (for tests); a directory that is
+  // not there to open is not read.
   int Reads() const { return reads_; }
 
   // Why the last directory that could not be read could not be (an errno).
@@ -81,6 +93,7 @@ class DirectoryCache {
     std::vector<Entry> entries;
     Stamp stamp;
     bool trusted = false;  // a miss needs no new read while the stamp holds
+    bool ahead = false;    // read by ReadAhead, not yet looked in
   };
 
   // Reads dir into listings_ (replacing what was kept); null when it
@@ -94,6 +107,7 @@ class DirectoryCache {
   std::map<std::string, Listing> listings_;
   std::set<std::string> directories_;
   int read_error_ = 0;
+  bool miss_seen_ = false;
   int reads_ = 0;  // paths IsDirectory found to be directories
 };
 

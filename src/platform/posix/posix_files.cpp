@@ -140,10 +140,14 @@ PosixFiles::~PosixFiles() {
 
 std::string PosixFiles::CurrentDir() const {
   if (own_cwd_) return cwd_;
+  // Only ChangeDir moves the process's current directory: what the system
+  // said is good until then.
+  if (!cwd_cache_.empty()) return cwd_cache_;
   char buf[PATH_MAX];
   if (!::getcwd(buf, sizeof buf)) return "/";
   dirs_.NamedBySystem(buf);
-  return buf;
+  cwd_cache_ = buf;
+  return cwd_cache_;
 }
 
 int PosixFiles::Translate(const std::string& path, std::string* host) const {
@@ -183,6 +187,7 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
 int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const {
   contradicted_ = false;
   last_remembered_ = false;
+  last_seen_ = LastSeen::kUnsure;
   bool fromMemory = false;  // a component came from what the cache kept
   // The host path so far, and where each of its components starts (its
   // slash), so that ".." takes one back off.
@@ -219,6 +224,8 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
         auto m = dirs_.Find(dir, comp, false, &remembered, &cannotRead);
         if (cannotRead) unreadable();
         last_remembered_ = m && remembered;
+        if (m && !remembered) last_seen_ = LastSeen::kPresent;
+        if (!m && dirs_.MissSeen()) last_seen_ = LastSeen::kAbsent;
         push(m ? *m : comp);
         continue;
       }
@@ -233,7 +240,16 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
         push(*m);
         continue;
       }
-      if (dirs_.IsDirectory(exact)) {
+      // The directory the last component is looked up in: reading it, which
+      // that lookup needs, shows it is one without a look of its own first.
+      const bool beforeLast = i + 2 == parts.size() && parts[i + 1] != "." && parts[i + 1] != "..";
+      if (beforeLast && !dirs_.Listed(exact) && dirs_.ReadAhead(exact)) {
+        push(comp);
+        continue;
+      }
+      const bool notThere = beforeLast && !dirs_.Listed(exact) &&
+                            (dirs_.ReadError() == ENOENT || dirs_.ReadError() == ENOTDIR);
+      if (!notThere && dirs_.IsDirectory(exact)) {
         push(comp);
         continue;
       }
@@ -269,6 +285,11 @@ template <class Op>
 int PosixFiles::OnHostPath(const std::string& path, Op op) const {
   std::string host;
   if (int err = Translate(path, &host)) return err;
+  if (last_seen_ == LastSeen::kAbsent) {
+    // Its directory was just seen without it: the call would find nothing.
+    errno = ENOENT;
+    return dos_error::kFileNotFound;
+  }
   const int err = op(host);
   if (err != dos_error::kFileNotFound || !last_remembered_) return err;
   // The name came from a listing read earlier, and it is gone: another
@@ -281,7 +302,9 @@ int PosixFiles::OnHostPath(const std::string& path, Op op) const {
 }
 
 bool PosixFiles::Exists(const std::string& path) const {
-  return OnHostPath(path, [](const std::string& host) {
+  return OnHostPath(path, [this](const std::string& host) {
+           // Its directory was read just now and holds it.
+           if (last_seen_ == LastSeen::kPresent) return dos_error::kOk;
            struct stat st;
            return ::lstat(host.c_str(), &st) == 0 ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kOther);
          }) == dos_error::kOk;
@@ -293,14 +316,15 @@ PosixFiles::Entry* PosixFiles::Find(int handle) {
   return e.fd >= 0 ? &e : nullptr;
 }
 
-int PosixFiles::AddEntry(int fd, Access access) {
+int PosixFiles::AddEntry(int fd, Access access, int64_t size) {
+  const Entry entry{fd, access, 0, size};
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].fd < 0) {
-      entries_[i] = Entry{fd, access};
+      entries_[i] = entry;
       return static_cast<int>(i);
     }
   }
-  entries_.push_back(Entry{fd, access});
+  entries_.push_back(entry);
   return static_cast<int>(entries_.size() - 1);
 }
 
@@ -312,7 +336,7 @@ std::size_t PosixFiles::OpenCount() const {
   return n;
 }
 
-int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd) const {
+int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size) const {
   flags |= O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   *fd = RetryInterrupted([&] { return ::open(host.c_str(), flags, 0666); }, stop_);
   if (*fd < 0) {
@@ -321,16 +345,40 @@ int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, i
     if (noFollow && errno == ELOOP) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOpen);
   }
-  // F_SETFL takes the status flags it was opened with (it leaves the
-  // access mode and the flags that only act at the open).
   struct stat st;
-  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(*fd);
     *fd = -1;
     return dos_error::kAccessDenied;
   }
+  *size = st.st_size;
   return dos_error::kOk;
 }
+
+namespace {
+
+// The descriptor in blocking mode (F_SETFL takes the status flags; the
+// access mode and the flags that act only at the open are left).
+bool ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// One read or write of a regular file the door opened, a signal's
+// interruption made good. The descriptor keeps the non-blocking mode it was
+// opened in (the open must not wait on a FIFO in the file's place), which a
+// regular file's reads and writes do not heed; should the system answer
+// EAGAIN all the same, the descriptor is put in blocking mode and the call
+// made again.
+template <class Call>
+ssize_t OnRegularFile(int fd, Call call, const PosixFiles::StopCheck& stop) {
+  for (;;) {
+    const ssize_t r = RetryInterrupted(call, stop);
+    if (r >= 0 || errno != EAGAIN || !ClearNonBlocking(fd)) return r;
+  }
+}
+
+}  // namespace
 
 int PosixFiles::Open(const std::string& path, Access access, Share share, int* handle) {
   *handle = -1;
@@ -349,12 +397,13 @@ int PosixFiles::OpenHost(const std::string& host, Access access, Share share, in
   // descriptor allows.
   bool widen = (lock == F_RDLCK && mode == O_WRONLY) || (lock == F_WRLCK && mode == O_RDONLY);
   int fd = -1;
+  int64_t size = -1;
   if (widen) {
-    const int err = OpenRegular(host, O_RDWR, noFollow, &fd);
+    const int err = OpenRegular(host, O_RDWR, noFollow, &fd, &size);
     if (err != dos_error::kOk && err != dos_error::kAccessDenied) return err;
   }
   if (fd < 0) {
-    if (int err = OpenRegular(host, mode, noFollow, &fd)) return err;
+    if (int err = OpenRegular(host, mode, noFollow, &fd, &size)) return err;
     if (widen) lock = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
   }
   if (lock != F_UNLCK && SetLock(fd, lock, false, stop_) != 0) {
@@ -363,7 +412,7 @@ int PosixFiles::OpenHost(const std::string& host, Access access, Share share, in
     if (e == EAGAIN || e == EACCES) return dos_error::kSharingViolation;
     return DosErrorFromErrno(e, FileOp::kOpen);
   }
-  *handle = AddEntry(fd, access);
+  *handle = AddEntry(fd, access, size);
   return dos_error::kOk;
 }
 
@@ -372,15 +421,17 @@ int PosixFiles::Create(const std::string& path, int* handle) {
   std::string host;
   if (int err = Translate(path, &host)) return err;
   int fd = -1;
-  // Truncated only once it is known to be the door's own regular file.
-  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd)) return err;
+  int64_t size = -1;
+  // Truncated only once it is known to be the door's own regular file (and
+  // only when it holds something: a file just made is empty already).
+  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd, &size)) return err;
   dirs_.Added(host);
-  if (::ftruncate(fd, 0) != 0) {
+  if (size != 0 && ::ftruncate(fd, 0) != 0) {
     const int err = DosErrorFromErrno(errno, FileOp::kWrite);
     ::close(fd);
     return err;
   }
-  *handle = AddEntry(fd, Access::kReadWrite);
+  *handle = AddEntry(fd, Access::kReadWrite, 0);
   return dos_error::kOk;
 }
 
@@ -396,7 +447,7 @@ int PosixFiles::CreateTemp(const std::string& beside, int* handle, std::string* 
     if (fd >= 0) {
       dirs_.Added(name);
       *tempPath = name;
-      *handle = AddEntry(fd, Access::kReadWrite);
+      *handle = AddEntry(fd, Access::kReadWrite, 0);
       return dos_error::kOk;
     }
     if (errno != EEXIST) return DosErrorFromErrno(errno, FileOp::kOpen);
@@ -409,30 +460,61 @@ int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kWrite) return dos_error::kAccessDenied;
-  const Transfer t = ReadFully(e->fd, buf, n, stop_);
-  *got = t.done;
-  return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kRead) : dos_error::kOk;
+  auto* p = static_cast<char*>(buf);
+  while (*got < n) {
+    const ssize_t r = OnRegularFile(e->fd, [&] { return ::read(e->fd, p + *got, n - *got); }, stop_);
+    if (r < 0) {
+      e->pos = -1;
+      return DosErrorFromErrno(errno, FileOp::kRead);
+    }
+    if (r == 0) break;  // the end of the file
+    *got += static_cast<std::size_t>(r);
+    if (e->pos >= 0) e->pos += r;
+    // A regular file's read stops short only at its end: once it reached
+    // the size the file last had, another read would find nothing more.
+    if (e->pos >= 0 && e->size >= 0 && e->pos >= e->size) break;
+  }
+  return dos_error::kOk;
 }
 
 int PosixFiles::Write(int handle, const void* buf, std::size_t n) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kRead) return dos_error::kAccessDenied;
-  const Transfer t = WriteFully(e->fd, buf, n, stop_);  // no progress counts as a full disk
-  return t.error != 0 ? DosErrorFromErrno(t.error, FileOp::kWrite) : dos_error::kOk;
+  const auto* p = static_cast<const char*>(buf);
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t r = OnRegularFile(e->fd, [&] { return ::write(e->fd, p + done, n - done); }, stop_);
+    if (r <= 0) {
+      e->pos = -1;
+      // No progress counts as a full disk.
+      return DosErrorFromErrno(r < 0 ? errno : ENOSPC, FileOp::kWrite);
+    }
+    done += static_cast<std::size_t>(r);
+    if (e->pos >= 0) {
+      e->pos += r;
+      if (e->size >= 0 && e->pos > e->size) e->size = e->pos;
+    }
+  }
+  return dos_error::kOk;
 }
 
 int PosixFiles::Seek(int handle, int64_t pos) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  if (::lseek(e->fd, static_cast<off_t>(pos), SEEK_SET) < 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  if (pos >= 0 && pos == e->pos) return dos_error::kOk;  // there already
+  const off_t at = ::lseek(e->fd, static_cast<off_t>(pos), SEEK_SET);
+  e->pos = at;
+  if (at < 0) return DosErrorFromErrno(errno, FileOp::kOther);
   return dos_error::kOk;
 }
 
 int PosixFiles::SeekEnd(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  if (::lseek(e->fd, 0, SEEK_END) < 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  const off_t at = ::lseek(e->fd, 0, SEEK_END);
+  e->pos = at;
+  if (at < 0) return DosErrorFromErrno(errno, FileOp::kOther);
+  e->size = at;
   return dos_error::kOk;
 }
 
@@ -443,6 +525,7 @@ int PosixFiles::Size(int handle, int64_t* size) {
   struct stat st;
   if (::fstat(e->fd, &st) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
   *size = st.st_size;
+  e->size = st.st_size;
   return dos_error::kOk;
 }
 
@@ -479,11 +562,12 @@ int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n
   // A link in the log's place is followed: a sysop may keep the log
   // elsewhere, and a line added to the end is all the door ever writes.
   int fd = -1;
-  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd)) return err;
+  int64_t size = -1;
+  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd, &size)) return err;
   dirs_.Added(host);
   // One write: in append mode the kernel places it at the end as a whole,
   // so lines from several nodes never interleave.
-  ssize_t r = RetryInterrupted([&] { return ::write(fd, bytes, n); }, stop_);
+  ssize_t r = OnRegularFile(fd, [&] { return ::write(fd, bytes, n); }, stop_);
   int err = dos_error::kOk;
   if (r < 0) {
     err = DosErrorFromErrno(errno, FileOp::kWrite);
@@ -536,6 +620,7 @@ void PosixFiles::KnowDirectoryOf(const std::string& path) const {
 }
 
 int PosixFiles::ChangeDir(const std::string& path) {
+  cwd_cache_.clear();
   std::string host;
   if (Translate(path, &host) != dos_error::kOk) return dos_error::kPathNotFound;
   struct stat st;

@@ -110,7 +110,15 @@ class PosixFiles {
   struct Entry {
     int fd = -1;
     Access access = Access::kRead;
+    // Where the descriptor's file position is (-1: not known), so a seek to
+    // where it already is costs no call; and the file's size when last
+    // looked at, so a read that comes back short there is its end.
+    int64_t pos = -1;
+    int64_t size = -1;
   };
+  // What the last translation saw of its last component in the directory
+  // itself: there (read just then), not there, or nothing sure.
+  enum class LastSeen { kUnsure, kPresent, kAbsent };
   // Translates the components of an absolute path; err is the error so
   // far (a drive without a mapping), kept as it is.
   int TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const;
@@ -123,11 +131,11 @@ class PosixFiles {
   int OnHostPath(const std::string& path, Op op) const;
   int OpenHost(const std::string& host, Access access, Share share, int* handle);
   Entry* Find(int handle);
-  int AddEntry(int fd, Access access);
+  int AddEntry(int fd, Access access, int64_t size);
   // Opens a host path without blocking and keeps it only when it is a
-  // regular file (then in blocking mode again); noFollow refuses a link as
-  // the last component. Returns the DOS error; *fd is -1 on failure.
-  int OpenRegular(const std::string& host, int flags, bool noFollow, int* fd) const;
+  // regular file; noFollow refuses a link as the last component. Returns
+  // the DOS error; *fd is -1 on failure, *size the file's size.
+  int OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size) const;
 
   EnvLookup env_;
   bool own_cwd_;
@@ -137,6 +145,8 @@ class PosixFiles {
   mutable DirectoryCache dirs_;
   mutable bool contradicted_ = false;    // the last translation found something kept gone
   mutable bool last_remembered_ = false;  // its last component came from a listing read earlier
+  mutable LastSeen last_seen_ = LastSeen::kUnsure;
+  mutable std::string cwd_cache_;  // the process's current directory ("" until asked)
   mutable std::string last_path_, last_host_;  // the last translation
 };
 
