@@ -84,22 +84,16 @@ bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
   return FlushOutput(quiet);
 }
 
-// The bytes each filter has taken, nested writes' included. A filter's
-// state changes only when it takes a byte, so what was found out about
-// plain text ahead holds while its count stands.
-uint64_t g_controlSteps = 0;
-uint64_t g_avatarSteps = 0;
-
 // The byte's text after the hook table's output filter (itself without one).
 PString Filtered(uint8_t ch) {
-  ++g_controlSteps;
+  ++door.console.controlSteps;
   if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
   return PString::Char(ch);
 }
 
 // The byte's text after the AVATAR filter.
 PString AvatarStep(uint8_t b) {
-  ++g_avatarSteps;
+  ++door.console.avatarSteps;
   return AvatarFilter(b);
 }
 
@@ -183,14 +177,16 @@ class PlainScan {
   std::size_t ControlEnd(std::size_t i) {
     if (door.hooks.outputFilter == nullptr) return n_;
     if (!door.codes.codeBuffer.empty()) return i;
-    if (!control_.Holds(i, g_controlSteps)) {
+    const uint64_t steps = door.console.controlSteps;
+    if (!control_.Holds(i, steps)) {
       const auto ask = door.hooks.outputPlainPrefix;
-      control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), g_controlSteps);
+      control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), steps);
     }
     return control_.end;
   }
   std::size_t AvatarEnd(std::size_t i) {
-    if (!avatar_.Holds(i, g_avatarSteps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), g_avatarSteps);
+    const uint64_t steps = door.console.avatarSteps;
+    if (!avatar_.Holds(i, steps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), steps);
     return avatar_.end;
   }
 
