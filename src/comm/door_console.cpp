@@ -191,11 +191,14 @@ class PlainScan {
   }
 
   // One filter's answer: bytes [from, end) plain, while its count is steps.
+  // It also speaks for the byte at end, inside the piece: the one the
+  // filter's plain text stopped at, not plain while the count stands, so
+  // reaching it needs no second question.
   struct Answer {
     std::size_t from = 0, end = 0;
     uint64_t steps = 0;
     bool known = false;
-    bool Holds(std::size_t i, uint64_t now) const { return known && steps == now && i >= from && i < end; }
+    bool Holds(std::size_t i, uint64_t now) const { return known && steps == now && i >= from && i <= end; }
     void Set(std::size_t at, std::size_t to, uint64_t now) {
       from = at;
       end = to;
