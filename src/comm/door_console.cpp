@@ -237,6 +237,26 @@ class PlainRun {
   std::size_t n_ = 0;
 };
 
+// The bytes of a piece from i on while the control-code filter collects a
+// backquote code: each goes to the filter as the handler's loop would hand
+// it on (nothing is plain while a code is open, no run is gathered, and
+// as long as the filter only collects, no poll falls due), until the code
+// is done, a poll is due or a byte the AVATAR filter acts on comes; the
+// loop goes on from the place returned. pollDue as the loop keeps it.
+int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
+  if (door.hooks.outputFilter == nullptr) return i;  // no filter collects anything
+  while (i < n && !door.codes.codeBuffer.empty() && !OutputAborted() &&
+         !(pollDue && !door.console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
+    const PString text = Filtered(bytes[i++]);
+    if (!text.empty() || door.codes.codeBuffer.empty()) {
+      pollDue = true;
+      SendAndShow(text);
+      break;
+    }
+  }
+  return i;
+}
+
 // Gives a key read during output its meaning for the abort keys.
 void CheckAbortKey() {
   auto& keys = door.console.abortKeys;
@@ -421,6 +441,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
       // poll's answer still holds.
       if (sent || !text.empty() || door.codes.codeBuffer.empty()) pollDue = true;
       SendAndShow(text);
+      i = CollectCode(copy.data(), i, n, pollDue);
       continue;
     }
     pollDue = true;
