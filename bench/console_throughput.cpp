@@ -7,6 +7,7 @@
 // to a socket pair. Prints the rates and the ratios to the floor; the
 // console path's aim is 0.10 of the floor (stretch 0.25).
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,13 @@ std::string AnsiText() {
   return s;
 }
 
+// The processor time this thread has used, in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void StartDoorForAnsiCaller(platform::FakeHost& host) {
   bench::PrepareAnsiCaller(host);
   door.keys.hotKeysEnabled = true;
@@ -60,11 +68,14 @@ void Measure(platform::FakeHost& host, const std::string& text) {
   host.SetTimeLimitMs(24ull * 3600 * 1000);
   StartDoorForAnsiCaller(host);
   // The door writes texts of up to a line or two at a time; 255 bytes is
-  // the longest text it has.
+  // the longest text it has. The door's processor time (this thread's, the
+  // caller's reader apart) is the mean of the rounds.
+  const double cpuBefore = ThreadCpuMs();
   double consoleSeconds = bench::BestSeconds(host, kRounds, true, [&] {
     for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
       Write(std::string_view(text).substr(at, PString::kCapacity));
   });
+  const double consoleCpuMs = (ThreadCpuMs() - cpuBefore) / kRounds;
   double portSeconds = bench::BestSeconds(host, kRounds, true, [&] {
     for (std::size_t at = 0; at < text.size(); at += PString::kCapacity)
       SendString(PString(std::string_view(text).substr(at, PString::kCapacity)));
@@ -74,6 +85,8 @@ void Measure(platform::FakeHost& host, const std::string& text) {
   const double mb = static_cast<double>(text.size()) / (1 << 20);
   std::printf("socket pair: console path %7.2f MB/s, SendString %7.2f MB/s, 4 KB write()s %7.1f MB/s\n",
               mb / consoleSeconds, mb / portSeconds, floor / (1 << 20));
+  std::printf("             console path processor time %.1f ms per 4 MB (mean of %d rounds), %s\n",
+              consoleCpuMs * 4 / mb, kRounds, bench::LoadAverage().c_str());
   bench::TableLine("console path (Write, 1 MB ANSI text), socketpair", bench::Format("%.2f MB/s", mb / consoleSeconds),
                    bench::Format("4 KB write()s %.0f MB/s", floor / (1 << 20)),
                    static_cast<double>(text.size()) / consoleSeconds / floor, "0.10 (stretch 0.25)");

@@ -84,22 +84,16 @@ bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
   return FlushOutput(quiet);
 }
 
-// The bytes each filter has taken, nested writes' included. A filter's
-// state changes only when it takes a byte, so what was found out about
-// plain text ahead holds while its count stands.
-uint64_t g_controlSteps = 0;
-uint64_t g_avatarSteps = 0;
-
 // The byte's text after the hook table's output filter (itself without one).
 PString Filtered(uint8_t ch) {
-  ++g_controlSteps;
+  ++door.console.controlSteps;
   if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
   return PString::Char(ch);
 }
 
 // The byte's text after the AVATAR filter.
 PString AvatarStep(uint8_t b) {
-  ++g_avatarSteps;
+  ++door.console.avatarSteps;
   return AvatarFilter(b);
 }
 
@@ -183,23 +177,28 @@ class PlainScan {
   std::size_t ControlEnd(std::size_t i) {
     if (door.hooks.outputFilter == nullptr) return n_;
     if (!door.codes.codeBuffer.empty()) return i;
-    if (!control_.Holds(i, g_controlSteps)) {
+    const uint64_t steps = door.console.controlSteps;
+    if (!control_.Holds(i, steps)) {
       const auto ask = door.hooks.outputPlainPrefix;
-      control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), g_controlSteps);
+      control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), steps);
     }
     return control_.end;
   }
   std::size_t AvatarEnd(std::size_t i) {
-    if (!avatar_.Holds(i, g_avatarSteps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), g_avatarSteps);
+    const uint64_t steps = door.console.avatarSteps;
+    if (!avatar_.Holds(i, steps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), steps);
     return avatar_.end;
   }
 
   // One filter's answer: bytes [from, end) plain, while its count is steps.
+  // It also speaks for the byte at end, inside the piece: the one the
+  // filter's plain text stopped at, not plain while the count stands, so
+  // reaching it needs no second question.
   struct Answer {
     std::size_t from = 0, end = 0;
     uint64_t steps = 0;
     bool known = false;
-    bool Holds(std::size_t i, uint64_t now) const { return known && steps == now && i >= from && i < end; }
+    bool Holds(std::size_t i, uint64_t now) const { return known && steps == now && i >= from && i <= end; }
     void Set(std::size_t at, std::size_t to, uint64_t now) {
       from = at;
       end = to;
@@ -237,6 +236,26 @@ class PlainRun {
   const uint8_t* bytes_ = nullptr;
   std::size_t n_ = 0;
 };
+
+// The bytes of a piece from i on while the control-code filter collects a
+// backquote code: each goes to the filter as the handler's loop would hand
+// it on (nothing is plain while a code is open, no run is gathered, and
+// as long as the filter only collects, no poll falls due), until the code
+// is done, a poll is due or a byte the AVATAR filter acts on comes; the
+// loop goes on from the place returned. pollDue as the loop keeps it.
+int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
+  if (door.hooks.outputFilter == nullptr) return i;  // no filter collects anything
+  while (i < n && !door.codes.codeBuffer.empty() && !OutputAborted() &&
+         !(pollDue && !door.console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
+    const PString text = Filtered(bytes[i++]);
+    if (!text.empty() || door.codes.codeBuffer.empty()) {
+      pollDue = true;
+      SendAndShow(text);
+      break;
+    }
+  }
+  return i;
+}
 
 // Gives a key read during output its meaning for the abort keys.
 void CheckAbortKey() {
@@ -422,6 +441,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
       // poll's answer still holds.
       if (sent || !text.empty() || door.codes.codeBuffer.empty()) pollDue = true;
       SendAndShow(text);
+      i = CollectCode(copy.data(), i, n, pollDue);
       continue;
     }
     pollDue = true;

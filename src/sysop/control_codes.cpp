@@ -22,6 +22,7 @@
 #include "sysop/control_codes.h"
 
 #include <algorithm>
+#include <array>
 
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
@@ -58,8 +59,31 @@ uint8_t Coordinate(const PString& number, uint8_t current) {
 
 uint8_t LowByte(const PString& number) { return static_cast<uint8_t>(StrToInt(number)); }
 
+// A code's argument as it stands in the code buffer: the bytes between the
+// command letter and the closing ":".
+struct CodeArgument {
+  const uint8_t* bytes;
+  std::size_t n;
+  PString Text() const { return PString::FromBytes(bytes, n); }
+};
+
+// LowByte of the argument. A colour's number, the common case, is a few
+// digits: read as StrToInt reads them (no sign, no blanks, far below the
+// 32-bit limit) without making a text of them first.
+uint8_t LowByte(const CodeArgument& arg) {
+  constexpr std::size_t kPlainDigits = 9;  // 999999999 is well inside 32 bits
+  if (arg.n == 0 || arg.n > kPlainDigits) return LowByte(arg.Text());
+  uint32_t value = 0;
+  for (std::size_t i = 0; i < arg.n; ++i) {
+    const unsigned digit = arg.bytes[i] - static_cast<unsigned>('0');
+    if (digit > 9) return LowByte(arg.Text());
+    value = value * 10 + digit;
+  }
+  return static_cast<uint8_t>(value);
+}
+
 // Carries out a completed backquote code: command letter u, argument arg.
-void CarryOutCode(uint8_t u, const PString& arg) {
+void CarryOutCode(uint8_t u, const CodeArgument& arg) {
   switch (u) {
     case 'A':
       // A plain-text caller keeps the colour it has, on both screens.
@@ -72,14 +96,15 @@ void CarryOutCode(uint8_t u, const PString& arg) {
     case 'L': LowIntensity(); break;
     case 'S': DoorClrScr(); break;
     case 'E': DoorClrEol(); break;
-    case 'X': DoorGotoXY(Coordinate(arg, WhereX()), WhereY()); break;
-    case 'Y': DoorGotoXY(WhereX(), Coordinate(arg, WhereY())); break;
+    case 'X': DoorGotoXY(Coordinate(arg.Text(), WhereX()), WhereY()); break;
+    case 'Y': DoorGotoXY(WhereX(), Coordinate(arg.Text(), WhereY())); break;
     case 'G':
     case 'D': {
-      std::size_t comma = arg.find(',');
+      const PString text = arg.Text();
+      std::size_t comma = text.find(',');
       if (comma == PString::npos) break;  // no second number: nothing to do
-      PString first = arg.substr(0, comma);
-      PString second = arg.substr(comma + 1);
+      PString first = text.substr(0, comma);
+      PString second = text.substr(comma + 1);
       if (u == 'G') {
         uint8_t x = Coordinate(first, WhereX());
         uint8_t y = Coordinate(second, WhereY());
@@ -117,9 +142,15 @@ PString BackquotePath(uint8_t ch) {
     return shown;
   }
   if (ch != ':') return {};
-  PString body = code.substr(1, code.size() - 2);
+  // The code's body: what lies between the backquote and the code's last
+  // byte (the ":", or with a full buffer the last byte kept), its first
+  // byte the letter. Taken out before the buffer is emptied for what the
+  // code itself may write.
+  std::array<uint8_t, sysop::kCodeBufferLimit> body;
+  const std::size_t bodySize = code.size() > 2 ? code.size() - 2 : 0;
+  std::copy_n(code.data() + 1, bodySize, body.begin());
   code.clear();
-  if (!body.empty()) CarryOutCode(UpCaseChar(body[0]), body.substr(1));
+  if (bodySize > 0) CarryOutCode(UpCaseChar(body[0]), CodeArgument{body.data() + 1, bodySize - 1});
   return {};
 }
 

@@ -557,6 +557,28 @@ TEST(SerialDriver, SendingCostsNoSystemCallPerByte) {
   EXPECT_LT(d.Counters().writeCalls - writesBefore, kBytes / 100);
 }
 
+TEST(SerialDriver, ALongTextGoesToTheKernelInWritesOfAFullBuffer) {
+  // The console hands the driver a text in runs of up to 255 bytes; the
+  // kernel gets them in writes of the whole transmit buffer, a few per
+  // 64 kB, whatever the runs' sizes.
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  const std::size_t kBytes = 1 << 20;
+  std::thread reader([&] { PeerRead(sp.peer, kBytes); });
+  const std::string run(255, 'r');
+  const uint64_t writesBefore = d.Counters().writeCalls;
+  for (std::size_t sent = 0; sent < kBytes;) {
+    const std::size_t n = std::min(run.size(), kBytes - sent);
+    ASSERT_EQ(d.SendBlock(0, reinterpret_cast<const uint8_t*>(run.data()), n), n);
+    sent += n;
+  }
+  StatusUntil(d, kTxEmpty);
+  reader.join();
+  EXPECT_EQ(d.Counters().bytesWritten, kBytes);
+  EXPECT_LE(d.Counters().writeCalls - writesBefore, kBytes / (10 << 10)) << "writes of 10 kB or more on average";
+}
+
 // ---- The wait of a typing caller: one blocking receive -----------------------------------
 
 using Wait = SerialDriver::ReceiveWaitResult;

@@ -79,6 +79,14 @@ TEST_F(ControlCodes, BackquoteCodesShownOrActedOn) {
       {"`F1\x06" "A", "`F1\x06" "A", 0x07},
       {"`F1 x", "`F1 x", 0x07},
       {"`Fabc", "`Fabc", 0x07},
+      // The argument's value, its low byte used: beyond a byte, signed,
+      // empty, not a number.
+      {"`F270:", "", 0x0E},
+      {"`F+14:", "", 0x0E},
+      {"`F-2:", "", 0x8E},
+      {"`F:", "", 0x00},
+      {"`B1,2:", "", 0x07},
+      {"`F0012:", "", 0x0C},
   };
   for (const auto& c : cases) {
     door.codes = {};

@@ -186,6 +186,34 @@ TEST_F(ConsoleTest, AWritePollsTheKeysOncePerPiece) {
   }
 }
 
+// With stop keys set the keys are polled before every byte, but a poll that
+// found nothing answers until something happens: a run of text going out, a
+// code carried out. The bytes a backquote code is collected from between
+// its backquote and its end need no poll of their own.
+TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
+  const struct {
+    const char* text;
+    const char* stopKeys;
+    int polls;
+  } cases[] = {
+      {"abcd", "sS", 2},           // before the first byte, and the write's end
+      {"`F14:cd", "sS", 3},        // and after the code
+      {"ab`F14:cd", "sS", 4},      // and after "ab" went out before the code
+      {"ab`F14:`F7:cd", "sS", 5},  // and between the two codes
+      {"ab`F14:`F7:cd", "", 1},    // without stop keys, the write's end only
+  };
+  StartCaller();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + ", stop keys \"" + c.stopKeys + "\"");
+    door.console.abortKeys = PString(c.stopKeys);
+    host_.ClearSent();
+    const int before = host_.LocalKeyChecks();
+    Write(std::string_view(c.text));
+    EXPECT_EQ(host_.LocalKeyChecks() - before, c.polls);
+    EXPECT_TRUE(host_.Sent().ends_with("cd")) << host_.Sent();
+  }
+}
+
 // ---- Plain text and codes in one piece -----------------------------------------
 
 // What a text leaves on both sides: the caller's bytes, the local screen and

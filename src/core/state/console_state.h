@@ -15,5 +15,10 @@ struct ConsoleState {
   std::array<uint8_t, kConsoleBufferSize> inBuffer{};
   int inPos = 0, inEnd = 0;              // next byte handed out, valid bytes
   PString abortKeys;                     // empty: none; first byte 0: output aborted
+  // The bytes the output filters have taken, nested writes' included: the
+  // control-code filter (the hook table's) and the AVATAR filter. A filter's
+  // state changes only when it takes a byte, so what was found out about
+  // plain text ahead holds while its count stands.
+  uint64_t controlSteps = 0, avatarSteps = 0;
 };
 }  // namespace comm

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/local_clock.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
@@ -346,11 +347,11 @@ class LinuxHost : public Host {
     struct tm tm;
     unsigned ms;
   };
-  static Local NowLocal() {
+  Local NowLocal() const {
     struct timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
     Local l;
-    ::localtime_r(&ts.tv_sec, &l.tm);
+    l.tm = local_clock_.At(ts.tv_sec);
     l.ms = static_cast<unsigned>(ts.tv_nsec / 1000000);
     return l;
   }
@@ -470,6 +471,9 @@ class LinuxHost : public Host {
   SeatServer seat_;
   HostFiles files_;
   std::mt19937 rng_;
+  // The wall clock's seconds in local time, the current minute kept: read
+  // at every poll (Ticks), turned by the zone's rules once a minute.
+  mutable LocalClock local_clock_;
 };
 
 // A name with a directory (DOS-style or host) is translated like any door

@@ -766,6 +766,12 @@ std::size_t SerialDriver::SendBlock(uint16_t port, const uint8_t* bytes, std::si
   }
   l->statusStreak = 0;
   l->afterSend = true;
+  if (l->tx.size() - l->txTail >= n && l->Carrier()) {
+    // Room for the whole run, the common case: one copy.
+    std::memcpy(l->tx.data() + l->txTail, bytes, n);
+    l->txTail += n;
+    return n;
+  }
   std::size_t taken = 0;
   while (taken < n && l->Carrier()) {
     if (l->txTail == l->tx.size() && !impl_->MakeRoom(*l, 1)) break;

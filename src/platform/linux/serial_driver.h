@@ -60,8 +60,15 @@ struct SerialCounters {
 
 class SerialDriver {
  public:
-  // Transmit and receive buffer sizes of each port.
-  static constexpr std::size_t kTransmitBuffer = 4096;
+  // Transmit and receive buffer sizes of each port. A full transmit buffer
+  // goes to the kernel in one write, so its size is the size of the writes
+  // while the door sends a long text: 16 kB makes a quarter of the writes
+  // 4 kB did (each a wake-up of the reader). What a caller gets does not
+  // depend on it: bytes queued here reach the caller in order or, after a
+  // purge, not at all. It bounds how far the door runs ahead of a caller
+  // who reads slowly, beside the kernel's own buffer (on a socket far
+  // larger than this).
+  static constexpr std::size_t kTransmitBuffer = 16384;
   static constexpr std::size_t kReceiveBuffer = 4096;
 
   // Mappings come from the environment (DOOR_COM1..DOOR_COM8) unless given.
