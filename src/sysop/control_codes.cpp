@@ -67,20 +67,8 @@ struct CodeArgument {
   PString Text() const { return PString::FromBytes(bytes, n); }
 };
 
-// LowByte of the argument. A colour's number, the common case, is a few
-// digits: read as StrToInt reads them (no sign, no blanks, far below the
-// 32-bit limit) without making a text of them first.
-uint8_t LowByte(const CodeArgument& arg) {
-  constexpr std::size_t kPlainDigits = 9;  // 999999999 is well inside 32 bits
-  if (arg.n == 0 || arg.n > kPlainDigits) return LowByte(arg.Text());
-  uint32_t value = 0;
-  for (std::size_t i = 0; i < arg.n; ++i) {
-    const unsigned digit = arg.bytes[i] - static_cast<unsigned>('0');
-    if (digit > 9) return LowByte(arg.Text());
-    value = value * 10 + digit;
-  }
-  return static_cast<uint8_t>(value);
-}
+// LowByte of the argument, read where it stands in the code buffer.
+uint8_t LowByte(const CodeArgument& arg) { return static_cast<uint8_t>(StrToInt(arg.bytes, arg.n)); }
 
 // Carries out a completed backquote code: command letter u, argument arg.
 void CarryOutCode(uint8_t u, const CodeArgument& arg) {

@@ -85,7 +85,7 @@ namespace {
 // A number's text without its blanks on either side, looked at in place.
 class Trimmed {
  public:
-  explicit Trimmed(const PString& s) : bytes_(s.data()), end_(s.size()) {
+  Trimmed(const uint8_t* bytes, std::size_t n) : bytes_(bytes), end_(n) {
     while (end_ > 0 && IsBlank(bytes_[end_ - 1])) --end_;
     while (begin_ < end_ && IsBlank(bytes_[begin_])) ++begin_;
   }
@@ -99,8 +99,10 @@ class Trimmed {
 
 }  // namespace
 
-int32_t StrToInt(const PString& s) {
-  const Trimmed t(s);
+int32_t StrToInt(const PString& s) { return StrToInt(s.data(), s.size()); }
+
+int32_t StrToInt(const uint8_t* bytes, std::size_t n) {
+  const Trimmed t(bytes, n);
   std::size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) {

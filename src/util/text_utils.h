@@ -40,5 +40,7 @@ inline uint8_t UpCaseChar(uint8_t ch) { return textutils::kUpperCase[ch]; }
 PString UpperCase(const PString& s);
 // Signed 32-bit value of the trimmed text ("$" for hex); 0 when invalid.
 int32_t StrToInt(const PString& s);
+// The same of n bytes read in place (a number inside a longer text).
+int32_t StrToInt(const uint8_t* bytes, std::size_t n);
 PString HexByte(uint8_t b);
 uint8_t HexToByte(const PString& s);
