@@ -3,7 +3,8 @@
 // calls from its exec up to the last write of the title screen to the line;
 // beside the floor, `cat` of the same bytes to the same kind of line, exec
 // to exit, under the same trace.
-//   bench_title_syscalls
+//   bench_title_syscalls [--list]   (--list also prints the door's calls, one a line, with
+//   the time since its exec: under the trace, so the times show order, not cost)
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -33,8 +34,9 @@ std::string MostFrequent(const std::vector<e2e::SyscallEvent>& events) {
 
 }  // namespace
 
-int main() {
-  return bench::Main("bench_title_syscalls", [] {
+int main(int argc, char** argv) {
+  const bool list = argc > 1 && std::string(argv[1]) == "--list";
+  return bench::Main("bench_title_syscalls", [list] {
     const std::string dir = bench::TempDir("title-syscalls");
     std::vector<e2e::SyscallEvent> door;
     std::string title;
@@ -66,6 +68,10 @@ int main() {
       if (first < all.size()) floor.assign(all.begin() + static_cast<long>(first), all.end());
     }
     std::filesystem::remove_all(dir);
+    if (list)
+      for (const auto& e : door)
+        std::printf("  +%.3f ms %s(%.60s) = %s\n", (e.time - door.front().time) * 1e3, e.name.c_str(), e.args.c_str(),
+                    e.result.c_str());
     std::printf("system calls from exec to the title's last byte (strace -f, plain socket pair, %zu bytes), %s\n",
                 title.size(), bench::LoadAverage().c_str());
     std::printf("  door: %zu: %s\n", door.size(), MostFrequent(door).c_str());
