@@ -69,8 +69,10 @@ std::string RumourOf(int id) { return "Soak rumour " + std::to_string(id); }
 void OneCall(e2e::DoorBbs& bbs, int id, CallRecord& r) {
   const std::string before = bbs.FreshNodeFiles(r.node);
   e2e::DoorCallOptions options;
-  if (r.valgrind)
+  if (r.valgrind) {
     options.wrapper = {"/usr/bin/valgrind", "--quiet", "--leak-check=full", "--error-exitcode=99"};
+    options.program = bbs.ValgrindDoorProgram();
+  }
   const int slow = r.valgrind ? 10 : 1;
   e2e::DoorCall call(bbs, r.node, options);
   e2e::ByteReader& caller = call.Caller();

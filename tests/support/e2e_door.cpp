@@ -439,6 +439,9 @@ std::string AvatarToAnsi::Translate(const std::string& bytes) {
 
 namespace e2e {
 
+// The door's twin with the shared C library, built beside a static door.
+constexpr const char* kSharedLibcDoor = "rumour-shared-libc";
+
 struct DoorBbsTree {
   bbstree::Tree tree;
   bbstree::TreeOptions options;
@@ -453,6 +456,13 @@ DoorBbs::DoorBbs(const std::string& tag, int nodes, uint16_t minutes)
   tree_->tree = bbstree::MakeTree(root_ + "/bbs", tree_->options);
   std::filesystem::create_directories(DoorDir());
   std::filesystem::create_hard_link(BinDir() + "/rumour", DoorProgram());
+  if (std::filesystem::exists(BinDir() + "/" + kSharedLibcDoor))
+    std::filesystem::create_hard_link(BinDir() + "/" + kSharedLibcDoor, DoorDir() + kSharedLibcDoor);
+}
+
+std::string DoorBbs::ValgrindDoorProgram() const {
+  const std::string twin = DoorDir() + kSharedLibcDoor;
+  return std::filesystem::exists(twin) ? twin : DoorProgram();
 }
 
 DoorBbs::~DoorBbs() {
@@ -487,12 +497,13 @@ DoorCall::DoorCall(const DoorBbs& bbs, int node, const DoorCallOptions& options)
     ::setsockopt(line.caller, SOL_SOCKET, SO_RCVBUF, &options.callerReceiveBuffer,
                  sizeof options.callerReceiveBuffer);
   DoorOptions o;
+  const std::string door = options.program.empty() ? bbs.DoorProgram() : options.program;
   if (options.wrapper.empty()) {
-    o.program = bbs.DoorProgram();
+    o.program = door;
   } else {
     o.program = options.wrapper.front();
     o.args.assign(options.wrapper.begin() + 1, options.wrapper.end());
-    o.args.push_back(bbs.DoorProgram());
+    o.args.push_back(door);
   }
   o.cwd = bbs.NodeDir(node);
   o.env = {{"DOOR_COM1", "fd:3" + options.lineOptions}, {"DOOR_LOCAL", "none"}, {"RA", bbs.Ra()}};

@@ -217,6 +217,10 @@ class DoorBbs {
   std::string NodeDir(int node) const;             // with "/"
   std::string DoorDir() const { return root_ + "/door/"; }
   std::string DoorProgram() const { return DoorDir() + "rumour"; }
+  // The door for a call under valgrind: its twin linked with the shared C
+  // library (valgrind cannot put its allocator into a static program),
+  // beside the door, when the build made one; else the door itself.
+  std::string ValgrindDoorProgram() const;
   std::string Rumours() const { return ReadFile(DoorDir() + "RUMOUR.DAT"); }
   // Writes the node's files for a new call as the BBS does: DORINFO1.DEF,
   // the caller's USERON.BBS record, and EXITINFO.BBS with its time of
@@ -237,6 +241,7 @@ struct DoorCallOptions {
   int doorSendBuffer = 0;             // SO_SNDBUF of the door's end of the line (0: as it comes)
   int callerReceiveBuffer = 0;        // SO_RCVBUF of the caller's end (0: as it comes)
   std::string lineOptions;            // appended to the mapping "fd:3", e.g. ",telnet"
+  std::string program;                // the door to run (default: the BBS's DoorProgram())
 };
 
 // One call of the door on a node of a DoorBbs: started in the node
