@@ -57,6 +57,7 @@ long long Granularity(const struct stat& st) {
 
 DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
   listings_.erase(dir);
+  const LookWindow::Mark seen = window_.Now();
   // The clock before the directory is looked at: a change after this
   // instant gets times at or past it.
   timespec now{};
@@ -74,6 +75,7 @@ DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
     return nullptr;
   }
   Listing listing;
+  listing.seen = seen;
   listing.stamp = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
   const long long changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
   // The clock is the kernel's coarse one, the one file times come from:
@@ -99,12 +101,17 @@ DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
   return &(listings_[dir] = std::move(listing));
 }
 
-bool DirectoryCache::Unchanged(const std::string& dir, const Listing& listing) {
+bool DirectoryCache::Unchanged(const std::string& dir, Listing& listing) {
   if (!listing.trusted) return false;
+  const LookWindow::Mark seen = window_.Now();
+  ++looks_;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) return false;
   const Stamp& s = listing.stamp;
-  return st.st_dev == s.dev && st.st_ino == s.ino && Same(st.st_mtim, s.mtime) && Same(st.st_ctim, s.ctime);
+  if (st.st_dev != s.dev || st.st_ino != s.ino || !Same(st.st_mtim, s.mtime) || !Same(st.st_ctim, s.ctime))
+    return false;
+  listing.seen = seen;
+  return true;
 }
 
 std::optional<std::string> DirectoryCache::Match(const std::string& dir, Listing& listing,
@@ -149,7 +156,9 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
       *remembered = true;
       return m;
     }
-    if (Unchanged(dir, *listing)) {
+    // Read or found unchanged a moment ago (the door has not waited since):
+    // as good as a look now.
+    if (window_.Holds(listing->seen) || Unchanged(dir, *listing)) {
       miss_seen_ = true;
       return std::nullopt;
     }

@@ -316,8 +316,8 @@ PosixFiles::Entry* PosixFiles::Find(int handle) {
   return e.fd >= 0 ? &e : nullptr;
 }
 
-int PosixFiles::AddEntry(int fd, Access access, int64_t size) {
-  const Entry entry{fd, access, 0, size};
+int PosixFiles::AddEntry(int fd, Access access, int64_t size, LookWindow::Mark sized) {
+  const Entry entry{fd, access, 0, size, sized};
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].fd < 0) {
       entries_[i] = entry;
@@ -336,7 +336,8 @@ std::size_t PosixFiles::OpenCount() const {
   return n;
 }
 
-int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size) const {
+int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size,
+                            LookWindow::Mark* sized) const {
   flags |= O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   *fd = RetryInterrupted([&] { return ::open(host.c_str(), flags, 0666); }, stop_);
   if (*fd < 0) {
@@ -345,6 +346,7 @@ int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, i
     if (noFollow && errno == ELOOP) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOpen);
   }
+  *sized = window_.Now();
   struct stat st;
   if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(*fd);
@@ -364,18 +366,14 @@ bool ClearNonBlocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// One read or write of a regular file the door opened, a signal's
-// interruption made good. The descriptor keeps the non-blocking mode it was
+// The rules of a transfer on a regular file the door opened, stopping once
+// enough bytes moved. The descriptor keeps the non-blocking mode it was
 // opened in (the open must not wait on a FIFO in the file's place), which a
 // regular file's reads and writes do not heed; should the system answer
 // EAGAIN all the same, the descriptor is put in blocking mode and the call
 // made again.
-template <class Call>
-ssize_t OnRegularFile(int fd, Call call, const PosixFiles::StopCheck& stop) {
-  for (;;) {
-    const ssize_t r = RetryInterrupted(call, stop);
-    if (r >= 0 || errno != EAGAIN || !ClearNonBlocking(fd)) return r;
-  }
+TransferRules RegularFile(int fd, std::size_t enough = static_cast<std::size_t>(-1)) {
+  return TransferRules{enough, [fd] { return ClearNonBlocking(fd); }};
 }
 
 }  // namespace
@@ -398,12 +396,13 @@ int PosixFiles::OpenHost(const std::string& host, Access access, Share share, in
   bool widen = (lock == F_RDLCK && mode == O_WRONLY) || (lock == F_WRLCK && mode == O_RDONLY);
   int fd = -1;
   int64_t size = -1;
+  LookWindow::Mark sized;
   if (widen) {
-    const int err = OpenRegular(host, O_RDWR, noFollow, &fd, &size);
+    const int err = OpenRegular(host, O_RDWR, noFollow, &fd, &size, &sized);
     if (err != dos_error::kOk && err != dos_error::kAccessDenied) return err;
   }
   if (fd < 0) {
-    if (int err = OpenRegular(host, mode, noFollow, &fd, &size)) return err;
+    if (int err = OpenRegular(host, mode, noFollow, &fd, &size, &sized)) return err;
     if (widen) lock = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
   }
   if (lock != F_UNLCK && SetLock(fd, lock, false, stop_) != 0) {
@@ -412,7 +411,7 @@ int PosixFiles::OpenHost(const std::string& host, Access access, Share share, in
     if (e == EAGAIN || e == EACCES) return dos_error::kSharingViolation;
     return DosErrorFromErrno(e, FileOp::kOpen);
   }
-  *handle = AddEntry(fd, access, size);
+  *handle = AddEntry(fd, access, size, sized);
   return dos_error::kOk;
 }
 
@@ -422,16 +421,17 @@ int PosixFiles::Create(const std::string& path, int* handle) {
   if (int err = Translate(path, &host)) return err;
   int fd = -1;
   int64_t size = -1;
+  LookWindow::Mark sized;
   // Truncated only once it is known to be the door's own regular file (and
   // only when it holds something: a file just made is empty already).
-  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd, &size)) return err;
+  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd, &size, &sized)) return err;
   dirs_.Added(host);
   if (size != 0 && ::ftruncate(fd, 0) != 0) {
     const int err = DosErrorFromErrno(errno, FileOp::kWrite);
     ::close(fd);
     return err;
   }
-  *handle = AddEntry(fd, Access::kReadWrite, 0);
+  *handle = AddEntry(fd, Access::kReadWrite, 0, sized);
   return dos_error::kOk;
 }
 
@@ -443,11 +443,12 @@ int PosixFiles::CreateTemp(const std::string& beside, int* handle, std::string* 
   // O_EXCL: never an entry that is there already, a planted link included.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string name = host + "." + RandomSuffix();
+    const LookWindow::Mark made = window_.Now();
     int fd = RetryInterrupted([&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }, stop_);
     if (fd >= 0) {
       dirs_.Added(name);
       *tempPath = name;
-      *handle = AddEntry(fd, Access::kReadWrite, 0);
+      *handle = AddEntry(fd, Access::kReadWrite, 0, made);
       return dos_error::kOk;
     }
     if (errno != EEXIST) return DosErrorFromErrno(errno, FileOp::kOpen);
@@ -460,20 +461,17 @@ int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kWrite) return dos_error::kAccessDenied;
-  auto* p = static_cast<char*>(buf);
-  while (*got < n) {
-    const ssize_t r = OnRegularFile(e->fd, [&] { return ::read(e->fd, p + *got, n - *got); }, stop_);
-    if (r < 0) {
-      e->pos = -1;
-      return DosErrorFromErrno(errno, FileOp::kRead);
-    }
-    if (r == 0) break;  // the end of the file
-    *got += static_cast<std::size_t>(r);
-    if (e->pos >= 0) e->pos += r;
-    // A regular file's read stops short only at its end: once it reached
-    // the size the file last had, another read would find nothing more.
-    if (e->pos >= 0 && e->size >= 0 && e->pos >= e->size) break;
+  // A regular file's read stops short only at its end: once it reached
+  // the size the file last had, another read would find nothing more.
+  std::size_t enough = static_cast<std::size_t>(-1);
+  if (e->pos >= 0 && e->size >= 0) enough = e->size > e->pos ? static_cast<std::size_t>(e->size - e->pos) : 0;
+  const Transfer t = ReadFully(e->fd, buf, n, stop_, RegularFile(e->fd, enough));
+  *got = t.done;
+  if (t.error != 0) {
+    e->pos = -1;
+    return DosErrorFromErrno(t.error, FileOp::kRead);
   }
+  if (e->pos >= 0) e->pos += static_cast<int64_t>(t.done);
   return dos_error::kOk;
 }
 
@@ -481,19 +479,18 @@ int PosixFiles::Write(int handle, const void* buf, std::size_t n) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kRead) return dos_error::kAccessDenied;
-  const auto* p = static_cast<const char*>(buf);
-  for (std::size_t done = 0; done < n;) {
-    const ssize_t r = OnRegularFile(e->fd, [&] { return ::write(e->fd, p + done, n - done); }, stop_);
-    if (r <= 0) {
-      e->pos = -1;
-      // No progress counts as a full disk.
-      return DosErrorFromErrno(r < 0 ? errno : ENOSPC, FileOp::kWrite);
-    }
-    done += static_cast<std::size_t>(r);
-    if (e->pos >= 0) {
-      e->pos += r;
-      if (e->size >= 0 && e->pos > e->size) e->size = e->pos;
-    }
+  const Transfer t = WriteFully(e->fd, buf, n, stop_, RegularFile(e->fd));
+  if (t.error != 0) {
+    e->pos = -1;
+    e->sized = {};  // where the write went, and so the size, is not known
+    // No progress counts as a full disk (WriteFully's ENOSPC).
+    return DosErrorFromErrno(t.error, FileOp::kWrite);
+  }
+  if (e->pos >= 0) {
+    e->pos += static_cast<int64_t>(n);
+    if (e->size >= 0 && e->pos > e->size) e->size = e->pos;
+  } else {
+    e->sized = {};
   }
   return dos_error::kOk;
 }
@@ -511,10 +508,12 @@ int PosixFiles::Seek(int handle, int64_t pos) {
 int PosixFiles::SeekEnd(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
+  const LookWindow::Mark sized = window_.Now();
   const off_t at = ::lseek(e->fd, 0, SEEK_END);
   e->pos = at;
   if (at < 0) return DosErrorFromErrno(errno, FileOp::kOther);
   e->size = at;
+  e->sized = sized;
   return dos_error::kOk;
 }
 
@@ -522,10 +521,18 @@ int PosixFiles::Size(int handle, int64_t* size) {
   *size = 0;
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
+  // Taken a moment ago (at the open, say) and kept by the door's own
+  // writes since: as good as a look now.
+  if (e->size >= 0 && window_.Holds(e->sized)) {
+    *size = e->size;
+    return dos_error::kOk;
+  }
+  const LookWindow::Mark sized = window_.Now();
   struct stat st;
   if (::fstat(e->fd, &st) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
   *size = st.st_size;
   e->size = st.st_size;
+  e->sized = sized;
   return dos_error::kOk;
 }
 
@@ -539,7 +546,11 @@ int PosixFiles::Sync(int handle) {
 int PosixFiles::LockExclusive(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  if (SetLock(e->fd, F_WRLCK, true, stop_) != 0) {
+  const int r = SetLock(e->fd, F_WRLCK, true, stop_);
+  // Held now: what another process changed before giving it up is looked
+  // at afresh.
+  window_.End();
+  if (r != 0) {
     // A valid handle refused: it was opened for reading only.
     if (errno == EBADF) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOther);
@@ -563,15 +574,17 @@ int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n
   // elsewhere, and a line added to the end is all the door ever writes.
   int fd = -1;
   int64_t size = -1;
-  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd, &size)) return err;
+  LookWindow::Mark sized;
+  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd, &size, &sized)) return err;
   dirs_.Added(host);
   // One write: in append mode the kernel places it at the end as a whole,
   // so lines from several nodes never interleave.
-  ssize_t r = OnRegularFile(fd, [&] { return ::write(fd, bytes, n); }, stop_);
+  // (enough: one byte, so the transfer ends after its first write).
+  const Transfer t = WriteFully(fd, bytes, n, stop_, RegularFile(fd, 1));
   int err = dos_error::kOk;
-  if (r < 0) {
-    err = DosErrorFromErrno(errno, FileOp::kWrite);
-  } else if (static_cast<std::size_t>(r) != n) {
+  if (t.error != 0) {
+    err = DosErrorFromErrno(t.error, FileOp::kWrite);
+  } else if (t.done != n) {
     err = dos_error::kDiskWriteError;
   }
   const int closeError = CloseOnce(fd);
