@@ -17,7 +17,7 @@ namespace {
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (Fold(a[i]) != Fold(b[i])) return false;
@@ -114,8 +114,8 @@ bool DirectoryCache::Unchanged(const std::string& dir, Listing& listing) {
   return true;
 }
 
-std::optional<std::string> DirectoryCache::Match(const std::string& dir, Listing& listing,
-                                                 const std::string& name, bool wantDir) {
+std::optional<std::string> DirectoryCache::Match(const std::string& dir, Listing& listing, std::string_view name,
+                                                 bool wantDir) {
   auto leadsToDir = [&](Entry& e) {
     if (e.type == DT_DIR) return true;
     if (e.type != DT_LNK && e.type != DT_UNKNOWN) return false;
@@ -138,7 +138,7 @@ std::optional<std::string> DirectoryCache::Match(const std::string& dir, Listing
   return best->name;
 }
 
-std::optional<std::string> DirectoryCache::Find(const std::string& dir, const std::string& name, bool wantDir,
+std::optional<std::string> DirectoryCache::Find(const std::string& dir, std::string_view name, bool wantDir,
                                                 bool* remembered, bool* unreadable) {
   *remembered = false;
   *unreadable = false;
@@ -173,8 +173,7 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
   return m;
 }
 
-std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, const std::string& name,
-                                                      bool wantDir) {
+std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, std::string_view name, bool wantDir) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) return std::nullopt;
   return Match(dir, it->second, name, wantDir);

@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/look_window.h"
@@ -43,7 +44,7 @@ class DirectoryCache {
   // is none, or when dir cannot be read (*unreadable is then set).
   // *remembered tells whether the answer is a name from a listing read
   // before this call (which may have gone since).
-  std::optional<std::string> Find(const std::string& dir, const std::string& name, bool wantDir,
+  std::optional<std::string> Find(const std::string& dir, std::string_view name, bool wantDir,
                                   bool* remembered, bool* unreadable);
   // Whether the last Find that found nothing saw the directory itself
   // without the name: it read the directory just then, or saw it unchanged
@@ -53,7 +54,7 @@ class DirectoryCache {
 
   // The same from what is kept alone, without looking at the host: empty
   // when dir's listing is not kept or holds no such name.
-  std::optional<std::string> Remembered(const std::string& dir, const std::string& name, bool wantDir);
+  std::optional<std::string> Remembered(const std::string& dir, std::string_view name, bool wantDir);
 
   // Whether path (a host path) is a directory, following links; a
   // directory seen once stays one for the run.
@@ -113,8 +114,7 @@ class DirectoryCache {
   // Whether the directory is as it was when the listing was read (a look:
   // the listing is then as good as one read now).
   bool Unchanged(const std::string& dir, Listing& listing);
-  std::optional<std::string> Match(const std::string& dir, Listing& listing, const std::string& name,
-                                   bool wantDir);
+  std::optional<std::string> Match(const std::string& dir, Listing& listing, std::string_view name, bool wantDir);
 
   const LookWindow& window_;
   std::map<std::string, Listing> listings_;

@@ -20,23 +20,26 @@ constexpr int kNotSameDevice = 17;  // DOS: rename across drives
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : path) {
-    if (IsSep(c)) {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
+// The components of path, as views into it.
+std::vector<std::string_view> SplitComponents(const std::string& path) {
+  std::vector<std::string_view> out;
+  out.reserve(8);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSep(path[i])) continue;
+    if (i > start) out.emplace_back(path.data() + start, i - start);
+    start = i + 1;
   }
-  if (!cur.empty()) out.push_back(cur);
   return out;
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  if (dir != "/") out += '/';
+  out += name;
+  return out;
 }
 
 int SetLock(int fd, short type, bool wait, const PosixFiles::StopCheck& stop) {
@@ -172,19 +175,20 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
     full = CurrentDir() + "/" + path;
   }
 
-  int err = TranslateParts(SplitComponents(full), host, dosError);
+  const std::vector<std::string_view> parts = SplitComponents(full);
+  int err = TranslateParts(parts, host, dosError);
   if (contradicted_) {
     // Something kept turned out gone (a directory on the way removed or
     // renamed): everything is looked at afresh.
     dirs_.Clear();
-    err = TranslateParts(SplitComponents(full), host, dosError);
+    err = TranslateParts(parts, host, dosError);
   }
   last_path_ = path;
   last_host_ = *host;
   return err;
 }
 
-int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const {
+int PosixFiles::TranslateParts(const std::vector<std::string_view>& parts, std::string* host, int err) const {
   contradicted_ = false;
   last_remembered_ = false;
   last_seen_ = LastSeen::kUnsure;
@@ -192,8 +196,12 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
   // The host path so far, and where each of its components starts (its
   // slash), so that ".." takes one back off.
   std::string resolved = "/";
+  std::size_t longest = 1;  // the host path is no longer than its components
+  for (std::string_view part : parts) longest += part.size() + 1;
+  resolved.reserve(longest);
   std::vector<std::size_t> starts;
-  auto push = [&](const std::string& name) {
+  starts.reserve(parts.size());
+  auto push = [&](std::string_view name) {
     starts.push_back(resolved.size() == 1 ? 0 : resolved.size());
     if (resolved.size() > 1) resolved += '/';
     resolved += name;
@@ -205,7 +213,7 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
     if (fromMemory && (e == ENOENT || e == ENOTDIR)) contradicted_ = true;
   };
   for (std::size_t i = 0; i < parts.size() && !contradicted_; ++i) {
-    const std::string& comp = parts[i];
+    const std::string_view comp = parts[i];
     if (comp == ".") continue;
     if (comp == "..") {
       if (!starts.empty()) {
@@ -215,7 +223,9 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
       continue;
     }
     const bool last = i + 1 == parts.size();
-    const std::string dir = resolved;
+    // The directory looked in: resolved itself, which changes only at the
+    // push that ends this component.
+    const std::string& dir = resolved;
     bool remembered = false, cannotRead = false;
     if (err == dos_error::kOk) {
       if (last) {
@@ -226,7 +236,7 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
         last_remembered_ = m && remembered;
         if (m && !remembered) last_seen_ = LastSeen::kPresent;
         if (!m && dirs_.MissSeen()) last_seen_ = LastSeen::kAbsent;
-        push(m ? *m : comp);
+        push(m ? std::string_view(*m) : comp);
         continue;
       }
       const std::string exact = Join(dir, comp);

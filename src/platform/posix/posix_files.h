@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -132,7 +133,7 @@ class PosixFiles {
   enum class LastSeen { kUnsure, kPresent, kAbsent };
   // Translates the components of an absolute path; err is the error so
   // far (a drive without a mapping), kept as it is.
-  int TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const;
+  int TranslateParts(const std::vector<std::string_view>& parts, std::string* host, int err) const;
   // The rename of both Renames; *hostTo is the target's host path.
   int RenameTo(const std::string& from, const std::string& to, std::string* hostTo);
   // Runs op (a DOS error from a host path) on path's translation; when op
