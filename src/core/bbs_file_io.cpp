@@ -52,15 +52,11 @@ bool OpenFirst(std::initializer_list<PString> paths, platform::Access access, pl
 }
 
 std::size_t ReadUpTo(const File& file, uint8_t* buf, std::size_t n) {
-  const int handle = file.Handle();
-  std::size_t total = 0;
-  while (total < n) {
-    std::size_t got = 0;
-    CheckIo(platform::TheHost().ReadFile(handle, buf + total, n - total, &got));
-    if (got == 0) break;
-    total += got;
-  }
-  return total;
+  // The host's read comes back short only at the end of the file: one is
+  // all it takes, and another would only find the end again.
+  std::size_t got = 0;
+  CheckIo(platform::TheHost().ReadFile(file.Handle(), buf, n, &got));
+  return got;
 }
 
 PString FullPath(const PString& path) {

@@ -129,23 +129,26 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
   // Before the directories were kept, the same start made some 400 calls
   // and looked at the node's directory 20 times; with the files read in
   // the pieces their records take, each open checked twice, the prompt
-  // file opened twice, some 180. What is left (about 120 and 142 calls) is
-  // the C library's loading and start (some 30), the signals, the clock's
-  // time zone file (7), a read of each directory on the way, and the
-  // door's files, each opened, checked to be a file, locked as its sharing
-  // asks, read whole and closed. A return of the record-sized reads, of a
-  // library loaded or of another look per file passes the bound.
+  // file opened twice, some 180; with a stat of the directory before each
+  // miss and a second look at a file's size, about 120 and 142. What is
+  // left (about 113 and 123 calls) is the C library's loading and start
+  // (some 30), the signals, the clock's time zone file (7), a read of each
+  // directory on the way, and the door's files, each opened, checked to be
+  // a file, locked as its sharing asks, read whole and closed. A return of
+  // the record-sized reads, of a library loaded or of another look per
+  // file or per miss passes the bound.
   EXPECT_LT(start.size(), c.bound);
-  for (const auto& [dir, n] : lookups) EXPECT_LE(n, 3) << dir << " looked at " << n << " times";
+  // A directory read a moment ago answers a miss without a look of its own.
+  for (const auto& [dir, n] : lookups) EXPECT_LE(n, 1) << dir << " looked at " << n << " times";
   EXPECT_LE(sharedLibraries, 1) << "only the C library is loaded";
   fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, StartupSyscallsE2E,
-    ::testing::Values(StartCase{"host paths", {}, false, 130},
+    ::testing::Values(StartCase{"host paths", {}, false, 117},
                       StartCase{"multi-node, DOS paths, names in lower case",
-                                {"--multi-node", "--lowercase", "--dos-paths"}, true, 155}),
+                                {"--multi-node", "--lowercase", "--dos-paths"}, true, 130}),
     [](const auto& info) { return info.index == 0 ? std::string("HostPaths") : std::string("DosPathsLowerCase"); });
 
 }  // namespace

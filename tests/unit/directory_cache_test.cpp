@@ -91,6 +91,7 @@ TEST_P(DirectoryCacheTest, WhatAnotherProcessDidMeanwhileIsSeen) {
     EXPECT_EQ(files.Exists(path), *c.before != '\0');  // the directory read, the answer kept
     EXPECT_TRUE(files.Exists("C:\\RA\\CONFIG.RA"));
     c.change();
+    files.EndLookWindow();  // done while the door waited
     EXPECT_EQ(files.Exists(path), *c.content != '\0');
     EXPECT_EQ(*c.content ? Read(files, path) : std::string("(cannot open)"), *c.content ? c.content : "(cannot open)");
     if (*c.content) {
@@ -103,6 +104,7 @@ TEST_P(DirectoryCacheTest, ADirectoryOnTheWayRenamedIsFoundAgain) {
   PosixFiles files = Files();
   EXPECT_EQ(files.HostPath("C:\\RA\\NODE1\\DORINFO1.DEF"), (root_ / "Ra" / "Node1" / "DORINFO1.DEF").string());
   fs::rename(root_ / "Ra", root_ / "RA");
+  files.EndLookWindow();
   std::string host;
   EXPECT_EQ(files.Translate("C:\\RA\\NODE1\\DORINFO1.DEF", &host), dos_error::kOk);
   EXPECT_EQ(host, (root_ / "RA" / "Node1" / "DORINFO1.DEF").string());
@@ -147,6 +149,53 @@ TEST_P(DirectoryCacheTest, TheDoorsOwnChangesAreKnownWithoutReadingAgain) {
   EXPECT_FALSE(files.Exists("C:\\RA\\USERDOES.1"));
   EXPECT_FALSE(files.Exists("C:\\RA\\MOVED.1"));
   EXPECT_FALSE(fs::exists(root_ / "Ra" / "Moved.1"));
+}
+
+// A miss right after the directory was read is answered from that read (a
+// lookup then would have missed too); once the door waits, takes the
+// exclusive lock or the window's time passes, the next miss looks again and
+// finds what another process made meanwhile.
+TEST_P(DirectoryCacheTest, AMissWithinTheLookWindowNeedsNoOtherLook) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* what;
+    std::function<void(PosixFiles&)> end;
+  } cases[] = {
+      {"the door waits", [](PosixFiles& f) { f.EndLookWindow(); }},
+      {"the door takes the exclusive lock",
+       [](PosixFiles& f) {
+         int h = -1;
+         ASSERT_EQ(f.Create("C:\\RA\\NODE1\\SAVE.LCK", &h), dos_error::kOk);
+         EXPECT_EQ(f.LockExclusive(h), dos_error::kOk);
+         f.Close(h);
+       }},
+      {"the window's time passes",
+       [](PosixFiles&) { std::this_thread::sleep_for(milliseconds(platform::LookWindow::kWindowMs + 10)); }},
+  };
+  int made = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A run slower than half the window (a loaded machine) cannot tell; it
+    // is made again with a new name.
+    for (int attempt = 0;; ++attempt) {
+      ASSERT_LT(attempt, 5) << "no run within the look window";
+      PosixFiles files = Files();
+      const std::string name = "NEW" + std::to_string(made++) + ".RA", path = "C:\\RA\\" + name;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(files.Exists(path));
+      const int reads = files.Directories().Reads(), looks = files.Directories().Looks();
+      Touch(root_ / "Ra" / name, "x");
+      const bool missed = !files.Exists(path);
+      const bool looked = files.Directories().Reads() != reads || files.Directories().Looks() != looks;
+      if (std::chrono::steady_clock::now() - start >= milliseconds(platform::LookWindow::kWindowMs / 2)) continue;
+      EXPECT_TRUE(missed);
+      EXPECT_FALSE(looked);
+      c.end(files);
+      EXPECT_TRUE(files.Exists(path));
+      EXPECT_EQ(Read(files, path), "x");
+      break;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FreshOrSettled, DirectoryCacheTest, ::testing::Bool(),

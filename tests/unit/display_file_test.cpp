@@ -101,6 +101,7 @@ TEST_F(DisplayFileTest, SearchOrder) {
     for (const auto& f : std::filesystem::directory_iterator(root_))
       if (f.is_regular_file()) std::filesystem::remove(f);
     for (const auto& f : c.files) Put(f, "<" + f + ">");
+    host_.OtherProcessActs();
     Caller(c.ansi, c.avatar, c.rip);
     DoorClrScr();
     door.console.abortKeys = PString("q");

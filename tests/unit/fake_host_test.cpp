@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -383,6 +384,33 @@ TEST_F(FakeHostTest, WriteFaultSwitchFailsTheNthWriteAndAllAfter) {
   EXPECT_EQ(host.AppendToFile("LOG.TXT", "one\r\n", 5), dos_error::kOk);
   EXPECT_EQ(host.AppendToFile("log.txt", "two\r\n", 5), dos_error::kOk);
   EXPECT_EQ(ReadAll(dir_ / "LOG.TXT"), "one\r\ntwo\r\n");
+}
+
+// A file another process makes while the door works on is seen once the
+// door has waited (a delay, a time slice, a key), run a program, or the
+// test says another process acted; not before, whatever the test's pace.
+TEST_F(FakeHostTest, AFileMadeElsewhereIsSeenAfterTheDoorWaits) {
+  const struct {
+    const char* what;
+    std::function<void(FakeHost&)> wait;
+  } cases[] = {
+      {"a delay", [](FakeHost& h) { h.Delay(1); }},
+      {"a time slice", [](FakeHost& h) { h.ReleaseTimeSlice(1); }},
+      {"a child program", [](FakeHost& h) { h.RunChild(platform::ChildCommand{}); }},
+      {"another process acts", [](FakeHost& h) { h.OtherProcessActs(); }},
+  };
+  fs::create_directories(dir_);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host(dir_.string());
+    const std::string name = "NODE" + std::to_string(++n) + ".RA";
+    EXPECT_FALSE(host.FileExists(name));
+    std::ofstream(dir_ / name) << "msg";
+    EXPECT_FALSE(host.FileExists(name));  // the directory was looked at just now
+    c.wait(host);
+    EXPECT_TRUE(host.FileExists(name));
+  }
 }
 
 // ---- Process and small things ----------------------------------------------------------

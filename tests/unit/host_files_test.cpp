@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -160,6 +161,33 @@ TEST_F(HostFilesTest, HandlesReadWriteSeekAndRefuseTheWrongDirection) {
   }
 }
 
+// The size the open took stands while the door works on (a look then would
+// have given it too); after a wait the file is looked at again and what
+// another process added since counts.
+TEST_F(HostFilesTest, TheSizeTheOpenTookStandsUntilTheDoorWaits) {
+  Touch(root_ / "Ra" / "GROW.DAT", "abc");
+  // A run slower than half the window (a loaded machine) cannot tell.
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 5) << "no run within the look window";
+    Touch(root_ / "Ra" / "GROW.DAT", "abc");
+    PosixFiles files = Files();
+    const auto start = std::chrono::steady_clock::now();
+    int h = -1;
+    ASSERT_EQ(files.Open("C:\\RA\\GROW.DAT", Access::kRead, Share::kDenyNone, &h), dos_error::kOk);
+    std::ofstream(root_ / "Ra" / "GROW.DAT", std::ios::binary | std::ios::app) << "de";
+    int64_t size = 0;
+    EXPECT_EQ(files.Size(h, &size), dos_error::kOk);
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(platform::LookWindow::kWindowMs / 2))
+      continue;
+    EXPECT_EQ(size, 3);
+    files.EndLookWindow();
+    EXPECT_EQ(files.Size(h, &size), dos_error::kOk);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(files.Close(h), dos_error::kOk);
+    break;
+  }
+}
+
 TEST_F(HostFilesTest, AppendCreatesAndAddsWholeRecords) {
   PosixFiles files = Files();
   EXPECT_EQ(files.Append("C:\\RA\\NODE1\\ACTIVITY.LOG", "one\r\n", 5), dos_error::kOk);
@@ -177,6 +205,7 @@ TEST_F(HostFilesTest, DeleteRenameExistsAndTheCurrentDirectory) {
 
   Touch(root_ / "Ra" / "RUMOUR.TMP", "new");
   Touch(root_ / "Ra" / "Rumour.Dat", "old");
+  files.EndLookWindow();  // made while the door waited
   EXPECT_EQ(files.Rename("C:\\RA\\RUMOUR.TMP", "C:\\RA\\RUMOUR.DAT"), dos_error::kOk);
   EXPECT_EQ(ReadAll(root_ / "Ra" / "Rumour.Dat"), "new");  // replaced the entry whatever its case
   int named = 0;
@@ -188,6 +217,7 @@ TEST_F(HostFilesTest, DeleteRenameExistsAndTheCurrentDirectory) {
   EXPECT_EQ(named, 1);  // no second file beside it
   // The same rename with the directory's flush left to a call of its own.
   Touch(root_ / "Ra" / "RUMOUR.NEW", "newer");
+  files.EndLookWindow();
   EXPECT_EQ(files.RenameUnflushed("C:\\RA\\RUMOUR.NEW", "C:\\RA\\RUMOUR.DAT"), dos_error::kOk);
   EXPECT_EQ(ReadAll(root_ / "Ra" / "Rumour.Dat"), "newer");
   EXPECT_FALSE(fs::exists(root_ / "Ra" / "RUMOUR.NEW"));

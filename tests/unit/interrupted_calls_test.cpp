@@ -75,4 +75,41 @@ TEST(InterruptedCalls, WholeTransfersOverAPipe) {
   EXPECT_EQ(platform::CloseOnce(fds[0]), EBADF);
 }
 
+// A transfer's rules: a stop once enough bytes moved, and a call made again
+// on EAGAIN when `again` says so (here it fills the empty pipe first).
+TEST(InterruptedCalls, ATransferStopsAtEnoughAndRetriesWhenAgainSays) {
+  const struct {
+    const char* what;
+    std::size_t enough;
+    bool withAgain;
+    std::size_t done;
+    int error, agains;
+  } cases[] = {
+      {"no rules: EAGAIN ends it", static_cast<std::size_t>(-1), false, 0, EAGAIN, 0},
+      // The five bytes leave it waiting for more, which the second EAGAIN ends.
+      {"again: the call is made once more", static_cast<std::size_t>(-1), true, 5, EAGAIN, 2},
+      {"enough: stops after the read that reached it", 1, true, 5, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+    int agains = 0;
+    platform::TransferRules rules{c.enough, {}};
+    if (c.withAgain)
+      rules.again = [&] {
+        // The first EAGAIN: five bytes come; the next one: give up.
+        if (++agains > 1) return false;
+        return ::write(fds[1], "hello", 5) == 5;
+      };
+    char buf[16];
+    const platform::Transfer t = ReadFully(fds[0], buf, sizeof buf, {}, rules);
+    EXPECT_EQ(t.done, c.done);
+    EXPECT_EQ(t.error, c.error);
+    EXPECT_EQ(agains, c.agains);
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+}
+
 }  // namespace

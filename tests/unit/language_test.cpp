@@ -154,6 +154,7 @@ TEST_F(LanguageTest, LanguageRaIsSoughtInTheStartDirectoryThenTheRaDirectory) {
   CloseLanguage();
 
   WriteLanguages("node1", {{"StartCopy", "lang/a.ral", ""}});
+  host_.OtherProcessActs();
   LoadLanguage();
   EXPECT_EQ(LanguageName().str(), std::string("StartCopy"));
   EXPECT_EQ(GetPrompt(1).str(), std::string("from start"));

@@ -70,6 +70,17 @@ std::vector<UserOnImage> Many(int n, int at, uint8_t line) {
   return recs;
 }
 
+// A file shorter than the block the door reads is read in one read: the
+// host's read comes back short only at the end.
+TEST_F(NodeFilesTest, AShortUserOnIsReadInOneRead) {
+  WriteUserOn({Rec("Ann", 1), Rec("Joe Caller", 7)});
+  const int before = host_.FileReadCalls();
+  FindUserOnRecord();
+  EXPECT_TRUE(door.userOnFound);
+  EXPECT_EQ(door.userOnIndex, 1u);
+  EXPECT_EQ(host_.FileReadCalls() - before, 1);
+}
+
 TEST_F(NodeFilesTest, WhichRecordIsTheCallers) {
   struct Case { std::vector<UserOnImage> recs; std::string tail; bool found; uint8_t node; uint32_t index; };
   const Case cases[] = {

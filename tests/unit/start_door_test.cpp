@@ -73,6 +73,7 @@ TEST_F(StartDoorTest, ProbeLooksInTheCurrentDirectoryThenTheVariable) {
   host_.UnsetEnv("RA");
   EXPECT_FALSE(ProbeBbsFile("Config.RA", "RA"));
   bbstest::WriteFile(NodeDir(1) + "CONFIG.RA", "x");
+  host_.OtherProcessActs();
   EXPECT_TRUE(ProbeBbsFile("Config.RA", "RA"));
 }
 

@@ -310,6 +310,7 @@ TEST_F(NodeMessages, ClearScreenInsideAMessageDoesNotShowTheMessagesAgain) {
     WriteText(file, c.message);
     WriteText(root_ / "CLS.QOV", "`S:");
     WriteText(root_ / "OUTER.QOV", c.file);
+    host_.OtherProcessActs();
     DoorClrScr();
     const std::string sent = host_.Sent();
     if (!c.want.empty()) {

@@ -56,6 +56,9 @@ struct FakeHost::Impl {
   explicit Impl(FakeHost* h, const std::string& root)
       : files([h](const std::string& name) { return h->GetEnv(name); }, root) {
     files.Posix().SetStopCheck([h] { return h->StopRequested(); });
+    // The look window ends as the virtual clock moves (AdvanceMs), never
+    // by the test's own pace.
+    files.Posix().SetLookWindowTimed(false);
   }
 
   uint64_t clock_ms = 12ull * 3600 * 1000;  // ms since local midnight
@@ -97,7 +100,10 @@ void FakeHost::SetDate(uint16_t year, uint8_t month, uint8_t day, uint8_t weekda
   impl_->date = DosDate{year, month, day, weekday};
 }
 
+void FakeHost::OtherProcessActs() { impl_->files.Posix().EndLookWindow(); }
+
 void FakeHost::AdvanceMs(uint64_t ms) {
+  OtherProcessActs();  // time passes: other processes act meanwhile
   elapsed_ms_ += ms;
   impl_->clock_ms += ms;
   while (impl_->clock_ms >= kMsPerDay) {
@@ -440,6 +446,7 @@ std::optional<std::string> FakeHost::GetEnv(const std::string& name) {
 }
 
 bool FakeHost::RunChild(const ChildCommand& command) {
+  impl_->files.Posix().EndLookWindow();  // the child may change any file
   children_.push_back(command);
   return onChild ? onChild(command) : true;
 }

@@ -34,6 +34,10 @@ class FakeHost : public Host {
   void SetClock(uint8_t hour, uint8_t minute, uint8_t second = 0, uint8_t hundredths = 0);
   void SetDate(uint16_t year, uint8_t month, uint8_t day, uint8_t weekday);
   void AdvanceMs(uint64_t ms);             // moves the clock (midnight wraps to the next day)
+  // Another process changes the door's files now, as it would while the
+  // door waits: the door looks at its directories afresh (its look window
+  // ends), the clock unmoved.
+  void OtherProcessActs();
   uint64_t ElapsedMs() const { return elapsed_ms_; }  // virtual time passed since construction
   void SetTimeLimitMs(uint64_t ms) { limit_ms_ = ms; } // default: 3 virtual hours
 

@@ -213,6 +213,7 @@ class LinuxHost : public Host {
   }
 
   void Delay(unsigned ms) override {
+    files_.Posix().EndLookWindow();  // other processes act meanwhile
     Present(true);
     serial_.Pump();  // what was queued for the caller moves on while the door waits
     struct timespec until;
@@ -385,6 +386,7 @@ class LinuxHost : public Host {
   // the signals. Afterwards only what the wait found ready is read, so a
   // wait that times out with nothing to do makes no other call.
   void Wait(int timeoutMs, bool withLine) {
+    files_.Posix().EndLookWindow();  // other processes act meanwhile
     const bool keyboard = term_ && !keyboard_gone_;
     // While the caller types on a headless door with no seat connected, the
     // wait is the receive of the next key itself (the line is all there is
@@ -569,6 +571,7 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);
   g_child_running = 0;
+  files_.Posix().EndLookWindow();  // the child may have changed any file
   if (term_) term_->Resume(screen_);
   if (startErr != 0) {
     WriteAll(2, "rumour: cannot run " + path + ": " + std::strerror(startErr) + "\n");

@@ -17,7 +17,7 @@ namespace {
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (Fold(a[i]) != Fold(b[i])) return false;
@@ -57,6 +57,7 @@ long long Granularity(const struct stat& st) {
 
 DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
   listings_.erase(dir);
+  const LookWindow::Mark seen = window_.Now();
   // The clock before the directory is looked at: a change after this
   // instant gets times at or past it.
   timespec now{};
@@ -74,6 +75,7 @@ DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
     return nullptr;
   }
   Listing listing;
+  listing.seen = seen;
   listing.stamp = Stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
   const long long changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
   // The clock is the kernel's coarse one, the one file times come from:
@@ -99,16 +101,21 @@ DirectoryCache::Listing* DirectoryCache::Read(const std::string& dir) {
   return &(listings_[dir] = std::move(listing));
 }
 
-bool DirectoryCache::Unchanged(const std::string& dir, const Listing& listing) {
+bool DirectoryCache::Unchanged(const std::string& dir, Listing& listing) {
   if (!listing.trusted) return false;
+  const LookWindow::Mark seen = window_.Now();
+  ++looks_;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) return false;
   const Stamp& s = listing.stamp;
-  return st.st_dev == s.dev && st.st_ino == s.ino && Same(st.st_mtim, s.mtime) && Same(st.st_ctim, s.ctime);
+  if (st.st_dev != s.dev || st.st_ino != s.ino || !Same(st.st_mtim, s.mtime) || !Same(st.st_ctim, s.ctime))
+    return false;
+  listing.seen = seen;
+  return true;
 }
 
-std::optional<std::string> DirectoryCache::Match(const std::string& dir, Listing& listing,
-                                                 const std::string& name, bool wantDir) {
+std::optional<std::string> DirectoryCache::Match(const std::string& dir, Listing& listing, std::string_view name,
+                                                 bool wantDir) {
   auto leadsToDir = [&](Entry& e) {
     if (e.type == DT_DIR) return true;
     if (e.type != DT_LNK && e.type != DT_UNKNOWN) return false;
@@ -131,7 +138,7 @@ std::optional<std::string> DirectoryCache::Match(const std::string& dir, Listing
   return best->name;
 }
 
-std::optional<std::string> DirectoryCache::Find(const std::string& dir, const std::string& name, bool wantDir,
+std::optional<std::string> DirectoryCache::Find(const std::string& dir, std::string_view name, bool wantDir,
                                                 bool* remembered, bool* unreadable) {
   *remembered = false;
   *unreadable = false;
@@ -149,7 +156,9 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
       *remembered = true;
       return m;
     }
-    if (Unchanged(dir, *listing)) {
+    // Read or found unchanged a moment ago (the door has not waited since):
+    // as good as a look now.
+    if (window_.Holds(listing->seen) || Unchanged(dir, *listing)) {
       miss_seen_ = true;
       return std::nullopt;
     }
@@ -164,8 +173,7 @@ std::optional<std::string> DirectoryCache::Find(const std::string& dir, const st
   return m;
 }
 
-std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, const std::string& name,
-                                                      bool wantDir) {
+std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, std::string_view name, bool wantDir) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) return std::nullopt;
   return Match(dir, it->second, name, wantDir);

@@ -5,9 +5,11 @@
 // A directory's listing is read once and kept. A name it holds is used as
 // it stands (a name another process removed since fails when it is used,
 // and the caller asks again with Forget). A name it lacks is a miss only
-// while the directory is unchanged: the directory is looked at again (one
-// stat) and read again when its times moved, so a file another node made
-// since (a rumour file saved, a node message, a lock file) is found. A
+// while the directory is unchanged: within the look window of its last
+// read or look (LookWindow) it is taken as it was; after that it is looked
+// at again (one stat) and read again when its times moved, so a file
+// another node made since (a rumour file saved, a node message, a lock
+// file) is found. A
 // listing read while the directory's times were still within the file
 // system's timestamp granularity of the clock (a change in that instant
 // could leave the times as they were) is not trusted for a miss.
@@ -24,29 +26,35 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/posix/look_window.h"
 
 namespace platform {
 
 class DirectoryCache {
  public:
+  // window: the door's look window, ended by its owner when the door waits.
+  explicit DirectoryCache(const LookWindow& window) : window_(window) {}
+
   // The entry of dir (a host directory) that name stands for: name itself
   // when dir holds it, else the smallest name equal to it ignoring case;
   // wantDir: only directories (links to them too) count. Empty when there
   // is none, or when dir cannot be read (*unreadable is then set).
   // *remembered tells whether the answer is a name from a listing read
   // before this call (which may have gone since).
-  std::optional<std::string> Find(const std::string& dir, const std::string& name, bool wantDir,
+  std::optional<std::string> Find(const std::string& dir, std::string_view name, bool wantDir,
                                   bool* remembered, bool* unreadable);
   // Whether the last Find that found nothing saw the directory itself
   // without the name: it read the directory just then, or saw it unchanged
-  // since a read. The name was not there at that moment, so a call on it
-  // would fail as a missing file.
+  // since a read, or did either within the look window. The name was not
+  // there at that moment, so a call on it would fail as a missing file.
   bool MissSeen() const { return miss_seen_; }
 
   // The same from what is kept alone, without looking at the host: empty
   // when dir's listing is not kept or holds no such name.
-  std::optional<std::string> Remembered(const std::string& dir, const std::string& name, bool wantDir);
+  std::optional<std::string> Remembered(const std::string& dir, std::string_view name, bool wantDir);
 
   // Whether path (a host path) is a directory, following links; a
   // directory seen once stays one for the run.
@@ -65,6 +73,9 @@ class DirectoryCache {
   // How many times a directory was read (for tests); a directory that is
   // not there to open is not read.
   int Reads() const { return reads_; }
+  // How many times a kept listing's directory was looked at to see whether
+  // it changed (for tests).
+  int Looks() const { return looks_; }
 
   // Why the last directory that could not be read could not be (an errno).
   int ReadError() const { return read_error_; }
@@ -94,21 +105,24 @@ class DirectoryCache {
     Stamp stamp;
     bool trusted = false;  // a miss needs no new read while the stamp holds
     bool ahead = false;    // read by ReadAhead, not yet looked in
+    LookWindow::Mark seen;  // when it was last read or found unchanged
   };
 
   // Reads dir into listings_ (replacing what was kept); null when it
   // cannot be read.
   Listing* Read(const std::string& dir);
-  // Whether the directory is as it was when the listing was read.
-  static bool Unchanged(const std::string& dir, const Listing& listing);
-  std::optional<std::string> Match(const std::string& dir, Listing& listing, const std::string& name,
-                                   bool wantDir);
+  // Whether the directory is as it was when the listing was read (a look:
+  // the listing is then as good as one read now).
+  bool Unchanged(const std::string& dir, Listing& listing);
+  std::optional<std::string> Match(const std::string& dir, Listing& listing, std::string_view name, bool wantDir);
 
+  const LookWindow& window_;
   std::map<std::string, Listing> listings_;
   std::set<std::string> directories_;
   int read_error_ = 0;
   bool miss_seen_ = false;
-  int reads_ = 0;  // paths IsDirectory found to be directories
+  int reads_ = 0;
+  int looks_ = 0;
 };
 
 }  // namespace platform

@@ -51,10 +51,21 @@ struct Transfer {
   int error = 0;
 };
 
+// What a whole transfer may do beyond moving everything: stop once
+// `enough` bytes have moved (a read that reached a file's known end, a
+// single write), and on EAGAIN ask `again` whether to make the call once
+// more (after putting the descriptor in blocking mode, say); without it
+// EAGAIN ends the transfer as any error does.
+struct TransferRules {
+  std::size_t enough = static_cast<std::size_t>(-1);
+  std::function<bool()> again;
+};
+
 // Reads until n bytes are in, the end of the file or an error.
-Transfer ReadFully(int fd, void* buf, std::size_t n, const StopCheck& stop = {});
+Transfer ReadFully(int fd, void* buf, std::size_t n, const StopCheck& stop = {}, const TransferRules& rules = {});
 // Writes until all n bytes are out or an error; a write that makes no
 // progress (a full disk) stops it with ENOSPC.
-Transfer WriteFully(int fd, const void* buf, std::size_t n, const StopCheck& stop = {});
+Transfer WriteFully(int fd, const void* buf, std::size_t n, const StopCheck& stop = {},
+                    const TransferRules& rules = {});
 
 }  // namespace platform

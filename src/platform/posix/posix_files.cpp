@@ -20,23 +20,26 @@ constexpr int kNotSameDevice = 17;  // DOS: rename across drives
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : path) {
-    if (IsSep(c)) {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
+// The components of path, as views into it.
+std::vector<std::string_view> SplitComponents(const std::string& path) {
+  std::vector<std::string_view> out;
+  out.reserve(8);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSep(path[i])) continue;
+    if (i > start) out.emplace_back(path.data() + start, i - start);
+    start = i + 1;
   }
-  if (!cur.empty()) out.push_back(cur);
   return out;
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  if (dir != "/") out += '/';
+  out += name;
+  return out;
 }
 
 int SetLock(int fd, short type, bool wait, const PosixFiles::StopCheck& stop) {
@@ -172,19 +175,20 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
     full = CurrentDir() + "/" + path;
   }
 
-  int err = TranslateParts(SplitComponents(full), host, dosError);
+  const std::vector<std::string_view> parts = SplitComponents(full);
+  int err = TranslateParts(parts, host, dosError);
   if (contradicted_) {
     // Something kept turned out gone (a directory on the way removed or
     // renamed): everything is looked at afresh.
     dirs_.Clear();
-    err = TranslateParts(SplitComponents(full), host, dosError);
+    err = TranslateParts(parts, host, dosError);
   }
   last_path_ = path;
   last_host_ = *host;
   return err;
 }
 
-int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const {
+int PosixFiles::TranslateParts(const std::vector<std::string_view>& parts, std::string* host, int err) const {
   contradicted_ = false;
   last_remembered_ = false;
   last_seen_ = LastSeen::kUnsure;
@@ -192,8 +196,12 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
   // The host path so far, and where each of its components starts (its
   // slash), so that ".." takes one back off.
   std::string resolved = "/";
+  std::size_t longest = 1;  // the host path is no longer than its components
+  for (std::string_view part : parts) longest += part.size() + 1;
+  resolved.reserve(longest);
   std::vector<std::size_t> starts;
-  auto push = [&](const std::string& name) {
+  starts.reserve(parts.size());
+  auto push = [&](std::string_view name) {
     starts.push_back(resolved.size() == 1 ? 0 : resolved.size());
     if (resolved.size() > 1) resolved += '/';
     resolved += name;
@@ -205,7 +213,7 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
     if (fromMemory && (e == ENOENT || e == ENOTDIR)) contradicted_ = true;
   };
   for (std::size_t i = 0; i < parts.size() && !contradicted_; ++i) {
-    const std::string& comp = parts[i];
+    const std::string_view comp = parts[i];
     if (comp == ".") continue;
     if (comp == "..") {
       if (!starts.empty()) {
@@ -215,7 +223,9 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
       continue;
     }
     const bool last = i + 1 == parts.size();
-    const std::string dir = resolved;
+    // The directory looked in: resolved itself, which changes only at the
+    // push that ends this component.
+    const std::string& dir = resolved;
     bool remembered = false, cannotRead = false;
     if (err == dos_error::kOk) {
       if (last) {
@@ -226,7 +236,7 @@ int PosixFiles::TranslateParts(const std::vector<std::string>& parts, std::strin
         last_remembered_ = m && remembered;
         if (m && !remembered) last_seen_ = LastSeen::kPresent;
         if (!m && dirs_.MissSeen()) last_seen_ = LastSeen::kAbsent;
-        push(m ? *m : comp);
+        push(m ? std::string_view(*m) : comp);
         continue;
       }
       const std::string exact = Join(dir, comp);
@@ -316,8 +326,8 @@ PosixFiles::Entry* PosixFiles::Find(int handle) {
   return e.fd >= 0 ? &e : nullptr;
 }
 
-int PosixFiles::AddEntry(int fd, Access access, int64_t size) {
-  const Entry entry{fd, access, 0, size};
+int PosixFiles::AddEntry(int fd, Access access, int64_t size, LookWindow::Mark sized) {
+  const Entry entry{fd, access, 0, size, sized};
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].fd < 0) {
       entries_[i] = entry;
@@ -336,7 +346,8 @@ std::size_t PosixFiles::OpenCount() const {
   return n;
 }
 
-int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size) const {
+int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size,
+                            LookWindow::Mark* sized) const {
   flags |= O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   *fd = RetryInterrupted([&] { return ::open(host.c_str(), flags, 0666); }, stop_);
   if (*fd < 0) {
@@ -345,6 +356,7 @@ int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, i
     if (noFollow && errno == ELOOP) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOpen);
   }
+  *sized = window_.Now();
   struct stat st;
   if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(*fd);
@@ -364,18 +376,14 @@ bool ClearNonBlocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// One read or write of a regular file the door opened, a signal's
-// interruption made good. The descriptor keeps the non-blocking mode it was
+// The rules of a transfer on a regular file the door opened, stopping once
+// enough bytes moved. The descriptor keeps the non-blocking mode it was
 // opened in (the open must not wait on a FIFO in the file's place), which a
 // regular file's reads and writes do not heed; should the system answer
 // EAGAIN all the same, the descriptor is put in blocking mode and the call
 // made again.
-template <class Call>
-ssize_t OnRegularFile(int fd, Call call, const PosixFiles::StopCheck& stop) {
-  for (;;) {
-    const ssize_t r = RetryInterrupted(call, stop);
-    if (r >= 0 || errno != EAGAIN || !ClearNonBlocking(fd)) return r;
-  }
+TransferRules RegularFile(int fd, std::size_t enough = static_cast<std::size_t>(-1)) {
+  return TransferRules{enough, [fd] { return ClearNonBlocking(fd); }};
 }
 
 }  // namespace
@@ -398,12 +406,13 @@ int PosixFiles::OpenHost(const std::string& host, Access access, Share share, in
   bool widen = (lock == F_RDLCK && mode == O_WRONLY) || (lock == F_WRLCK && mode == O_RDONLY);
   int fd = -1;
   int64_t size = -1;
+  LookWindow::Mark sized;
   if (widen) {
-    const int err = OpenRegular(host, O_RDWR, noFollow, &fd, &size);
+    const int err = OpenRegular(host, O_RDWR, noFollow, &fd, &size, &sized);
     if (err != dos_error::kOk && err != dos_error::kAccessDenied) return err;
   }
   if (fd < 0) {
-    if (int err = OpenRegular(host, mode, noFollow, &fd, &size)) return err;
+    if (int err = OpenRegular(host, mode, noFollow, &fd, &size, &sized)) return err;
     if (widen) lock = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
   }
   if (lock != F_UNLCK && SetLock(fd, lock, false, stop_) != 0) {
@@ -412,7 +421,7 @@ int PosixFiles::OpenHost(const std::string& host, Access access, Share share, in
     if (e == EAGAIN || e == EACCES) return dos_error::kSharingViolation;
     return DosErrorFromErrno(e, FileOp::kOpen);
   }
-  *handle = AddEntry(fd, access, size);
+  *handle = AddEntry(fd, access, size, sized);
   return dos_error::kOk;
 }
 
@@ -422,16 +431,17 @@ int PosixFiles::Create(const std::string& path, int* handle) {
   if (int err = Translate(path, &host)) return err;
   int fd = -1;
   int64_t size = -1;
+  LookWindow::Mark sized;
   // Truncated only once it is known to be the door's own regular file (and
   // only when it holds something: a file just made is empty already).
-  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd, &size)) return err;
+  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd, &size, &sized)) return err;
   dirs_.Added(host);
   if (size != 0 && ::ftruncate(fd, 0) != 0) {
     const int err = DosErrorFromErrno(errno, FileOp::kWrite);
     ::close(fd);
     return err;
   }
-  *handle = AddEntry(fd, Access::kReadWrite, 0);
+  *handle = AddEntry(fd, Access::kReadWrite, 0, sized);
   return dos_error::kOk;
 }
 
@@ -443,11 +453,12 @@ int PosixFiles::CreateTemp(const std::string& beside, int* handle, std::string* 
   // O_EXCL: never an entry that is there already, a planted link included.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string name = host + "." + RandomSuffix();
+    const LookWindow::Mark made = window_.Now();
     int fd = RetryInterrupted([&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }, stop_);
     if (fd >= 0) {
       dirs_.Added(name);
       *tempPath = name;
-      *handle = AddEntry(fd, Access::kReadWrite, 0);
+      *handle = AddEntry(fd, Access::kReadWrite, 0, made);
       return dos_error::kOk;
     }
     if (errno != EEXIST) return DosErrorFromErrno(errno, FileOp::kOpen);
@@ -460,20 +471,17 @@ int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kWrite) return dos_error::kAccessDenied;
-  auto* p = static_cast<char*>(buf);
-  while (*got < n) {
-    const ssize_t r = OnRegularFile(e->fd, [&] { return ::read(e->fd, p + *got, n - *got); }, stop_);
-    if (r < 0) {
-      e->pos = -1;
-      return DosErrorFromErrno(errno, FileOp::kRead);
-    }
-    if (r == 0) break;  // the end of the file
-    *got += static_cast<std::size_t>(r);
-    if (e->pos >= 0) e->pos += r;
-    // A regular file's read stops short only at its end: once it reached
-    // the size the file last had, another read would find nothing more.
-    if (e->pos >= 0 && e->size >= 0 && e->pos >= e->size) break;
+  // A regular file's read stops short only at its end: once it reached
+  // the size the file last had, another read would find nothing more.
+  std::size_t enough = static_cast<std::size_t>(-1);
+  if (e->pos >= 0 && e->size >= 0) enough = e->size > e->pos ? static_cast<std::size_t>(e->size - e->pos) : 0;
+  const Transfer t = ReadFully(e->fd, buf, n, stop_, RegularFile(e->fd, enough));
+  *got = t.done;
+  if (t.error != 0) {
+    e->pos = -1;
+    return DosErrorFromErrno(t.error, FileOp::kRead);
   }
+  if (e->pos >= 0) e->pos += static_cast<int64_t>(t.done);
   return dos_error::kOk;
 }
 
@@ -481,19 +489,18 @@ int PosixFiles::Write(int handle, const void* buf, std::size_t n) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
   if (e->access == Access::kRead) return dos_error::kAccessDenied;
-  const auto* p = static_cast<const char*>(buf);
-  for (std::size_t done = 0; done < n;) {
-    const ssize_t r = OnRegularFile(e->fd, [&] { return ::write(e->fd, p + done, n - done); }, stop_);
-    if (r <= 0) {
-      e->pos = -1;
-      // No progress counts as a full disk.
-      return DosErrorFromErrno(r < 0 ? errno : ENOSPC, FileOp::kWrite);
-    }
-    done += static_cast<std::size_t>(r);
-    if (e->pos >= 0) {
-      e->pos += r;
-      if (e->size >= 0 && e->pos > e->size) e->size = e->pos;
-    }
+  const Transfer t = WriteFully(e->fd, buf, n, stop_, RegularFile(e->fd));
+  if (t.error != 0) {
+    e->pos = -1;
+    e->sized = {};  // where the write went, and so the size, is not known
+    // No progress counts as a full disk (WriteFully's ENOSPC).
+    return DosErrorFromErrno(t.error, FileOp::kWrite);
+  }
+  if (e->pos >= 0) {
+    e->pos += static_cast<int64_t>(n);
+    if (e->size >= 0 && e->pos > e->size) e->size = e->pos;
+  } else {
+    e->sized = {};
   }
   return dos_error::kOk;
 }
@@ -511,10 +518,12 @@ int PosixFiles::Seek(int handle, int64_t pos) {
 int PosixFiles::SeekEnd(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
+  const LookWindow::Mark sized = window_.Now();
   const off_t at = ::lseek(e->fd, 0, SEEK_END);
   e->pos = at;
   if (at < 0) return DosErrorFromErrno(errno, FileOp::kOther);
   e->size = at;
+  e->sized = sized;
   return dos_error::kOk;
 }
 
@@ -522,10 +531,18 @@ int PosixFiles::Size(int handle, int64_t* size) {
   *size = 0;
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
+  // Taken a moment ago (at the open, say) and kept by the door's own
+  // writes since: as good as a look now.
+  if (e->size >= 0 && window_.Holds(e->sized)) {
+    *size = e->size;
+    return dos_error::kOk;
+  }
+  const LookWindow::Mark sized = window_.Now();
   struct stat st;
   if (::fstat(e->fd, &st) != 0) return DosErrorFromErrno(errno, FileOp::kOther);
   *size = st.st_size;
   e->size = st.st_size;
+  e->sized = sized;
   return dos_error::kOk;
 }
 
@@ -539,7 +556,11 @@ int PosixFiles::Sync(int handle) {
 int PosixFiles::LockExclusive(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  if (SetLock(e->fd, F_WRLCK, true, stop_) != 0) {
+  const int r = SetLock(e->fd, F_WRLCK, true, stop_);
+  // Held now: what another process changed before giving it up is looked
+  // at afresh.
+  window_.End();
+  if (r != 0) {
     // A valid handle refused: it was opened for reading only.
     if (errno == EBADF) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOther);
@@ -563,15 +584,17 @@ int PosixFiles::Append(const std::string& path, const void* bytes, std::size_t n
   // elsewhere, and a line added to the end is all the door ever writes.
   int fd = -1;
   int64_t size = -1;
-  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd, &size)) return err;
+  LookWindow::Mark sized;
+  if (int err = OpenRegular(host, O_WRONLY | O_APPEND | O_CREAT, false, &fd, &size, &sized)) return err;
   dirs_.Added(host);
   // One write: in append mode the kernel places it at the end as a whole,
   // so lines from several nodes never interleave.
-  ssize_t r = OnRegularFile(fd, [&] { return ::write(fd, bytes, n); }, stop_);
+  // (enough: one byte, so the transfer ends after its first write).
+  const Transfer t = WriteFully(fd, bytes, n, stop_, RegularFile(fd, 1));
   int err = dos_error::kOk;
-  if (r < 0) {
-    err = DosErrorFromErrno(errno, FileOp::kWrite);
-  } else if (static_cast<std::size_t>(r) != n) {
+  if (t.error != 0) {
+    err = DosErrorFromErrno(t.error, FileOp::kWrite);
+  } else if (t.done != n) {
     err = dos_error::kDiskWriteError;
   }
   const int closeError = CloseOnce(fd);

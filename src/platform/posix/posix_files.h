@@ -9,7 +9,9 @@
 // as spelled (so a new file gets the door's name). What is learnt of the
 // directories on the way is kept for the run (DirectoryCache): a directory
 // is read once, and again only when a name is missing from it and it has
-// changed since, so a file another process made is found.
+// changed since, so a file another process made is found. Within the look
+// window (LookWindow) a directory just read or looked at, and a file's
+// size just taken, stand without another look.
 //
 // DOS sharing modes are kept between processes with open-file-description
 // locks over the whole file: deny-write takes a shared lock, deny-all an
@@ -31,11 +33,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/posix/directory_cache.h"
 #include "platform/posix/interrupted_calls.h"
+#include "platform/posix/look_window.h"
 
 namespace platform {
 
@@ -101,6 +105,13 @@ class PosixFiles {
   // asked the door to stop: then it fails (a lock wait, a blocked read).
   void SetStopCheck(StopCheck stop);
 
+  // The door waited or ran another program: what other processes did
+  // meanwhile is looked at afresh (the look window ends). Taking the
+  // exclusive lock (LockExclusive) ends it as well.
+  void EndLookWindow() { window_.End(); }
+  // Untimed: the window ends only by EndLookWindow (LookWindow::SetTimed).
+  void SetLookWindowTimed(bool timed) { window_.SetTimed(timed); }
+
   // How many handles are open (for tests and the exit path).
   std::size_t OpenCount() const;
   // What is known of the directories (for tests).
@@ -115,13 +126,14 @@ class PosixFiles {
     // looked at, so a read that comes back short there is its end.
     int64_t pos = -1;
     int64_t size = -1;
+    LookWindow::Mark sized;  // when size was taken (the door's own writes keep it)
   };
   // What the last translation saw of its last component in the directory
   // itself: there (read just then), not there, or nothing sure.
   enum class LastSeen { kUnsure, kPresent, kAbsent };
   // Translates the components of an absolute path; err is the error so
   // far (a drive without a mapping), kept as it is.
-  int TranslateParts(const std::vector<std::string>& parts, std::string* host, int err) const;
+  int TranslateParts(const std::vector<std::string_view>& parts, std::string* host, int err) const;
   // The rename of both Renames; *hostTo is the target's host path.
   int RenameTo(const std::string& from, const std::string& to, std::string* hostTo);
   // Runs op (a DOS error from a host path) on path's translation; when op
@@ -131,18 +143,21 @@ class PosixFiles {
   int OnHostPath(const std::string& path, Op op) const;
   int OpenHost(const std::string& host, Access access, Share share, int* handle);
   Entry* Find(int handle);
-  int AddEntry(int fd, Access access, int64_t size);
+  int AddEntry(int fd, Access access, int64_t size, LookWindow::Mark sized);
   // Opens a host path without blocking and keeps it only when it is a
   // regular file; noFollow refuses a link as the last component. Returns
-  // the DOS error; *fd is -1 on failure, *size the file's size.
-  int OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size) const;
+  // the DOS error; *fd is -1 on failure, *size the file's size (taken at
+  // *sized).
+  int OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size,
+                  LookWindow::Mark* sized) const;
 
   EnvLookup env_;
   bool own_cwd_;
   std::string cwd_;
   std::vector<Entry> entries_;
   StopCheck stop_;
-  mutable DirectoryCache dirs_;
+  LookWindow window_;
+  mutable DirectoryCache dirs_{window_};
   mutable bool contradicted_ = false;    // the last translation found something kept gone
   mutable bool last_remembered_ = false;  // its last component came from a listing read earlier
   mutable LastSeen last_seen_ = LastSeen::kUnsure;
