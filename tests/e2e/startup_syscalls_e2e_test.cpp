@@ -48,8 +48,15 @@ struct StartCase {
   const char* what;
   std::vector<std::string> treeOptions;
   bool dosPaths;      // RA and CONFIG.RA's paths on drive C
-  std::size_t bound;  // fewer calls than this
+  std::size_t bound;  // fewer calls than this (a static door)
+  std::size_t sharedCBound;  // the same with the C library shared
 };
+
+#if defined(DOOR_STATIC_RUMOUR)
+constexpr bool kStaticDoor = true;
+#else
+constexpr bool kStaticDoor = false;
+#endif
 
 class StartupSyscallsE2E : public ::testing::TestWithParam<StartCase> {};
 
@@ -130,25 +137,29 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
   // and looked at the node's directory 20 times; with the files read in
   // the pieces their records take, each open checked twice, the prompt
   // file opened twice, some 180; with a stat of the directory before each
-  // miss and a second look at a file's size, about 120 and 142. What is
-  // left (about 113 and 123 calls) is the C library's loading and start
-  // (some 30), the signals, the clock's time zone file (7), a read of each
-  // directory on the way, and the door's files, each opened, checked to be
-  // a file, locked as its sharing asks, read whole and closed. A return of
-  // the record-sized reads, of a library loaded or of another look per
-  // file or per miss passes the bound.
-  EXPECT_LT(start.size(), c.bound);
+  // miss and a second look at a file's size, about 120 and 142; with the
+  // C library shared, about 113 and 123, of which its loading is some 18.
+  // What is left (95 and 106 calls in a static door) is the C library's
+  // start (some 12), the signals, the clock's time zone file (7), a read
+  // of each directory on the way, and the door's files, each opened,
+  // checked to be a file, locked as its sharing asks, read whole and
+  // closed. A return of the record-sized reads, of a library loaded or of
+  // another look per file or per miss passes the bound.
+  EXPECT_LT(start.size(), kStaticDoor ? c.bound : c.sharedCBound);
   // A directory read a moment ago answers a miss without a look of its own.
   for (const auto& [dir, n] : lookups) EXPECT_LE(n, 1) << dir << " looked at " << n << " times";
-  EXPECT_LE(sharedLibraries, 1) << "only the C library is loaded";
+  if (kStaticDoor)
+    EXPECT_EQ(sharedLibraries, 0) << "a static door loads no library";
+  else
+    EXPECT_LE(sharedLibraries, 1) << "only the C library is loaded";
   fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, StartupSyscallsE2E,
-    ::testing::Values(StartCase{"host paths", {}, false, 117},
+    ::testing::Values(StartCase{"host paths", {}, false, 100, 117},
                       StartCase{"multi-node, DOS paths, names in lower case",
-                                {"--multi-node", "--lowercase", "--dos-paths"}, true, 130}),
+                                {"--multi-node", "--lowercase", "--dos-paths"}, true, 112, 130}),
     [](const auto& info) { return info.index == 0 ? std::string("HostPaths") : std::string("DosPathsLowerCase"); });
 
 }  // namespace
