@@ -91,6 +91,18 @@ PString Filtered(uint8_t ch) {
   return PString::Char(ch);
 }
 
+// A whole code from bytes[0] on through the hook table's filter, in one
+// step, when the byte-by-byte way would not poll inside it (with stop keys
+// set and a poll due, the code's first byte would be followed by one);
+// returns the bytes the filter took, 0 when it took none.
+std::size_t WholeCode(const uint8_t* bytes, std::size_t n, bool pollDue) {
+  const auto whole = door.hooks.outputWholeCode;
+  if (whole == nullptr || OutputAborted() || (pollDue && !door.console.abortKeys.empty())) return 0;
+  const std::size_t taken = whole(bytes, n);
+  door.console.controlSteps += taken;
+  return taken;
+}
+
 // The byte's text after the AVATAR filter.
 PString AvatarStep(uint8_t b) {
   ++door.console.avatarSteps;
@@ -398,6 +410,9 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   std::array<uint8_t, comm::kConsoleBufferSize> copy;  // only its first n bytes are read
   std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
   door.console.outPos = 0;
+  // The piece's sends (its runs, the colour changes and moves its codes
+  // make) reach the driver together; the poll's port calls take them first.
+  SendBatch batch;
 
   // Centring: a piece beginning with the centring code (its letter in
   // either case) is placed in the middle of the current row.
@@ -435,6 +450,16 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
     const uint8_t b = copy[i++];
     const bool sent = run.Flush();
     if (AvatarPassesThrough(b)) {
+      // A whole code in one step, where taking it a byte at a time would
+      // poll nowhere inside it: a code carried out is followed by a poll.
+      if (const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), pollDue || sent)) {
+        i += static_cast<int>(taken) - 1;
+        pollDue = true;
+        continue;
+      }
+      // A byte through the filters may act in any way (wait, run a
+      // program): what the piece gathered goes first.
+      FlushSends();
       const PString text = Filtered(b);
       // A byte the control-code filter only took into the backquote code it
       // collects did nothing, and nothing went out before it: the last
@@ -445,6 +470,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
       continue;
     }
     pollDue = true;
+    FlushSends();
     PString passed = AvatarStep(b);
     PString shown;
     for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);

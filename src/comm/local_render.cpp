@@ -261,14 +261,8 @@ bool AvatarPassesThrough(uint8_t b) {
 
 std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
   if (!door.render.avatarPending.empty()) return 0;
-  // The commands start with a control character up to ^Y: the scan passes
-  // over the bytes above those and stops at each one below, such as a line
-  // end, to look at it.
-  for (std::size_t i = 0; i < n; ++i) {
-    i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlY + 1, kCtrlY);
-    if (i < n && (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY)) return i;
-  }
-  return n;
+  // The commands start with ^L, ^V or ^Y; every other byte is plain.
+  return bytescan::FirstOf<kCtrlL, kCtrlV, kCtrlY>(bytes, n);
 }
 
 PString AvatarFilter(uint8_t b) {

@@ -13,6 +13,7 @@
 #include "support/piece_mix.h"
 #include "core/door_state.h"
 #include "door/door_hooks.h"
+#include "sysop/control_codes.h"
 
 namespace {
 
@@ -211,6 +212,48 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
     Write(std::string_view(c.text));
     EXPECT_EQ(host_.LocalKeyChecks() - before, c.polls);
     EXPECT_TRUE(host_.Sent().ends_with("cd")) << host_.Sent();
+  }
+}
+
+// A whole backquote code is one step: the control-code filter is not asked
+// about its bytes one at a time, unless the code is longer than the code
+// buffer, is no code, or a poll falls inside it (stop keys set and a run
+// went out before it). The piece's text and the colour changes its codes
+// make reach the caller's port in one send.
+int filterAsked = 0;
+PString CountingFilter(uint8_t ch) {
+  ++filterAsked;
+  return ControlCodeFilter(ch);
+}
+
+TEST_F(ConsoleTest, AWholeCodeIsOneStepAndItsColourGoesWithTheText) {
+  const struct {
+    const char* text;
+    const char* stopKeys;
+    int asked;  // bytes the filter was asked about one at a time
+    int sends;  // calls on the caller's port that sent
+  } cases[] = {
+      {"ab`F14:cd`F7:ef", "", 0, 1},
+      {"`f3:ab`X+2:`G10,5:cd", "", 0, 1},
+      {"ab`F14:cd", "sS", 5, 3},         // the poll after "ab" falls inside the code
+      {"`F14:cd", "sS", 0, 2},           // nothing before it: no poll inside
+      {"ab`F123456789:cd", "", 12, 2},   // longer than the code buffer
+      {"ab`Q:cd", "", 2, 2},             // no code: shown as typed
+  };
+  StartCaller();
+  door.hooks.outputFilter = CountingFilter;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + ", stop keys \"" + c.stopKeys + "\"");
+    door.console.abortKeys = PString(c.stopKeys);
+    door.term.localAttr = door.term.remoteAttr = 0x07;
+    host_.ClearSent();
+    filterAsked = 0;
+    const int sendsBefore = host_.FossilSendCalls();
+    Write(std::string_view(c.text));
+    EXPECT_EQ(filterAsked, c.asked);
+    EXPECT_EQ(host_.FossilSendCalls() - sendsBefore, c.sends);
+    EXPECT_TRUE(host_.Sent().starts_with(c.text[0] == 'a' ? "ab" : "\x1b[")) << host_.Sent();
+    EXPECT_TRUE(host_.Sent().ends_with(c.text + std::string_view(c.text).size() - 2)) << host_.Sent();
   }
 }
 
