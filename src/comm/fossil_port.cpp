@@ -86,14 +86,15 @@ void SendBytes(const uint8_t* bytes, std::size_t n) {
 
 void FlushSends() { FlushBatch(); }
 
-SendBatch::SendBatch() : unwinding_(std::uncaught_exceptions()) { ++door.port.batchDepth; }
+SendBatch::SendBatch() { ++door.port.batchDepth; }
 
 SendBatch::~SendBatch() noexcept(false) {
+  --door.port.batchDepth;
+  if (door.port.batched == 0) return;
   // When the door is ending (an exception on its way up), what was sent
   // before it still goes first; a failure to send it then must not stop
   // the door's own way out.
-  --door.port.batchDepth;
-  if (std::uncaught_exceptions() <= unwinding_) {
+  if (std::uncaught_exceptions() == 0) {
     FlushBatch();
     return;
   }

@@ -37,9 +37,6 @@ class SendBatch {
   ~SendBatch() noexcept(false);
   SendBatch(const SendBatch&) = delete;
   SendBatch& operator=(const SendBatch&) = delete;
-
- private:
-  int unwinding_;  // exceptions on their way up when the batch opened
 };
 uint8_t ReceiveChar();
 bool CharWaiting();
