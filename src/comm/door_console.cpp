@@ -269,6 +269,12 @@ int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
   return i;
 }
 
+// Whether a backquote now only opens a code in the hook table's filter,
+// changing nothing else and showing nothing: a whole code can be asked for.
+bool OpensCodeQuietly() {
+  return door.hooks.outputWholeCode != nullptr && door.codes.codeBuffer.empty() && !door.codes.measuring;
+}
+
 // Gives a key read during output its meaning for the abort keys.
 void CheckAbortKey() {
   auto& keys = door.console.abortKeys;
@@ -279,6 +285,14 @@ void CheckAbortKey() {
     keys.insert(0, PString::Char(0));
     PutBackKey(k);
   }
+}
+
+// The poll of the keyboards between bytes of output while stop keys are
+// set: true when it found a key (then given its meaning for them).
+bool PollDuringOutput() {
+  const bool found = KeyAvailable();
+  if (found) CheckAbortKey();
+  return found;
 }
 
 // The line editor shared by the console's line reader and the local one
@@ -431,14 +445,19 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   PlainRun run;
   PlainScan scan(copy.data(), static_cast<std::size_t>(n));
   bool pollDue = !quiet;
+  // The poll that the top of the loop would make was made already (see the
+  // backquote below).
+  bool polledAhead = false;
   for (int i = 0; i < n;) {
-    if (OutputAborted()) break;  // nothing more of the piece is shown
     const bool polling = !door.console.abortKeys.empty();
-    if (polling && pollDue) {
-      run.Flush();
-      pollDue = KeyAvailable();
-      if (pollDue) CheckAbortKey();
+    if (!polledAhead) {
+      if (OutputAborted()) break;  // nothing more of the piece is shown
+      if (polling && pollDue) {
+        run.Flush();
+        pollDue = PollDuringOutput();
+      }
     }
+    polledAhead = false;
     std::size_t plain = scan.At(static_cast<std::size_t>(i));
     if (plain > 0) {
       // Plain text, the common case; after a key the next byte polls again.
@@ -450,6 +469,24 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
     const uint8_t b = copy[i++];
     const bool sent = run.Flush();
     if (AvatarPassesThrough(b)) {
+      if (b == kBackquote && (pollDue || sent) && polling && OpensCodeQuietly()) {
+        // Taken a byte at a time, the backquote would open the code and
+        // the poll come right after it. The poll comes first; when it finds
+        // no key, the code is still carried out in one step, else the
+        // backquote opens it and the loop goes on past that poll.
+        run.Flush();
+        pollDue = PollDuringOutput();
+        if (!pollDue && !OutputAborted()) {
+          if (const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), false)) {
+            i += static_cast<int>(taken) - 1;
+            pollDue = true;
+            continue;
+          }
+        }
+        SendAndShow(Filtered(b));
+        polledAhead = true;
+        continue;
+      }
       // A whole code in one step, where taking it a byte at a time would
       // poll nowhere inside it: a code carried out is followed by a poll.
       if (const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), pollDue || sent)) {

@@ -217,9 +217,9 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
 
 // A whole backquote code is one step: the control-code filter is not asked
 // about its bytes one at a time, unless the code is longer than the code
-// buffer, is no code, or a poll falls inside it (stop keys set and a run
-// went out before it). The piece's text and the colour changes its codes
-// make reach the caller's port in one send.
+// buffer or is no code. With stop keys set the poll due after a run comes
+// before the code. The piece's text and the colour changes its codes make
+// reach the caller's port in one send.
 int filterAsked = 0;
 PString CountingFilter(uint8_t ch) {
   ++filterAsked;
@@ -235,7 +235,7 @@ TEST_F(ConsoleTest, AWholeCodeIsOneStepAndItsColourGoesWithTheText) {
   } cases[] = {
       {"ab`F14:cd`F7:ef", "", 0, 1},
       {"`f3:ab`X+2:`G10,5:cd", "", 0, 1},
-      {"ab`F14:cd", "sS", 5, 3},         // the poll after "ab" falls inside the code
+      {"ab`F14:cd", "sS", 0, 3},         // the poll after "ab" comes first: still one step
       {"`F14:cd", "sS", 0, 2},           // nothing before it: no poll inside
       {"ab`F123456789:cd", "", 12, 2},   // longer than the code buffer
       {"ab`Q:cd", "", 2, 2},             // no code: shown as typed
@@ -283,10 +283,11 @@ std::string CodeMix(uint32_t seed) {
 
 class CodeMixWrites : public ConsoleTest, public ::testing::WithParamInterface<int> {
  protected:
-  Shown ShowWritten(const std::string& text, std::size_t at_a_time) {
+  Shown ShowWritten(const std::string& text, std::size_t at_a_time, const char* stopKeys) {
     ResetDoor();
     door.exitInfo.Set(exitinfo::statusLine, 10);
     StartCaller(true, true);
+    door.console.abortKeys = PString(stopKeys);
     Scr().Reset();
     host_.ClearSent();
     door.term.localAttr = door.term.remoteAttr = 0x07;
@@ -298,12 +299,15 @@ class CodeMixWrites : public ConsoleTest, public ::testing::WithParamInterface<i
 
 // Written in long writes (128-byte pieces whose plain stretches go as runs
 // between the codes of both filters) a text shows exactly what it shows
-// written a byte at a time, on both sides.
+// written a byte at a time, on both sides, with stop keys set or not.
 TEST_P(CodeMixWrites, ALongWriteShowsWhatItsBytesShowOneAtATime) {
   const std::string text = CodeMix(static_cast<uint32_t>(GetParam()));
-  const Shown bytewise = ShowWritten(text, 1);
-  EXPECT_TRUE(ShowWritten(text, PString::kCapacity) == bytewise);
-  EXPECT_TRUE(ShowWritten(text, 1000) == bytewise);
+  for (const char* stopKeys : {"", "sS"}) {
+    SCOPED_TRACE(std::string("stop keys \"") + stopKeys + "\"");
+    const Shown bytewise = ShowWritten(text, 1, stopKeys);
+    EXPECT_TRUE(ShowWritten(text, PString::kCapacity, stopKeys) == bytewise);
+    EXPECT_TRUE(ShowWritten(text, 1000, stopKeys) == bytewise);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CodeMixWrites, ::testing::Range(1, 7));
