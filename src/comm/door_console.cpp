@@ -469,9 +469,9 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
     const uint8_t b = copy[i++];
     const bool sent = run.Flush();
     if (AvatarPassesThrough(b)) {
-      if (b == kBackquote && (pollDue || sent) && polling && OpensCodeQuietly()) {
+      if (b == kBackquote && i < n && (pollDue || sent) && polling && OpensCodeQuietly()) {
         // Taken a byte at a time, the backquote would open the code and
-        // the poll come right after it. The poll comes first; when it finds
+        // the poll come right after it, before the byte after it. The poll comes first; when it finds
         // no key, the code is still carried out in one step, else the
         // backquote opens it and the loop goes on past that poll.
         run.Flush();

@@ -202,6 +202,7 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
       {"ab`F14:cd", "sS", 4},      // and after "ab" went out before the code
       {"ab`F14:`F7:cd", "sS", 5},  // and between the two codes
       {"ab`F14:`F7:cd", "", 1},    // without stop keys, the write's end only
+      {"ab`", "sS", 2},            // a backquote that ends the write: no poll of its own
   };
   StartCaller();
   for (const auto& c : cases) {
@@ -211,7 +212,7 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
     const int before = host_.LocalKeyChecks();
     Write(std::string_view(c.text));
     EXPECT_EQ(host_.LocalKeyChecks() - before, c.polls);
-    EXPECT_TRUE(host_.Sent().ends_with("cd")) << host_.Sent();
+    EXPECT_TRUE(host_.Sent().ends_with(std::string_view(c.text).ends_with('`') ? "ab" : "cd")) << host_.Sent();
   }
 }
 
