@@ -7,11 +7,14 @@
 // Each door round also gives the processor time the door used (user and
 // system, its start-up included): the door's own cost, which the caller's
 // pace and the other work on the machine move less than the rate.
-//   bench_display_file [rounds]    (default 3)
+//   bench_display_file [rounds] [wrapper...]    (default 3 rounds)
+// With a wrapper (a profiler, say `valgrind --tool=callgrind`) each door
+// round runs the door under it; the rates are then the wrapper's.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,9 +55,11 @@ double CpuMs(const rusage& usage) {
 
 // The door's round: its rate and the bytes it sent; cpuMs gets the
 // processor time the door used, its start-up included.
-double DoorRound(const std::string& file, std::string* sent, double* cpuMs) {
+double DoorRound(const std::string& file, const std::vector<std::string>& wrapper, std::string* sent,
+                 double* cpuMs) {
   bench::CallOptions options;
   options.door = "show_file_door";
+  options.wrapper = wrapper;
   options.telnet = false;
   options.env = {{"BENCH_TEXT_FILE", file}};
   bench::DirectCall call(options);
@@ -84,6 +89,7 @@ double FloorRound(const std::string& file) {
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const std::vector<std::string> wrapper(argv + std::min(argc, 2), argv + argc);
   try {
     const std::string dir = bench::TempDir("display");
     std::ofstream(dir + "/BULLETIN.ASC", std::ios::binary) << bench::BulletinText(kTextSize);
@@ -91,7 +97,7 @@ int main(int argc, char** argv) {
     std::string sent;
     for (int i = 0; i < rounds; ++i) {
       double cpuMs = 0;
-      door.push_back(DoorRound(dir + "/BULLETIN.ASC", &sent, &cpuMs));
+      door.push_back(DoorRound(dir + "/BULLETIN.ASC", wrapper, &sent, &cpuMs));
       cpu.push_back(cpuMs);
       std::ofstream(dir + "/sent", std::ios::binary) << sent;
       floor.push_back(FloorRound(dir + "/sent"));

@@ -91,6 +91,18 @@ PString Filtered(uint8_t ch) {
   return PString::Char(ch);
 }
 
+// A whole code from bytes[0] on through the hook table's filter, in one
+// step, when the byte-by-byte way would not poll inside it (with stop keys
+// set and a poll due, the code's first byte would be followed by one);
+// returns the bytes the filter took, 0 when it took none.
+std::size_t WholeCode(const uint8_t* bytes, std::size_t n, bool pollDue) {
+  const auto whole = door.hooks.outputWholeCode;
+  if (whole == nullptr || OutputAborted() || (pollDue && !door.console.abortKeys.empty())) return 0;
+  const std::size_t taken = whole(bytes, n);
+  door.console.controlSteps += taken;
+  return taken;
+}
+
 // The byte's text after the AVATAR filter.
 PString AvatarStep(uint8_t b) {
   ++door.console.avatarSteps;
@@ -257,6 +269,12 @@ int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
   return i;
 }
 
+// Whether a backquote now only opens a code in the hook table's filter,
+// changing nothing else and showing nothing: a whole code can be asked for.
+bool OpensCodeQuietly() {
+  return door.hooks.outputWholeCode != nullptr && door.codes.codeBuffer.empty() && !door.codes.measuring;
+}
+
 // Gives a key read during output its meaning for the abort keys.
 void CheckAbortKey() {
   auto& keys = door.console.abortKeys;
@@ -267,6 +285,14 @@ void CheckAbortKey() {
     keys.insert(0, PString::Char(0));
     PutBackKey(k);
   }
+}
+
+// The poll of the keyboards between bytes of output while stop keys are
+// set: true when it found a key (then given its meaning for them).
+bool PollDuringOutput() {
+  const bool found = KeyAvailable();
+  if (found) CheckAbortKey();
+  return found;
 }
 
 // The line editor shared by the console's line reader and the local one
@@ -398,6 +424,9 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   std::array<uint8_t, comm::kConsoleBufferSize> copy;  // only its first n bytes are read
   std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
   door.console.outPos = 0;
+  // The piece's sends (its runs, the colour changes and moves its codes
+  // make) reach the driver together; the poll's port calls take them first.
+  SendBatch batch;
 
   // Centring: a piece beginning with the centring code (its letter in
   // either case) is placed in the middle of the current row.
@@ -416,14 +445,19 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   PlainRun run;
   PlainScan scan(copy.data(), static_cast<std::size_t>(n));
   bool pollDue = !quiet;
+  // The poll that the top of the loop would make was made already (see the
+  // backquote below).
+  bool polledAhead = false;
   for (int i = 0; i < n;) {
-    if (OutputAborted()) break;  // nothing more of the piece is shown
     const bool polling = !door.console.abortKeys.empty();
-    if (polling && pollDue) {
-      run.Flush();
-      pollDue = KeyAvailable();
-      if (pollDue) CheckAbortKey();
+    if (!polledAhead) {
+      if (OutputAborted()) break;  // nothing more of the piece is shown
+      if (polling && pollDue) {
+        run.Flush();
+        pollDue = PollDuringOutput();
+      }
     }
+    polledAhead = false;
     std::size_t plain = scan.At(static_cast<std::size_t>(i));
     if (plain > 0) {
       // Plain text, the common case; after a key the next byte polls again.
@@ -435,6 +469,34 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
     const uint8_t b = copy[i++];
     const bool sent = run.Flush();
     if (AvatarPassesThrough(b)) {
+      if (b == kBackquote && i < n && (pollDue || sent) && polling && OpensCodeQuietly()) {
+        // Taken a byte at a time, the backquote would open the code and
+        // the poll come right after it, before the byte after it. The poll comes first; when it finds
+        // no key, the code is still carried out in one step, else the
+        // backquote opens it and the loop goes on past that poll.
+        run.Flush();
+        pollDue = PollDuringOutput();
+        if (!pollDue && !OutputAborted()) {
+          if (const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), false)) {
+            i += static_cast<int>(taken) - 1;
+            pollDue = true;
+            continue;
+          }
+        }
+        SendAndShow(Filtered(b));
+        polledAhead = true;
+        continue;
+      }
+      // A whole code in one step, where taking it a byte at a time would
+      // poll nowhere inside it: a code carried out is followed by a poll.
+      if (const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), pollDue || sent)) {
+        i += static_cast<int>(taken) - 1;
+        pollDue = true;
+        continue;
+      }
+      // A byte through the filters may act in any way (wait, run a
+      // program): what the piece gathered goes first.
+      FlushSends();
       const PString text = Filtered(b);
       // A byte the control-code filter only took into the backquote code it
       // collects did nothing, and nothing went out before it: the last
@@ -445,6 +507,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
       continue;
     }
     pollDue = true;
+    FlushSends();
     PString passed = AvatarStep(b);
     PString shown;
     for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);

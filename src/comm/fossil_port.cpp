@@ -3,6 +3,9 @@
 // selected (fossilPort 255) every operation does nothing and returns 0.
 #include "comm/fossil_port.h"
 
+#include <cstring>
+#include <exception>
+
 #include "comm/door_console.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
@@ -13,6 +16,21 @@ namespace {
 bool NoPort() { return door.port.fossilPort == comm::kNoPort; }
 uint16_t Port() { return door.port.fossilPort; }
 
+// Hands what a batch gathered to the driver: one call.
+void FlushBatch() {
+  auto& port = door.port;
+  if (port.batched == 0) return;
+  const std::size_t n = port.batched;
+  port.batched = 0;
+  platform::TheHost().FossilSendBlock(Port(), port.batch.data(), n);
+}
+
+// A call on the port other than a send: what was gathered goes first.
+platform::Host& PortHost() {
+  FlushBatch();
+  return platform::TheHost();
+}
+
 // Between two status reads while waiting for the output to drain: the
 // driver moves the bytes on each read, and a short plain delay keeps the
 // wait from spinning (on the test host it moves the clock).
@@ -22,11 +40,14 @@ constexpr unsigned kBreakMs = 250;
 
 }  // namespace
 
-void SetPort(uint16_t n) { door.port.fossilPort = n; }
+void SetPort(uint16_t n) {
+  FlushBatch();
+  door.port.fossilPort = n;
+}
 
 void OpenPort() {
   if (NoPort()) return;
-  if (platform::TheHost().FossilInit(Port()) == platform::kFossilSignature) return;
+  if (PortHost().FossilInit(Port()) == platform::kFossilSignature) return;
   WriteLn(std::string_view("Unable to initialize fossil driver!!"));
   Write(std::string_view("\a\a\a"));
   EndDoor(0);
@@ -34,12 +55,12 @@ void OpenPort() {
 
 void ClosePort() {
   if (NoPort()) return;
-  platform::TheHost().FossilDeinit(Port());
+  PortHost().FossilDeinit(Port());
 }
 
 uint16_t PortStatus() {
   if (NoPort()) return 0;
-  return platform::TheHost().FossilStatus(Port());
+  return PortHost().FossilStatus(Port());
 }
 
 void SendChar(uint8_t ch) { SendBytes(&ch, 1); }
@@ -48,15 +69,45 @@ void SendString(const PString& s) { SendBytes(s.data(), s.size()); }
 
 void SendBytes(const uint8_t* bytes, std::size_t n) {
   if (NoPort() || door.localOnly || n == 0) return;
+  auto& port = door.port;
+  if (port.batchDepth > 0) {
+    if (port.batched + n > port.batch.size()) FlushBatch();
+    if (n <= port.batch.size()) {
+      std::memcpy(port.batch.data() + port.batched, bytes, n);
+      port.batched += n;
+      return;
+    }
+  }
   // One driver call for the run: it drops whatever the carrier is no
   // longer there for, so output to a caller who has gone is lost as it
   // comes; ending the door is the watchdog's business.
   platform::TheHost().FossilSendBlock(Port(), bytes, n);
 }
 
+void FlushSends() { FlushBatch(); }
+
+SendBatch::SendBatch() { ++door.port.batchDepth; }
+
+SendBatch::~SendBatch() noexcept(false) {
+  --door.port.batchDepth;
+  if (door.port.batched == 0) return;
+  // When the door is ending (an exception on its way up), what was sent
+  // before it still goes first; a failure to send it then must not stop
+  // the door's own way out.
+  if (std::uncaught_exceptions() == 0) {
+    FlushBatch();
+    return;
+  }
+  try {
+    FlushBatch();
+  } catch (...) {
+    door.port.batched = 0;
+  }
+}
+
 uint8_t ReceiveChar() {
   if (NoPort()) return 0;
-  return platform::TheHost().FossilReceive(Port());
+  return PortHost().FossilReceive(Port());
 }
 
 namespace {
@@ -65,7 +116,7 @@ namespace {
 // made to ask whether the caller has taken everything sent.
 uint16_t LineStatus() {
   if (NoPort()) return 0;
-  return platform::TheHost().FossilLineStatus(Port());
+  return PortHost().FossilLineStatus(Port());
 }
 
 }  // namespace
@@ -86,7 +137,7 @@ void WaitOutputSent() {
 
 void PurgeOutput() {
   if (NoPort()) return;
-  platform::Host& host = platform::TheHost();
+  platform::Host& host = PortHost();
   host.FossilPurgeOutput(Port());
   if (!door.modem.Get(modem::breakOnPurge)) return;
   host.FossilBreak(Port(), true);
@@ -97,5 +148,5 @@ void PurgeOutput() {
 
 void SetDtr(bool raise) {
   if (NoPort()) return;
-  platform::TheHost().FossilDtr(Port(), raise);
+  PortHost().FossilDtr(Port(), raise);
 }

@@ -14,8 +14,30 @@ uint16_t PortStatus();
 // Sends one byte unless there is no carrier, the call is local or no port.
 void SendChar(uint8_t ch);
 void SendString(const PString& s);
-// The bytes as one run: one driver call, whatever its length.
+// The bytes as one run: one driver call, whatever its length (while a
+// batch is open, gathered into the batch's one call).
 void SendBytes(const uint8_t* bytes, std::size_t n);
+
+// Hands what an open batch gathered to the driver now: before the door
+// waits for anything (a key, a tick), so nothing it sent waits with it.
+void FlushSends();
+
+// While one is open, the sends of the door (text runs, colour changes,
+// cursor moves) are gathered door-side and reach the driver together, in
+// the order they were made: when the batch closes, when it is full, and
+// before any other call on the port (a status read, a receive, a purge, a
+// change of DTR) and before every key poll and wait (FlushSends), so the
+// driver never sees a call out of order, every carrier check finds what
+// was sent before it and no text waits door-side while the door waits. The
+// console opens one for each 128-byte piece it handles; batches nest, and
+// each hands on what it gathered when it closes.
+class SendBatch {
+ public:
+  SendBatch();
+  ~SendBatch() noexcept(false);
+  SendBatch(const SendBatch&) = delete;
+  SendBatch& operator=(const SendBatch&) = delete;
+};
 uint8_t ReceiveChar();
 bool CharWaiting();
 bool CarrierPresent();

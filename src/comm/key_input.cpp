@@ -174,6 +174,7 @@ uint32_t TicksUntilInactivityCheck() {
 }
 
 bool KeyAvailable() {
+  FlushSends();  // what was sent goes before the watchdogs and the hot keys act
   if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
   RunWatchdogHook();
   PollLocal();

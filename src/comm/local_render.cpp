@@ -253,6 +253,53 @@ inline void AnsiEscapeByte(uint8_t ch) {
   if (!AnsiParameterByte(ch)) AnsiControlByte(ch);
 }
 
+// The bytes of a sequence from bytes[i] on, as AnsiEscapeByte takes them one
+// at a time, up to the byte that ends it (acted on), an ESC (which starts
+// the sequence again) or the end of the run; returns where it stopped. The
+// parameter count is kept in a local while the bytes are read: a run's
+// bytes may alias the renderer's state, so the count held in the state
+// would be read again after every parameter stored.
+std::size_t AnsiSequence(const uint8_t* bytes, std::size_t i, std::size_t n) {
+  auto& r = door.render;
+  uint8_t index = r.ansiParamIndex;
+  uint8_t* params = r.ansiParams.data();  // parameter k at params[k - 1]
+  for (; i < n; ++i) {
+    const uint8_t ch = bytes[i];
+    if (ch >= '0' && ch <= '9') {
+      if (index == 0) index = 1;
+      if (index > kMaxParams) continue;  // past the 100th: ignored
+      uint8_t& p = params[index - 1];
+      const uint8_t d = static_cast<uint8_t>(ch - '0');
+      if (p < 25 || (p == 25 && d < 6)) {
+        p = static_cast<uint8_t>(p * 10 + d);
+        continue;
+      }
+      r.ansiInEscape = false;  // above 255: the sequence is dropped
+      ++i;
+      break;
+    }
+    if (ch == ';') {
+      if (index == 0) index = 1;
+      if (index <= kMaxParams) ++index;
+      if (index <= kMaxParams) params[index - 1] = 0;
+      continue;
+    }
+    if (ch == kEsc) break;
+    if (ch == '[') {
+      index = 0;
+      params[0] = 0;
+      params[1] = 0;
+      continue;
+    }
+    r.ansiParamIndex = index;
+    r.ansiInEscape = false;
+    AnsiFinal(ch);
+    return i + 1;
+  }
+  r.ansiParamIndex = index;
+  return i;
+}
+
 }  // namespace
 
 bool AvatarPassesThrough(uint8_t b) {
@@ -261,14 +308,8 @@ bool AvatarPassesThrough(uint8_t b) {
 
 std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
   if (!door.render.avatarPending.empty()) return 0;
-  // The commands start with a control character up to ^Y: the scan passes
-  // over the bytes above those and stops at each one below, such as a line
-  // end, to look at it.
-  for (std::size_t i = 0; i < n; ++i) {
-    i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlY + 1, kCtrlY);
-    if (i < n && (bytes[i] == kCtrlL || bytes[i] == kCtrlV || bytes[i] == kCtrlY)) return i;
-  }
-  return n;
+  // The commands start with ^L, ^V or ^Y; every other byte is plain.
+  return bytescan::FirstOf<kCtrlL, kCtrlV, kCtrlY>(bytes, n);
 }
 
 PString AvatarFilter(uint8_t b) {
@@ -326,8 +367,7 @@ void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
       continue;
     }
     if (r.ansiInEscape) {
-      // A sequence's bytes up to its final byte, without leaving this loop.
-      while (i < n && r.ansiInEscape && bytes[i] != kEsc) AnsiEscapeByte(bytes[i++]);
+      i = AnsiSequence(bytes, i, n);
       continue;
     }
     const void* esc = std::memchr(bytes + i, kEsc, n - i);

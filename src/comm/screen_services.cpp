@@ -42,9 +42,13 @@ uint32_t TicksUntilPollActs(uint32_t now) {
 
 }  // namespace
 
-void ReleaseTimeSlice() { platform::TheHost().ReleaseTimeSlice(1); }
+void ReleaseTimeSlice() {
+  FlushSends();
+  platform::TheHost().ReleaseTimeSlice(1);
+}
 
 void IdleUntilDue(uint32_t withinTicks) {
+  FlushSends();  // nothing sent waits door-side while the door sleeps
   platform::Host& host = platform::TheHost();
   const uint32_t ticks = std::min(TicksUntilPollActs(host.Ticks()), withinTicks);
   host.ReleaseTimeSlice(ticks > 0 ? ticks : 1);

@@ -46,7 +46,15 @@ void AfterLocalAttrChange() {
 
 bool StatusLineShown() { return door.exitInfo.Get(exitinfo::statusLine) < 10; }
 
-PString AnsiAttrChange(uint8_t local, uint8_t remote) {
+// An ANSI colour change, built in place: it runs for every colour code of
+// a text file shown to an ANSI caller. At most "ESC[0;1;5;3x;4xm".
+struct AnsiColourChange {
+  uint8_t bytes[16];
+  std::size_t n = 0;
+  void Add(uint8_t b) { bytes[n++] = b; }
+};
+
+AnsiColourChange AnsiAttrChange(uint8_t local, uint8_t remote) {
   const uint8_t fg = kAnsiColour[local & 7];
   const uint8_t bg = kAnsiColour[(local >> 4) & 7];
   const bool bright = (local & 0x08) != 0;
@@ -56,37 +64,37 @@ PString AnsiAttrChange(uint8_t local, uint8_t remote) {
   bool brightChanged = (local & 0x08) != (remote & 0x08);
   bool blinkChanged = (local & 0x80) != (remote & 0x80);
 
-  // Built in place, one byte at a time: this runs for every colour code of
-  // a text file shown to an ANSI caller.
-  PString p = Csi();
-  const std::size_t start = p.size();
+  AnsiColourChange p;
+  p.Add(kEsc);
+  p.Add('[');
+  const std::size_t start = p.n;
   auto add = [&p](uint8_t a, uint8_t b) {
-    p.push_back(a);
-    p.push_back(b);
-    p.push_back(';');
+    p.Add(a);
+    p.Add(b);
+    p.Add(';');
   };
   // Bright and blink can only be switched off by a reset to grey on black;
   // after it everything that differs from that state is sent again.
   if ((brightChanged && !bright) || (blinkChanged && !blink)) {
-    p.push_back('0');
-    p.push_back(';');
+    p.Add('0');
+    p.Add(';');
     fgChanged = fg != 7;
     bgChanged = bg != 0;
     brightChanged = bright;
     blinkChanged = blink;
   }
   if (brightChanged && bright) {
-    p.push_back('1');
-    p.push_back(';');
+    p.Add('1');
+    p.Add(';');
   }
   if (blinkChanged && blink) {
-    p.push_back('5');
-    p.push_back(';');
+    p.Add('5');
+    p.Add(';');
   }
   if (fgChanged) add('3', static_cast<uint8_t>('0' + fg));
   if (bgChanged) add('4', static_cast<uint8_t>('0' + bg));
-  if (p.size() > start) p.resize(p.size() - 1);  // no separator after the last
-  p.push_back('m');
+  if (p.n > start) --p.n;  // no separator after the last
+  p.Add('m');
   return p;
 }
 
@@ -167,9 +175,11 @@ void SyncAttr() {
         SendAvatar({kAvatarLead, 0x01, local});
       }
       break;
-    case Emulation::kAnsi:
-      SendString(AnsiAttrChange(local, remote));
+    case Emulation::kAnsi: {
+      const AnsiColourChange change = AnsiAttrChange(local, remote);
+      SendBytes(change.bytes, change.n);
       break;
+    }
     case Emulation::kPlain:
       return;  // nothing to send, and the caller's attribute stays as it was
   }

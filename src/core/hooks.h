@@ -54,6 +54,13 @@ struct DoorHooks {
   // of them starts one): the console passes those on without asking the
   // filter byte by byte. Without it every byte is asked.
   std::size_t (*outputPlainPrefix)(const uint8_t* bytes, std::size_t n) = nullptr;
+  // A whole code in one step: when the n bytes begin with a code that the
+  // filter, taking them one at a time from its present state, would collect
+  // and carry out showing nothing in its place, carries it out as that
+  // would and returns how many bytes it took; 0 (nothing done) otherwise,
+  // and the bytes go to outputFilter one at a time. Without it every byte
+  // is asked.
+  std::size_t (*outputWholeCode)(const uint8_t* bytes, std::size_t n) = nullptr;
   // The status page (called by the poll for F1..F10 and by a restore of the
   // whole screen): n 1..10 selects page n, n + 10 draws it in any case.
   void (*showStatusPage)(uint8_t n) = nullptr;

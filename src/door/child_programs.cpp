@@ -61,7 +61,8 @@ void RunCommand(const PString& commandTemplate) {
   // The line for the child, unless it should stay with the door.
   if (!effects.keepPort) ClosePort();
 
-  // The child.
+  // The child, after everything the door sent.
+  FlushSends();
   if (effects.viaHook && door.hooks.exec) {
     door.hooks.exec(program, params);
   } else {

@@ -14,6 +14,7 @@ void InstallDoorHooks() {
   hooks.boundedWatchdogs = RunWatchdogs;
   hooks.outputFilter = ControlCodeFilter;
   hooks.outputPlainPrefix = ControlCodePlainPrefix;
+  hooks.outputWholeCode = ControlCodeWhole;
   hooks.showStatusPage = ShowStatusPage;
   hooks.writeLogLine = WriteLogLine;
   hooks.runCommand = RunCommand;

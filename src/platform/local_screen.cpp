@@ -50,16 +50,61 @@ int PrintablePrefix(const uint8_t* bytes, int n) {
 }
 
 // n glyphs into a row's cells, all in attr: a cell is two bytes, the glyph
-// first, so each is stored whole.
+// first. Eight or sixteen glyphs are interleaved with the attribute
+// together; the block that ends a run is placed to end with it, overlapping
+// the one before (it stores the same cells again), so only a run shorter
+// than eight is stored a cell at a time.
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+void StoreEight(uint8_t* out, const uint8_t* bytes, const Bytes8& attrs) {
+  Bytes8 glyphs;
+  std::memcpy(&glyphs, bytes, 8);
+  const Bytes16 cells = __builtin_shufflevector(glyphs, attrs, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+  std::memcpy(out, &cells, 16);
+}
+
 void StoreCells(Cell* cells, const uint8_t* __restrict bytes, int n, uint8_t attr) {
   static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
   auto* __restrict out = reinterpret_cast<uint8_t*>(cells);
-  const uint16_t high = static_cast<uint16_t>(attr << 8);
-  for (int k = 0; k < n; ++k) {
-    uint16_t cell = static_cast<uint16_t>(bytes[k] | high);
-    if constexpr (std::endian::native == std::endian::big) cell = static_cast<uint16_t>((cell >> 8) | (cell << 8));
-    std::memcpy(out + 2 * k, &cell, 2);
+  if (n >= 16) {
+    const Bytes16 attrs = Bytes16{} + attr;
+    for (int k = 0;; k += 16) {
+      const bool last = k + 16 >= n;
+      if (last) k = n - 16;
+      Bytes16 glyphs;
+      std::memcpy(&glyphs, bytes + k, 16);
+      const Bytes16 low = __builtin_shufflevector(glyphs, attrs, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+      const Bytes16 high =
+          __builtin_shufflevector(glyphs, attrs, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+      std::memcpy(out + 2 * k, &low, 16);
+      std::memcpy(out + 2 * k + 16, &high, 16);
+      if (last) return;
+    }
   }
+  if (n >= 8) {
+    const Bytes8 attrs = Bytes8{} + attr;
+    StoreEight(out, bytes, attrs);
+    StoreEight(out + 2 * (n - 8), bytes + (n - 8), attrs);
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    out[2 * k] = bytes[k];
+    out[2 * k + 1] = attr;
+  }
+}
+
+// n cells of one kind: eight at a time.
+void FillCells(Cell* cells, int n, Cell c) {
+  auto* out = reinterpret_cast<uint8_t*>(cells);
+  Bytes16 eight;
+  for (int k = 0; k < 16; k += 2) {
+    eight[k] = c.ch;
+    eight[k + 1] = c.attr;
+  }
+  int k = 0;
+  for (; k + 8 <= n; k += 8) std::memcpy(out + 2 * k, &eight, 16);
+  for (; k < n; ++k) cells[k] = c;
 }
 
 }  // namespace
@@ -101,16 +146,24 @@ void LocalScreen::ShiftRows(int first, int last, bool up, uint8_t attr) {
   const int left = window_.left, width = window_.right - window_.left + 1;
   if (first > last) return;
   if (width == kScreenCols) {
-    auto begin = row_slot_.begin() + (first - 1), end = row_slot_.begin() + last;
-    if (up) std::rotate(begin, begin + 1, end);
-    else std::rotate(begin, end - 1, end);
+    uint8_t* slots = row_slot_.data() + (first - 1);
+    const std::size_t count = static_cast<std::size_t>(last - first);  // the rows that move
+    if (up) {
+      const uint8_t out = slots[0];
+      std::memmove(slots, slots + 1, count);
+      slots[count] = out;
+    } else {
+      const uint8_t out = slots[count];
+      std::memmove(slots + 1, slots, count);
+      slots[0] = out;
+    }
   } else {
     for (int r = first; r < last; ++r) {
       if (up) std::copy_n(Row(r + 1) + left - 1, width, Row(r) + left - 1);
       else std::copy_n(Row(last - (r - first) - 1) + left - 1, width, Row(last - (r - first)) + left - 1);
     }
   }
-  std::fill_n(Row(up ? last : first) + left - 1, width, Cell{' ', attr});
+  FillCells(Row(up ? last : first) + left - 1, width, Cell{' ', attr});
 }
 
 void LocalScreen::SetCursorAbsolute(int col, int row) {
@@ -211,7 +264,7 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
 
 void LocalScreen::ClrScr(uint8_t attr) {
   for (int r = window_.top; r <= window_.bottom; ++r)
-    std::fill_n(Row(r) + window_.left - 1, window_.right - window_.left + 1, Cell{' ', attr});
+    FillCells(Row(r) + window_.left - 1, window_.right - window_.left + 1, Cell{' ', attr});
   wrap_pending_ = false;
   col_ = window_.left;
   row_ = window_.top;
@@ -219,7 +272,7 @@ void LocalScreen::ClrScr(uint8_t attr) {
 }
 
 void LocalScreen::ClrEol(uint8_t attr) {
-  if (col_ <= window_.right) std::fill_n(Row(row_) + col_ - 1, window_.right - col_ + 1, Cell{' ', attr});
+  if (col_ <= window_.right) FillCells(Row(row_) + col_ - 1, window_.right - col_ + 1, Cell{' ', attr});
   Touch();
 }
 

@@ -67,8 +67,14 @@ struct CodeArgument {
   PString Text() const { return PString::FromBytes(bytes, n); }
 };
 
-// LowByte of the argument, read where it stands in the code buffer.
-uint8_t LowByte(const CodeArgument& arg) { return static_cast<uint8_t>(StrToInt(arg.bytes, arg.n)); }
+// LowByte of the argument, read where it stands in the code buffer. A
+// colour's one or two digits, the common case, are read on the spot.
+uint8_t LowByte(const CodeArgument& arg) {
+  auto digit = [&arg](std::size_t i) { return static_cast<uint8_t>(arg.bytes[i] - '0'); };
+  if (arg.n == 1 && digit(0) <= 9) return digit(0);
+  if (arg.n == 2 && digit(0) <= 9 && digit(1) <= 9) return static_cast<uint8_t>(digit(0) * 10 + digit(1));
+  return static_cast<uint8_t>(StrToInt(arg.bytes, arg.n));
+}
 
 // Carries out a completed backquote code: command letter u, argument arg.
 void CarryOutCode(uint8_t u, const CodeArgument& arg) {
@@ -270,20 +276,25 @@ std::size_t ControlCodePlainPrefix(const uint8_t* bytes, std::size_t n) {
                           s.colourCollector.armed || s.promptCollector.armed || s.fileNameCollector.armed ||
                           s.commandCollector.armed;
   if (collecting) return 0;
-  // The codes start with a backquote or a control character up to ^Z: the
-  // words without one are passed over whole, the others looked at a byte
-  // at a time.
-  for (std::size_t i = 0; i < n;) {
-    i += bytescan::ClearPrefix(bytes + i, n - i, kCtrlZ + 1, kBackquote);
-    for (const std::size_t word = std::min(n, i + 8); i < word; ++i) {
-      switch (bytes[i]) {
-        case kBackquote: case kCtrlA: case kCtrlF: case kCtrlG: case kCtrlK: case kCtrlW: case kCtrlX: case kCtrlZ:
-          return i;
-        default: break;
-      }
-    }
-  }
-  return n;
+  // The codes start with a backquote or one of the control characters the
+  // filter acts on; the rest of the C0 set (a line end, say) is plain.
+  return bytescan::FirstOf<kBackquote, kCtrlA, kCtrlF, kCtrlG, kCtrlK, kCtrlW, kCtrlX, kCtrlZ>(bytes, n);
+}
+
+std::size_t ControlCodeWhole(const uint8_t* bytes, std::size_t n) {
+  const auto& s = door.codes;
+  if (s.measuring || !s.codeBuffer.empty() || n < 3 || bytes[0] != kBackquote) return 0;
+  const uint8_t letter = UpCaseChar(bytes[1]);
+  if (!IsCodeLetter(letter)) return 0;
+  // The argument, then the ":" that ends the code, all of it inside the
+  // code buffer: a longer code is carried out from what the buffer kept,
+  // which the byte-by-byte way does.
+  const std::size_t last = std::min(n, sysop::kCodeBufferLimit) - 1;
+  std::size_t end = 2;
+  while (end < last && IsCodeArgumentChar(bytes[end])) ++end;
+  if (bytes[end] != ':') return 0;
+  CarryOutCode(letter, CodeArgument{bytes + 2, end - 2});
+  return end + 1;
 }
 
 PString MeasureControlCode(uint8_t code, uint8_t selector) {

@@ -15,6 +15,11 @@ PString ControlCodeFilter(uint8_t ch);
 // How many of the n bytes, from the first on, ControlCodeFilter would
 // return as they are, changing nothing.
 std::size_t ControlCodePlainPrefix(const uint8_t* bytes, std::size_t n);
+// A backquote code at the start of the n bytes, whole and short enough for
+// the code buffer, with no code open: carried out at once as the bytes one
+// at a time would carry it out, and its length returned; 0 for anything
+// else (nothing done).
+std::size_t ControlCodeWhole(const uint8_t* bytes, std::size_t n);
 
 // The text the ^F or ^K code (code 6 or 11) with the given selector stands
 // for, without any of its effects and without touching the filter's state:

@@ -2,6 +2,7 @@
 // filters look at every byte a file shows, and most of them are plain.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,42 +10,55 @@
 
 namespace bytescan {
 
-// How many bytes from the start are neither below `low` (at most 128) nor
-// equal to `other`: the byte at the answer, if any is left, is the first
-// that is, where a closer look must begin (it may still turn out plain).
-// Sixteen bytes are passed over together while none of them is such a
-// byte; then eight are looked at together, and in a word that holds one the
-// lowest flagged byte is exact (a borrow only runs upwards), so the answer
-// is too.
-inline std::size_t ClearPrefix(const uint8_t* bytes, std::size_t n, uint8_t low, uint8_t other) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  const uint64_t lows = kOnes * low;
-  const uint64_t others = kOnes * other;
-  std::size_t i = 0;
-  // Sixteen at a time first, as one vector of bytes, while none is found.
+// Where the first of the bytes equal to one of `Set` stands among the n
+// (n when none is). Sixteen bytes are looked at together: first a quick
+// look for any byte below the set's highest control byte or equal to one of
+// its others, which plain text (letters, CP437 lines and shades) never
+// holds, and only where that finds one, a comparison with every byte of the
+// set. The sixteen that end the text are looked at last, overlapping those
+// before them, so that only a text shorter than sixteen is looked at a byte
+// at a time.
+template <uint8_t... Set>
+inline std::size_t FirstOf(const uint8_t* bytes, std::size_t n) {
   using Bytes16 = uint8_t __attribute__((vector_size(16)));
-  const Bytes16 low16 = Bytes16{} + low, other16 = Bytes16{} + other;
-  for (; i + 16 <= n; i += 16) {
+  constexpr uint8_t kBelow = std::max({static_cast<uint8_t>(Set < 0x20 ? Set + 1 : 0)...});
+  // Whether any of the sixteen is flagged; the place of the first flagged.
+  auto any = [](const auto& flags) {
+    uint64_t halves[2];
+    std::memcpy(halves, &flags, 16);
+    return (halves[0] | halves[1]) != 0;
+  };
+  auto firstFlagged = [](const auto& flags) -> std::size_t {
+    uint64_t halves[2];
+    std::memcpy(halves, &flags, 16);
+    if constexpr (std::endian::native == std::endian::big) {
+      halves[0] = __builtin_bswap64(halves[0]);
+      halves[1] = __builtin_bswap64(halves[1]);
+    }
+    if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+    return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+  };
+  if (n < 16) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (((bytes[i] == Set) || ...)) return i;
+    return n;
+  }
+  for (std::size_t i = 0;; i += 16) {
+    // The last sixteen overlap bytes already passed over: none of those is
+    // in the set, so the first found is still the first.
+    const bool last = i + 16 >= n;
+    if (last) i = n - 16;
     Bytes16 v;
     std::memcpy(&v, bytes + i, 16);
-    const auto found = (v < low16) | (v == other16);
-    uint64_t halves[2];
-    std::memcpy(halves, &found, 16);
-    if ((halves[0] | halves[1]) != 0) break;
+    auto maybe = v < kBelow;
+    ((Set >= 0x20 ? (maybe |= v == Set, 0) : 0), ...);
+    if (any(maybe)) {
+      auto found = v == v + 1;  // none yet
+      ((found |= v == Set), ...);
+      if (any(found)) return i + firstFlagged(found);
+    }
+    if (last) return n;
   }
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes + i, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    const uint64_t below = (w - lows) & ~w & kHighs;  // a byte under `low`
-    const uint64_t same = w ^ others;
-    const uint64_t equal = (same - kOnes) & ~same & kHighs;  // a byte equal to `other`
-    if ((below | equal) != 0) return i + static_cast<std::size_t>(std::countr_zero(below | equal)) / 8;
-  }
-  for (; i < n; ++i)
-    if (bytes[i] < low || bytes[i] == other) return i;
-  return n;
 }
 
 }  // namespace bytescan

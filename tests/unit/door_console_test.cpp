@@ -13,6 +13,7 @@
 #include "support/piece_mix.h"
 #include "core/door_state.h"
 #include "door/door_hooks.h"
+#include "sysop/control_codes.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
       {"ab`F14:cd", "sS", 4},      // and after "ab" went out before the code
       {"ab`F14:`F7:cd", "sS", 5},  // and between the two codes
       {"ab`F14:`F7:cd", "", 1},    // without stop keys, the write's end only
+      {"ab`", "sS", 2},            // a backquote that ends the write: no poll of its own
   };
   StartCaller();
   for (const auto& c : cases) {
@@ -210,7 +212,49 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
     const int before = host_.LocalKeyChecks();
     Write(std::string_view(c.text));
     EXPECT_EQ(host_.LocalKeyChecks() - before, c.polls);
-    EXPECT_TRUE(host_.Sent().ends_with("cd")) << host_.Sent();
+    EXPECT_TRUE(host_.Sent().ends_with(std::string_view(c.text).ends_with('`') ? "ab" : "cd")) << host_.Sent();
+  }
+}
+
+// A whole backquote code is one step: the control-code filter is not asked
+// about its bytes one at a time, unless the code is longer than the code
+// buffer or is no code. With stop keys set the poll due after a run comes
+// before the code. The piece's text and the colour changes its codes make
+// reach the caller's port in one send.
+int filterAsked = 0;
+PString CountingFilter(uint8_t ch) {
+  ++filterAsked;
+  return ControlCodeFilter(ch);
+}
+
+TEST_F(ConsoleTest, AWholeCodeIsOneStepAndItsColourGoesWithTheText) {
+  const struct {
+    const char* text;
+    const char* stopKeys;
+    int asked;  // bytes the filter was asked about one at a time
+    int sends;  // calls on the caller's port that sent
+  } cases[] = {
+      {"ab`F14:cd`F7:ef", "", 0, 1},
+      {"`f3:ab`X+2:`G10,5:cd", "", 0, 1},
+      {"ab`F14:cd", "sS", 0, 3},         // the poll after "ab" comes first: still one step
+      {"`F14:cd", "sS", 0, 2},           // nothing before it: no poll inside
+      {"ab`F123456789:cd", "", 12, 2},   // longer than the code buffer
+      {"ab`Q:cd", "", 2, 2},             // no code: shown as typed
+  };
+  StartCaller();
+  door.hooks.outputFilter = CountingFilter;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + ", stop keys \"" + c.stopKeys + "\"");
+    door.console.abortKeys = PString(c.stopKeys);
+    door.term.localAttr = door.term.remoteAttr = 0x07;
+    host_.ClearSent();
+    filterAsked = 0;
+    const int sendsBefore = host_.FossilSendCalls();
+    Write(std::string_view(c.text));
+    EXPECT_EQ(filterAsked, c.asked);
+    EXPECT_EQ(host_.FossilSendCalls() - sendsBefore, c.sends);
+    EXPECT_TRUE(host_.Sent().starts_with(c.text[0] == 'a' ? "ab" : "\x1b[")) << host_.Sent();
+    EXPECT_TRUE(host_.Sent().ends_with(c.text + std::string_view(c.text).size() - 2)) << host_.Sent();
   }
 }
 
@@ -240,10 +284,11 @@ std::string CodeMix(uint32_t seed) {
 
 class CodeMixWrites : public ConsoleTest, public ::testing::WithParamInterface<int> {
  protected:
-  Shown ShowWritten(const std::string& text, std::size_t at_a_time) {
+  Shown ShowWritten(const std::string& text, std::size_t at_a_time, const char* stopKeys) {
     ResetDoor();
     door.exitInfo.Set(exitinfo::statusLine, 10);
     StartCaller(true, true);
+    door.console.abortKeys = PString(stopKeys);
     Scr().Reset();
     host_.ClearSent();
     door.term.localAttr = door.term.remoteAttr = 0x07;
@@ -255,12 +300,15 @@ class CodeMixWrites : public ConsoleTest, public ::testing::WithParamInterface<i
 
 // Written in long writes (128-byte pieces whose plain stretches go as runs
 // between the codes of both filters) a text shows exactly what it shows
-// written a byte at a time, on both sides.
+// written a byte at a time, on both sides, with stop keys set or not.
 TEST_P(CodeMixWrites, ALongWriteShowsWhatItsBytesShowOneAtATime) {
   const std::string text = CodeMix(static_cast<uint32_t>(GetParam()));
-  const Shown bytewise = ShowWritten(text, 1);
-  EXPECT_TRUE(ShowWritten(text, PString::kCapacity) == bytewise);
-  EXPECT_TRUE(ShowWritten(text, 1000) == bytewise);
+  for (const char* stopKeys : {"", "sS"}) {
+    SCOPED_TRACE(std::string("stop keys \"") + stopKeys + "\"");
+    const Shown bytewise = ShowWritten(text, 1, stopKeys);
+    EXPECT_TRUE(ShowWritten(text, PString::kCapacity, stopKeys) == bytewise);
+    EXPECT_TRUE(ShowWritten(text, 1000, stopKeys) == bytewise);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CodeMixWrites, ::testing::Range(1, 7));

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "comm/key_input.h"
+#include "comm/screen_services.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "door/door_hooks.h"
@@ -88,6 +90,44 @@ TEST_F(FossilPortTest, OpensTheSelectedPortAndReachesTheCaller) {
 
   ClosePort();
   EXPECT_EQ(host_.DeinitCount(), 1);
+}
+
+// Inside a batch the sends reach the driver together, in order, and before
+// any other call on the port or any key poll or wait looks at the line.
+TEST_F(FossilPortTest, ABatchGathersSendsUntilThePortIsLookedAt) {
+  const struct {
+    const char* call;
+    void (*look)();
+  } cases[] = {
+      {"carrier", [] { CarrierPresent(); }},      {"data waiting", [] { CharWaiting(); }},
+      {"status", [] { PortStatus(); }},           {"key poll", [] { KeyAvailable(); }},
+      {"time slice", [] { ReleaseTimeSlice(); }}, {"dtr", [] { SetDtr(true); }},
+  };
+  OpenCom1();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    host_.ClearSent();
+    const int sendsBefore = host_.FossilSendCalls();
+    {
+      SendBatch batch;
+      SendString("ab");
+      SendChar('c');
+      {
+        SendBatch nested;
+        SendString("de");
+      }
+      SendString("fg");
+      EXPECT_EQ(host_.Sent(), "abcde") << "a batch hands on what it gathered when it closes";
+      EXPECT_EQ(host_.FossilSendCalls() - sendsBefore, 1);
+      SendString("hi");
+      c.look();
+      EXPECT_EQ(host_.Sent(), "abcdefghi");
+      EXPECT_EQ(host_.FossilSendCalls() - sendsBefore, 2);
+      SendString("j");
+    }
+    EXPECT_EQ(host_.Sent(), "abcdefghij");
+    EXPECT_EQ(host_.FossilSendCalls() - sendsBefore, 3);
+  }
 }
 
 TEST_F(FossilPortTest, ARefusedPortEndsTheDoorWithTheMessageAndThreeBells) {
