@@ -165,6 +165,11 @@ void AnsiColours() {
 
 // Acts on the final byte of a sequence.
 void AnsiFinal(uint8_t ch) {
+  // A colour change, the most common sequence, needs nothing of the screen.
+  if (ch == 'm') {
+    AnsiColours();
+    return;
+  }
   auto& r = door.render;
   auto& scr = Screen();
   auto& term = door.term;
@@ -199,7 +204,6 @@ void AnsiFinal(uint8_t ch) {
       }
       break;
     }
-    case 'm': AnsiColours(); break;
     case 's':
       r.ansiSavedColumn = static_cast<uint8_t>(x);
       r.ansiSavedRow = static_cast<uint8_t>(y);

@@ -94,17 +94,29 @@ void StoreCells(Cell* cells, const uint8_t* __restrict bytes, int n, uint8_t att
   }
 }
 
-// n cells of one kind: eight at a time.
+// n cells of one kind: the cell repeated across a word, stored eight cells
+// (two words) at a time; the eight, or four, that end the stretch are placed
+// to end with it, overlapping the ones before, so only a stretch shorter than
+// four is stored a cell at a time.
 void FillCells(Cell* cells, int n, Cell c) {
+  static_assert(sizeof(Cell) == 2);
   auto* out = reinterpret_cast<uint8_t*>(cells);
-  Bytes16 eight;
-  for (int k = 0; k < 16; k += 2) {
-    eight[k] = c.ch;
-    eight[k + 1] = c.attr;
+  uint16_t one;
+  std::memcpy(&one, &c, 2);
+  const uint64_t four = one * 0x0001000100010001ull;  // the same cell four times, in memory order
+  if (n >= 8) {
+    for (int k = 0; k + 8 <= n; k += 8) {
+      std::memcpy(out + 2 * k, &four, 8);
+      std::memcpy(out + 2 * k + 8, &four, 8);
+    }
+    std::memcpy(out + 2 * (n - 8), &four, 8);
+    std::memcpy(out + 2 * (n - 4), &four, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, &four, 8);
+    std::memcpy(out + 2 * (n - 4), &four, 8);
+  } else {
+    for (int k = 0; k < n; ++k) cells[k] = c;
   }
-  int k = 0;
-  for (; k + 8 <= n; k += 8) std::memcpy(out + 2 * k, &eight, 16);
-  for (; k < n; ++k) cells[k] = c;
 }
 
 }  // namespace

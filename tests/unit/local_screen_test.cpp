@@ -108,4 +108,30 @@ TEST(LocalScreen, ARunShowsWhatItsBytesShowOneAtATime) {
   }
 }
 
+// A line clear blanks the cells from the cursor to the window's right edge in
+// its attribute and leaves every other cell as it was, for every cursor
+// column of windows of every width (stretches of 1 to 80 cells).
+TEST(LocalScreen, ClearingToTheLineEndTouchesOnlyTheCursorToTheRightEdge) {
+  const platform::Cell mark{'x', 0x2A};
+  for (int left : {1, 3}) {
+    for (int right = left; right <= 80; ++right) {
+      for (int col = left; col <= right; ++col) {
+        LocalScreen s;
+        for (int c = 1; c <= 80; ++c)
+          for (int r = 1; r <= 3; ++r) s.Put(c, r, mark);
+        s.SetWindow(left, 1, right, 25);
+        s.GotoXY(col - left + 1, 2);
+        s.ClrEol(0x4F);
+        for (int r = 1; r <= 3; ++r) {
+          for (int c = 1; c <= 80; ++c) {
+            const bool cleared = r == 2 && c >= col && c <= right;
+            ASSERT_EQ(s.At(c, r), cleared ? (platform::Cell{' ', 0x4F}) : mark)
+                << "window " << left << "-" << right << ", cursor column " << col << ", cell " << c << "," << r;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
