@@ -224,10 +224,11 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
   col_ = std::clamp(col_, window_.left, window_.right);
   row_ = std::clamp(row_, window_.top, window_.bottom);
   for (int i = 0; i < n;) {
-    if (!wrap_pending_) {
+    if (!wrap_pending_ && !MovesCursor(bytes[i])) {
       // Printable bytes that leave the cursor inside its row are stored in
       // one stretch; the byte that reaches the row's end, or one that moves
-      // the cursor otherwise, takes the way below.
+      // the cursor otherwise, takes the way below (a line end, which starts
+      // with one, goes there at once).
       const int fits = std::min(n - i, window_.right - col_);
       const int k = PrintablePrefix(bytes + i, fits);
       StoreCells(Row(row_) + (col_ - 1), bytes + i, k, attr);
