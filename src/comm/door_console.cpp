@@ -468,32 +468,31 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
     }
     const uint8_t b = copy[i++];
     const bool sent = run.Flush();
+    // A whole code from b on in one step (see WholeCode): past it, with a
+    // poll due after it.
+    auto wholeCodeTaken = [&](bool pollDueNow) {
+      const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), pollDueNow);
+      if (taken == 0) return false;
+      i += static_cast<int>(taken) - 1;
+      pollDue = true;
+      return true;
+    };
     if (AvatarPassesThrough(b)) {
       if (b == kBackquote && i < n && (pollDue || sent) && polling && OpensCodeQuietly()) {
-        // Taken a byte at a time, the backquote would open the code and
-        // the poll come right after it, before the byte after it. The poll comes first; when it finds
-        // no key, the code is still carried out in one step, else the
-        // backquote opens it and the loop goes on past that poll.
-        run.Flush();
+        // Taken a byte at a time, the backquote would open the code and the
+        // poll come right after it, before the byte after it. The poll comes
+        // first; when it finds no key, the code is still carried out in one
+        // step, else the backquote opens it and the loop goes on past that
+        // poll.
         pollDue = PollDuringOutput();
-        if (!pollDue && !OutputAborted()) {
-          if (const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), false)) {
-            i += static_cast<int>(taken) - 1;
-            pollDue = true;
-            continue;
-          }
-        }
+        if (!pollDue && !OutputAborted() && wholeCodeTaken(false)) continue;
         SendAndShow(Filtered(b));
         polledAhead = true;
         continue;
       }
       // A whole code in one step, where taking it a byte at a time would
       // poll nowhere inside it: a code carried out is followed by a poll.
-      if (const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), pollDue || sent)) {
-        i += static_cast<int>(taken) - 1;
-        pollDue = true;
-        continue;
-      }
+      if (wholeCodeTaken(pollDue || sent)) continue;
       // A byte through the filters may act in any way (wait, run a
       // program): what the piece gathered goes first.
       FlushSends();

@@ -57,7 +57,8 @@ struct Transfer {
 // more (after putting the descriptor in blocking mode, say); without it
 // EAGAIN ends the transfer as any error does.
 struct TransferRules {
-  std::size_t enough = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kAll = static_cast<std::size_t>(-1);  // no stop short of n
+  std::size_t enough = kAll;
   std::function<bool()> again;
 };
 

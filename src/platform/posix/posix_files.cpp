@@ -382,7 +382,7 @@ bool ClearNonBlocking(int fd) {
 // regular file's reads and writes do not heed; should the system answer
 // EAGAIN all the same, the descriptor is put in blocking mode and the call
 // made again.
-TransferRules RegularFile(int fd, std::size_t enough = static_cast<std::size_t>(-1)) {
+TransferRules RegularFile(int fd, std::size_t enough = TransferRules::kAll) {
   return TransferRules{enough, [fd] { return ClearNonBlocking(fd); }};
 }
 
@@ -473,7 +473,7 @@ int PosixFiles::Read(int handle, void* buf, std::size_t n, std::size_t* got) {
   if (e->access == Access::kWrite) return dos_error::kAccessDenied;
   // A regular file's read stops short only at its end: once it reached
   // the size the file last had, another read would find nothing more.
-  std::size_t enough = static_cast<std::size_t>(-1);
+  std::size_t enough = TransferRules::kAll;
   if (e->pos >= 0 && e->size >= 0) enough = e->size > e->pos ? static_cast<std::size_t>(e->size - e->pos) : 0;
   const Transfer t = ReadFully(e->fd, buf, n, stop_, RegularFile(e->fd, enough));
   *got = t.done;
