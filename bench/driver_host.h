@@ -26,6 +26,7 @@ class DriverHost : public platform::FakeHost {
     return driver.SendBlock(p, bytes, n);
   }
   uint8_t FossilReceive(uint16_t p) override { return driver.Receive(p); }
+  void FossilWaitSent(uint16_t p, unsigned ms) override { driver.WaitSent(p, ms); }
   void FossilPurgeOutput(uint16_t p) override { driver.Purge(p); }
   void FossilBreak(uint16_t p, bool on) override { driver.Break(p, on); }
   void FossilDtr(uint16_t p, bool raise) override { driver.Dtr(p, raise); }

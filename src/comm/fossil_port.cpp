@@ -32,8 +32,9 @@ platform::Host& PortHost() {
 }
 
 // Between two status reads while waiting for the output to drain: the
-// driver moves the bytes on each read, and a short plain delay keeps the
-// wait from spinning (on the test host it moves the clock).
+// host waits up to this long for the bytes to leave, so the wait does not
+// spin (the test host moves its clock by it; the Linux host returns as soon
+// as the caller has taken them).
 constexpr unsigned kDrainStepMs = 5;
 // The length of the line break sent after a purge, and the pause after it.
 constexpr unsigned kBreakMs = 250;
@@ -132,7 +133,8 @@ void WaitOutputSent() {
   // The BBS asking the door to stop counts as the carrier going: a caller
   // who stopped reading keeps the line up and the queue full for ever, and
   // must not hold the door here.
-  while ((PortStatus() & kMask) == platform::kStatusCarrier && !host.StopRequested()) host.Delay(kDrainStepMs);
+  while ((PortStatus() & kMask) == platform::kStatusCarrier && !host.StopRequested())
+    host.FossilWaitSent(Port(), kDrainStepMs);
 }
 
 void PurgeOutput() {

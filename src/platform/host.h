@@ -171,6 +171,11 @@ class Host {
   // from a lost line asks FossilStatus (kStatusDataReady, kStatusCarrier)
   // before it receives.
   virtual uint8_t FossilReceive(uint16_t port) = 0;
+  // Waits up to ms for what was sent to leave for the caller, as a Delay
+  // between two status reads of a door waiting for kStatusTxEmpty; a host
+  // that sees the bytes leave returns as soon as they have (or the carrier
+  // went, or a stop was requested). Polls nothing of the door.
+  virtual void FossilWaitSent(uint16_t port, unsigned ms) = 0;
   // Drops everything not yet sent.
   virtual void FossilPurgeOutput(uint16_t port) = 0;
   // Starts (on) or stops sending a line break.

@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/host.h"
@@ -555,6 +557,51 @@ TEST(SerialDriver, SendingCostsNoSystemCallPerByte) {
   reader.join();
   EXPECT_EQ(d.Counters().bytesWritten, kBytes);
   EXPECT_LT(d.Counters().writeCalls - writesBefore, kBytes / 100);
+}
+
+// A wait for the output to leave keeps its window while the caller takes
+// nothing, looking at the kernel's queue a few times a tick and never in a
+// spin, and ends as soon as the caller has everything.
+TEST(SerialDriver, WaitSentEndsWhenTheCallerHasEverythingAndLooksSeldomUntilThen) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendAll(d, "unread");
+  const uint64_t looks = d.Counters().queueLooks;
+  auto start = std::chrono::steady_clock::now();
+  d.WaitSent(0, 300);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_LE(d.Counters().queueLooks - looks, 20u);
+  EXPECT_FALSE(d.Status(0) & kTxEmpty);
+
+  std::thread caller([&] { EXPECT_EQ(PeerRead(sp.peer, 6), "unread"); });
+  start = std::chrono::steady_clock::now();
+  d.WaitSent(0, 60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  caller.join();
+  EXPECT_TRUE(d.Status(0) & kTxEmpty);
+}
+
+// A door that asked for the transmit-empty bit and did not get it sleeps
+// only a little before the next look at the kernel's queue, then longer and
+// longer up to a tick; sending more starts the short looks again. A door
+// that did not ask sleeps as long as it likes.
+TEST(SerialDriver, AWaitForTheLastBytesWakesSoonThenLessOften) {
+  SocketPair sp;
+  SerialDriver d({Fd(sp.door)});
+  ASSERT_EQ(d.Init(0), kSignature);
+  SendNow(d, "unread");
+  EXPECT_EQ(d.BeforeWait(), -1);
+  EXPECT_FALSE(d.Status(0) & kTxEmpty);
+  std::vector<int> sleeps;
+  for (int i = 0; i < 12; ++i) sleeps.push_back(d.BeforeWait());
+  EXPECT_EQ(sleeps.front(), 1);
+  EXPECT_TRUE(std::is_sorted(sleeps.begin(), sleeps.end()));
+  EXPECT_EQ(sleeps.back(), 55);
+  SendNow(d, "!");
+  EXPECT_FALSE(d.Status(0) & kTxEmpty);
+  EXPECT_EQ(d.BeforeWait(), 1);
+  EXPECT_EQ(PeerRead(sp.peer, 7), "unread!");
 }
 
 TEST(SerialDriver, ALongTextGoesToTheKernelInWritesOfAFullBuffer) {

@@ -133,6 +133,8 @@ class FakeHost : public Host {
   void FossilSend(uint16_t port, uint8_t byte) override;
   std::size_t FossilSendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) override;
   uint8_t FossilReceive(uint16_t port) override;
+  // The whole ms on the virtual clock, as Delay: the line drains by the clock.
+  void FossilWaitSent(uint16_t, unsigned ms) override { Delay(ms); }
   void FossilPurgeOutput(uint16_t port) override;
   void FossilBreak(uint16_t port, bool on) override;
   void FossilDtr(uint16_t port, bool raise) override;

@@ -256,6 +256,11 @@ class LinuxHost : public Host {
     return serial_.SendBlock(port, bytes, n);
   }
   uint8_t FossilReceive(uint16_t port) override { return serial_.Receive(port); }
+  void FossilWaitSent(uint16_t port, unsigned ms) override {
+    files_.Posix().EndLookWindow();  // other processes act meanwhile
+    Present(true);
+    serial_.WaitSent(port, ms);
+  }
   void FossilPurgeOutput(uint16_t port) override { serial_.Purge(port); }
   void FossilBreak(uint16_t port, bool on) override { serial_.Break(port, on); }
   void FossilDtr(uint16_t port, bool raise) override { serial_.Dtr(port, raise); }

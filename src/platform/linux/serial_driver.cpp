@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,13 @@ constexpr int kDeinitDrainMs = 1000;
 // How long a hang-up waits for what the door already sent to reach the
 // caller before the line drops anyway (a caller who does not read).
 constexpr int kHangUpDrainMs = 3000;
+// Bytes only the kernel still holds give no event when they leave: a wait
+// for them looks again after a sleep that starts here and doubles on each
+// look (up to a tick), so a caller who reads at once is seen to have
+// everything within a fraction of a millisecond, and a slow one costs a
+// look a tick. It starts short again once the door sends more.
+constexpr std::chrono::microseconds kFirstSentLook{100};
+constexpr std::chrono::microseconds kLongestSentLook{kLineWaitMs * 1000};
 
 bool AllDigits(const std::string& s) {
   if (s.empty() || s.size() > 9) return false;
@@ -204,6 +212,11 @@ struct Line {
   int statusStreak = 0;
   bool afterSend = false;  // the last call was Send
   int clockSkipped = 0;    // status reads after a Send that did not look at the clock
+  // Looking for the end of the bytes the kernel holds: the next sleep
+  // before a look, and whether the door's last status read wanted the
+  // transmit buffer empty and did not find it so (its waits then look soon).
+  std::chrono::microseconds sentLook = kFirstSentLook;
+  bool awaitingSent = false;
   // The terminal probe asked for a cursor report and none came: one that
   // arrives late is taken off the line, never read as keys.
   bool lateReportExpected = false;
@@ -402,6 +415,7 @@ struct SerialDriver::Impl {
     if (!l.kernelPending || l.TxQueued() > 0 || l.lost) return;
     int queued = 0;
     int rc;
+    ++counters.queueLooks;
     if (l.outKind == Kind::kSocket)
       rc = ioctl(l.outFd, SIOCOUTQ, &queued);
     else if (l.outKind == Kind::kTty)
@@ -452,7 +466,8 @@ struct SerialDriver::Impl {
   // Waits up to ms for something that changes the line's state: input
   // (while there is room for it), room to write (while bytes are queued), a
   // hang-up. Then brings the line up to date.
-  void WaitLine(Line& l, int ms) {
+  void WaitLine(Line& l, int ms) { WaitLineFor(l, std::chrono::milliseconds(ms)); }
+  void WaitLineFor(Line& l, std::chrono::microseconds span) {
     if (l.lost) return;
     pollfd fds[2];
     nfds_t n = 0;
@@ -464,22 +479,38 @@ struct SerialDriver::Impl {
       fds[n++] = pollfd{l.inFd, in, 0};
       if (out) fds[n++] = pollfd{l.outFd, out, 0};
     }
-    int rc = poll(fds, n, ms);
+    const timespec timeout{static_cast<time_t>(span.count() / 1000000), static_cast<long>(span.count() % 1000000) * 1000};
+    int rc = ppoll(fds, n, &timeout, nullptr);
     if (rc > 0 && !(in & POLLIN) && (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP))) MarkLost(l);
     Refresh(l);
   }
 
+  // The next sleep before looking whether the kernel still holds bytes
+  // (and the one after it, twice as long).
+  static std::chrono::microseconds NextSentLook(Line& l) {
+    const std::chrono::microseconds look = l.sentLook;
+    l.sentLook = std::min(l.sentLook * 2, kLongestSentLook);
+    return look;
+  }
+
   // Hands the queued output on for up to ms, while the caller is there and
   // the door has not been told to stop; throughKernel also waits until the
-  // kernel has passed everything on (the caller took it).
+  // kernel has passed everything on (the caller took it). Room to write
+  // wakes the wait while the buffer holds bytes; what only the kernel holds
+  // is looked at again after the growing sleep.
   void Drain(Line& l, int ms, bool throughKernel) {
-    const uint64_t until = CoarseMs() + static_cast<uint64_t>(ms);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       Flush(l);
       if (throughKernel) CheckKernelQueue(l);
       if (l.TxQueued() == 0 && !(throughKernel && l.kernelPending)) return;
-      if (!l.Carrier() || StopAsked() || CoarseMs() >= until) return;
-      WaitLine(l, kLineWaitMs);
+      const Clock::time_point now = Clock::now();
+      if (!l.Carrier() || StopAsked() || now >= until) return;
+      const auto left = std::chrono::ceil<std::chrono::microseconds>(until - now);
+      const std::chrono::microseconds step =
+          l.TxQueued() > 0 ? std::chrono::microseconds(kLineWaitMs * 1000) : NextSentLook(l);
+      WaitLineFor(l, std::min(step, left));
     }
   }
 
@@ -519,6 +550,7 @@ struct SerialDriver::Impl {
     if (l->Carrier()) s |= kStatusCarrier;
     if (l->rxTail > l->rxHead) s |= kStatusDataReady;
     if (askKernel && l->TxQueued() == 0 && !l->kernelPending) s |= kStatusTxEmpty;
+    if (askKernel) l->awaitingSent = (s & (kStatusCarrier | kStatusTxEmpty)) == kStatusCarrier;
     return s;
   }
 
@@ -733,6 +765,14 @@ void SerialDriver::Deinit(uint16_t port) {
 
 uint16_t SerialDriver::Status(uint16_t port) { return impl_->StatusWord(port, true); }
 
+void SerialDriver::WaitSent(uint16_t port, unsigned ms) {
+  Line* l = impl_->OpenLine(port);
+  if (!l) return;
+  l->statusStreak = 0;
+  impl_->Drain(*l, static_cast<int>(ms), true);
+  l->lastRefresh = CoarseMs();  // the wait has just looked at the line
+}
+
 uint16_t SerialDriver::LineStatus(uint16_t port) { return impl_->StatusWord(port, false); }
 
 void SerialDriver::Send(uint16_t port, uint8_t b) {
@@ -740,6 +780,7 @@ void SerialDriver::Send(uint16_t port, uint8_t b) {
   if (!l) return;
   l->statusStreak = 0;
   l->afterSend = true;
+  l->sentLook = kFirstSentLook;
   if (!l->Carrier()) return;
   if (l->codec.Plain()) {
     if (l->txTail == l->tx.size() && !impl_->MakeRoom(*l, 1)) return;
@@ -766,6 +807,7 @@ std::size_t SerialDriver::SendBlock(uint16_t port, const uint8_t* bytes, std::si
   }
   l->statusStreak = 0;
   l->afterSend = true;
+  l->sentLook = kFirstSentLook;
   if (l->tx.size() - l->txTail >= n && l->Carrier()) {
     // Room for the whole run, the common case: one copy.
     std::memcpy(l->tx.data() + l->txTail, bytes, n);
@@ -862,6 +904,7 @@ void SerialDriver::Pump() {
 
 int SerialDriver::BeforeWait() {
   int longest = -1;
+  auto atMost = [&longest](int ms) { longest = longest < 0 ? ms : std::min(longest, ms); };
   for (auto& l : impl_->lines) {
     if (!l || !l->open || l->lost) continue;
     impl_->Flush(*l);  // what the door queued goes out before it sleeps
@@ -870,7 +913,11 @@ int SerialDriver::BeforeWait() {
     // Output the kernel will not take, and modem lines (whose DCD no wait
     // sees change), are looked at every tick, as the stall limit and the
     // carrier need.
-    if (l->TxQueued() > 0 || l->modemLines) longest = kLineWaitMs;
+    if (l->TxQueued() > 0 || l->modemLines) atMost(kLineWaitMs);
+    // A door waiting for the caller to take the last bytes is woken to
+    // look at the kernel's queue soon, then less and less often.
+    if (l->awaitingSent && l->TxQueued() == 0 && l->kernelPending)
+      atMost(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(Impl::NextSentLook(*l)).count()));
   }
   return longest;
 }

@@ -56,6 +56,7 @@ struct SerialCounters {
   uint64_t writeCalls = 0;    // write/send system calls made
   uint64_t bytesWritten = 0;  // bytes the kernel took
   uint64_t readCalls = 0;     // read/recv system calls made
+  uint64_t queueLooks = 0;    // looks at the kernel's send queue (what the caller has not taken)
 };
 
 class SerialDriver {
@@ -91,6 +92,10 @@ class SerialDriver {
   std::string InitFailure(uint16_t port) const;
   void Deinit(uint16_t port);
   uint16_t Status(uint16_t port);        // never blocks (see above)
+  // Waits up to ms for what was sent to leave for the caller (Status would
+  // then say kStatusTxEmpty); returns as soon as it has, or the carrier
+  // went, or the door was told to stop.
+  void WaitSent(uint16_t port, unsigned ms);
   // The same without kStatusTxEmpty: the kernel is never asked whether the
   // caller has taken everything (for reads of the carrier and input only).
   uint16_t LineStatus(uint16_t port);
