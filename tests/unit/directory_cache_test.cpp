@@ -3,6 +3,7 @@
 // since is found, one removed is gone, one renamed is found by its new name.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,21 @@ TEST_P(DirectoryCacheTest, EachDirectoryIsReadOnceForManyLookups) {
   } else {
     EXPECT_LE(files.Directories().Reads(), 3 + 20);
   }
+}
+
+// A path spelt in capitals (as a BBS's configuration spells its paths) that
+// leads through directories the door knows by their real names, such as
+// the one the system named as the door's own, reads none of them again:
+// only the last directory is read, for the file's name.
+TEST_P(DirectoryCacheTest, ACapitalisedPathThroughKnownDirectoriesReadsOnlyTheLast) {
+  PosixFiles files = Files();
+  Touch(root_ / "Ra" / "Node1" / "Dorinfo1.def", "drop");
+  files.KnowDirectoryOf((root_ / "Ra" / "Node1" / "RUMOUR").string());
+  std::string upper = (root_ / "Ra" / "Node1").string() + "/DORINFO1.DEF";
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(files.HostPath(upper), (root_ / "Ra" / "Node1" / "Dorinfo1.def").string());
+  EXPECT_EQ(Read(files, upper), "drop");
+  EXPECT_EQ(files.Directories().Reads(), 1);
 }
 
 TEST_P(DirectoryCacheTest, TheDoorsOwnChangesAreKnownWithoutReadingAgain) {

@@ -745,7 +745,10 @@ uint16_t SerialDriver::Init(uint16_t port) {
   }
   slot->open = true;
   slot->statusStreak = 0;
-  impl_->Refresh(*slot);
+  // The first status read looks at the line (input, a hang-up, DCD): no
+  // look of its own here.
+  slot->afterSend = false;
+  slot->lastRefresh = 0;
   return kFossilSignature;
 }
 

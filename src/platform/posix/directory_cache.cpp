@@ -179,6 +179,18 @@ std::optional<std::string> DirectoryCache::Remembered(const std::string& dir, st
   return Match(dir, it->second, name, wantDir);
 }
 
+std::optional<std::string> DirectoryCache::KnownChild(const std::string& dir, std::string_view name) const {
+  // The set is ordered: dir's children are the paths from dir + "/" up to
+  // dir + "0" ('/' + 1), their own children among them.
+  const std::string from = dir == "/" ? "/" : dir + "/";
+  const std::string to = dir == "/" ? "0" : dir + "0";
+  for (auto it = directories_.lower_bound(from); it != directories_.end() && *it < to; ++it) {
+    std::string_view child = std::string_view(*it).substr(from.size());
+    if (child.find('/') == std::string_view::npos && SameIgnoringCase(child, name)) return std::string(child);
+  }
+  return std::nullopt;
+}
+
 bool DirectoryCache::ReadAhead(const std::string& path) {
   Listing* listing = Read(path);
   if (!listing) return false;

@@ -60,6 +60,12 @@ class DirectoryCache {
   // directory seen once stays one for the run.
   bool IsDirectory(const std::string& path);
   bool KnownDirectory(const std::string& path) const { return directories_.count(path) != 0; }
+  // The name in dir of a directory known to be one (named by the system,
+  // or seen as one in this run) equal to name ignoring case, the smallest
+  // when several are; empty when none is known. Looks at nothing on the
+  // host: a path spelt in capitals to a directory the door already uses
+  // needs no read of the directories above it.
+  std::optional<std::string> KnownChild(const std::string& dir, std::string_view name) const;
   // Reads path's listing ahead of a Find in it, when none is kept: a read
   // that succeeds shows path is a directory (kept as one, as IsDirectory
   // does), and the next Find in it answers from this read as from one of

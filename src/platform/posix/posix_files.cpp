@@ -250,6 +250,11 @@ int PosixFiles::TranslateParts(const std::vector<std::string_view>& parts, std::
         push(*m);
         continue;
       }
+      if (auto m = dirs_.KnownChild(dir, comp)) {
+        fromMemory = true;
+        push(*m);
+        continue;
+      }
       // The directory the last component is looked up in: reading it, which
       // that lookup needs, shows it is one without a look of its own first.
       const bool beforeLast = i + 2 == parts.size() && parts[i + 1] != "." && parts[i + 1] != "..";
