@@ -144,5 +144,6 @@ int main() {
   Run("plain", "", kTotal);
   Run("telnet,utf8", ",telnet,utf8", kTotal / 4);
   Waiting(2.0);
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / "bench-serial");
   return 0;
 }

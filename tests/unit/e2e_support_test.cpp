@@ -2,6 +2,7 @@
 // fail every call it looks at.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -9,6 +10,13 @@
 #include "support/syscall_trace.h"
 
 namespace {
+
+// A trace file in a directory of its own, removed with it at the end.
+struct TraceFile {
+  explicit TraceFile(const std::string& tag) : dir(e2e::FreshDir(tag)), path(dir + "/t.txt") {}
+  ~TraceFile() { std::filesystem::remove_all(dir); }
+  std::string dir, path;
+};
 
 TEST(E2eSupport, IsClockTimeTakesOnlyHoursAndMinutes) {
   struct Case {
@@ -26,7 +34,8 @@ TEST(E2eSupport, IsClockTimeTakesOnlyHoursAndMinutes) {
 // A trace as strace writes it with two processes: a call split across
 // lines is one event with its result, signals and exits are none.
 TEST(E2eSupport, StraceTraceReadsEachCallOnce) {
-  const std::string path = e2e::FreshDir("strace-parse") + "/t.txt";
+  const TraceFile trace("strace-parse");
+  const std::string& path = trace.path;
   std::ofstream(path) << "10  100.000001 execve(\"/bin/x\", [\"x\"], 0x7f /* 3 vars */) = 0\n"
                          "10  100.000100 poll([{fd=3, events=POLLIN}], 1, 55 <unfinished ...>\n"
                          "11  100.000200 read(0, \"a\", 1) = 1\n"
@@ -50,7 +59,8 @@ TEST(E2eSupport, StraceTraceReadsEachCallOnce) {
 // strace pads a short call with spaces before its " = ", and -T adds the
 // time spent in the call after the result.
 TEST(E2eSupport, StraceTraceReadsPaddedCallsAndTheirDurations) {
-  const std::string path = e2e::FreshDir("strace-padded") + "/t.txt";
+  const TraceFile trace("strace-padded");
+  const std::string& path = trace.path;
   std::ofstream(path) << "12  100.000001 close(3)                                = 0\n"
                          "12  100.000002 fsync(5)        = 0 <0.002196>\n"
                          "12  100.000003 fcntl(4, F_OFD_SETLKW, {l_type=F_WRLCK} <unfinished ...>\n"
