@@ -585,7 +585,8 @@ TEST(SerialDriver, WaitSentEndsWhenTheCallerHasEverythingAndLooksSeldomUntilThen
 // A door that asked for the transmit-empty bit and did not get it sleeps
 // only a little before the next look at the kernel's queue, then longer and
 // longer up to a tick; sending more starts the short looks again. A door
-// that did not ask sleeps as long as it likes.
+// that did not ask, or stopped asking a while ago (it gave up the wait),
+// sleeps as long as it likes.
 TEST(SerialDriver, AWaitForTheLastBytesWakesSoonThenLessOften) {
   SocketPair sp;
   SerialDriver d({Fd(sp.door)});
@@ -601,6 +602,8 @@ TEST(SerialDriver, AWaitForTheLastBytesWakesSoonThenLessOften) {
   SendNow(d, "!");
   EXPECT_FALSE(d.Status(0) & kTxEmpty);
   EXPECT_EQ(d.BeforeWait(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(d.BeforeWait(), -1);
   EXPECT_EQ(PeerRead(sp.peer, 7), "unread!");
 }
 

@@ -213,10 +213,15 @@ struct Line {
   bool afterSend = false;  // the last call was Send
   int clockSkipped = 0;    // status reads after a Send that did not look at the clock
   // Looking for the end of the bytes the kernel holds: the next sleep
-  // before a look, and whether the door's last status read wanted the
-  // transmit buffer empty and did not find it so (its waits then look soon).
+  // before a look, and when a status read last wanted the transmit buffer
+  // empty and did not find it so (0: none since). A door that waits on it
+  // reads the status after every wake, so only a recent one counts: its
+  // waits then look soon.
   std::chrono::microseconds sentLook = kFirstSentLook;
-  bool awaitingSent = false;
+  uint64_t awaitingSentSince = 0;
+  bool AwaitingSent(uint64_t now) const {
+    return awaitingSentSince != 0 && now - awaitingSentSince <= 2 * static_cast<uint64_t>(kLineWaitMs);
+  }
   // The terminal probe asked for a cursor report and none came: one that
   // arrives late is taken off the line, never read as keys.
   bool lateReportExpected = false;
@@ -550,7 +555,7 @@ struct SerialDriver::Impl {
     if (l->Carrier()) s |= kStatusCarrier;
     if (l->rxTail > l->rxHead) s |= kStatusDataReady;
     if (askKernel && l->TxQueued() == 0 && !l->kernelPending) s |= kStatusTxEmpty;
-    if (askKernel) l->awaitingSent = (s & (kStatusCarrier | kStatusTxEmpty)) == kStatusCarrier;
+    if (askKernel) l->awaitingSentSince = (s & (kStatusCarrier | kStatusTxEmpty)) == kStatusCarrier ? CoarseMs() : 0;
     return s;
   }
 
@@ -919,7 +924,7 @@ int SerialDriver::BeforeWait() {
     if (l->TxQueued() > 0 || l->modemLines) atMost(kLineWaitMs);
     // A door waiting for the caller to take the last bytes is woken to
     // look at the kernel's queue soon, then less and less often.
-    if (l->awaitingSent && l->TxQueued() == 0 && l->kernelPending)
+    if (l->TxQueued() == 0 && l->kernelPending && l->AwaitingSent(CoarseMs()))
       atMost(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(Impl::NextSentLook(*l)).count()));
   }
   return longest;
