@@ -266,3 +266,28 @@ TEST(UnsafeTreeE2E, DoorNodeWritesNoCallersFileThroughALink) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link of the user's own on the way to the tree (and /tmp, sticky and
+// open to all, above it) is fine: the tree is made where the link leads,
+// and the tools name that real path from then on.
+TEST(UnsafeTreeE2E, TheUsersOwnLinkOnTheWayIsFollowed) {
+  const std::string dir = e2e::FreshDir("own-link");
+  fs::create_directory(dir + "/real");
+  fs::create_directory_symlink(dir + "/real", dir + "/link");
+  e2e::DoorOptions d;
+  d.program = e2e::BinDir() + "/ra-files";
+  d.args = {"make", dir + "/link/bbs"};
+  d.stdoutFile = dir + "/out";
+  {
+    e2e::DoorProcess run(d);
+    EXPECT_EQ(run.Wait(10000), 0);
+  }
+  EXPECT_NE(e2e::ReadFile(dir + "/out").find("RA directory:  " + dir + "/real/bbs/ra/\n"), std::string::npos)
+      << e2e::ReadFile(dir + "/out");
+  EXPECT_TRUE(fs::is_regular_file(dir + "/real/bbs/ra/CONFIG.RA"));
+  fs::remove_all(dir);
+}
+
+}  // namespace

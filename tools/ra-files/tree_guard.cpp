@@ -22,6 +22,9 @@ namespace {
 
 // Symbolic links followed in one path at the most, as the system's own limit.
 constexpr int kMaxLinks = 40;
+// Entries below a tree's root looked at the most: a tree is a few
+// directories of BBS files, not a home directory or a whole disk.
+constexpr int kMostEntries = 100000;
 
 std::string Octal(mode_t mode) {
   char text[8];
@@ -84,14 +87,17 @@ void CheckBelow(const std::string& root) {
   std::error_code ec;
   fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
   if (ec) Refuse(root, root, "cannot be read: " + ec.message());
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) Refuse(root, it->path().string(), "cannot be read: " + ec.message());
+  int entries = 0;
+  for (const fs::recursive_directory_iterator end; it != end;) {
+    if (++entries > kMostEntries)
+      Refuse(root, root, "holds more than " + std::to_string(kMostEntries) + " entries: not a BBS tree");
     struct stat st {};
     const std::string path = it->path().string();
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (std::string why = DirectoryProblem(st, Place::kTree); !why.empty()) Refuse(root, path, why);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      if (std::string why = DirectoryProblem(st, Place::kTree); !why.empty()) Refuse(root, path, why);
+    it.increment(ec);
+    if (ec) Refuse(root, root, "has a directory below it that cannot be read: " + ec.message());
   }
-  if (ec) Refuse(root, root, "cannot be read: " + ec.message());
 }
 
 }  // namespace
@@ -150,7 +156,10 @@ std::string CheckedTreeRoot(const std::string& dir) {
   return real;
 }
 
-void MakeTreeDir(const std::string& path, unsigned mode) {
+void MakeTreeDir(const std::string& named, unsigned mode) {
+  std::string path = named;
+  // With its trailing "/" lstat would look at what a link points to.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return;
   const int error = errno;
   struct stat st {};
@@ -166,9 +175,14 @@ void MakeTreeRoot(const std::string& root) {
     const std::string part = it->string();
     made = made.empty() ? part : Join(made, part);
     if (part == "/" || part.empty() || std::next(it) == path.end()) continue;
-    // The parents that were there passed as ancestors; a missing one is made.
-    if (::mkdir(made.c_str(), 0755) != 0 && errno != EEXIST)
-      throw std::runtime_error("cannot make the directory " + made + ": " + std::strerror(errno));
+    // A missing parent is made; one there (also one another user made in a
+    // sticky directory since the tree was checked) must pass as an ancestor.
+    if (::mkdir(made.c_str(), 0755) == 0) continue;
+    const int error = errno;
+    struct stat st {};
+    if (error != EEXIST || ::lstat(made.c_str(), &st) != 0)
+      throw std::runtime_error("cannot make the directory " + made + ": " + std::strerror(error));
+    if (std::string why = DirectoryProblem(st, Place::kAncestor); !why.empty()) Refuse(root, made, why);
   }
   MakeTreeDir(root);
 }
@@ -177,8 +191,7 @@ void CheckTreePaths(const std::string& root, const std::vector<std::string>& dir
                     const std::vector<std::string>& files) {
   struct stat st {};
   for (std::string dir : dirs) {
-    // With its trailing "/" lstat would look at what a link points to.
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();  // as in MakeTreeDir
     if (::lstat(dir.c_str(), &st) != 0) continue;
     if (std::string why = DirectoryProblem(st, Place::kTree); !why.empty()) Refuse(root, dir, why);
   }
