@@ -138,3 +138,32 @@ TEST(DemoScriptE2E, LocalDemosAltF1ShowsItsSysopCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second `scripts/demo` while the first one's door runs: it says another
+// local demo runs and stops with 1, and the first one's tree is as it was;
+// the first call goes on and ends with Alt-Q.
+TEST(DemoScriptE2E, SecondLocalDemoLeavesTheFirstOnesTreeAlone) {
+  e2e::DemoScript demo;
+  e2e::DoorOptions d;
+  d.program = demo.Script();
+  d.cwd = demo.Top();
+  d.sysopTerminal = true;
+  e2e::DoorProcess first(d);
+  ASSERT_TRUE(first.WaitSysopText("Enter Rumour", 30000));
+  first.SysopQuiet();
+  const auto before = e2e::DirectoryState(demo.LocalTree());
+  ASSERT_TRUE(fs::exists(demo.LocalTree() + "/node1/EXITINFO.BBS"));
+  {
+    e2e::DoorProcess second(d);
+    EXPECT_EQ(second.Wait(20000), 1);
+    EXPECT_TRUE(second.WaitSysopText("another local demo runs on build-demo/demo/bbs", 1000));
+  }
+  EXPECT_TRUE(e2e::DirectoryState(demo.LocalTree()) == before) << "the second demo changed the first one's tree";
+  first.SysopTypes("\x1bq");
+  EXPECT_EQ(first.Wait(20000), 0);
+  EXPECT_TRUE(first.WaitSysopText("The door ended with exit code 0", 5000));
+}
+
+}  // namespace
