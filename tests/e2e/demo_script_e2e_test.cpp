@@ -27,6 +27,15 @@ bool WaitFileText(const std::string& path, const std::string& text, int ms = 150
   }
 }
 
+// `scripts/demo` run in a terminal (a pseudo-terminal the test reads).
+e2e::DoorOptions InATerminal(const e2e::DemoScript& demo) {
+  e2e::DoorOptions d;
+  d.program = demo.Script();
+  d.cwd = demo.Top();
+  d.sysopTerminal = true;
+  return d;
+}
+
 // `scripts/demo 2>&1 | tee log`: the demo says on standard error (here
 // through the pipe, into the log) that its output is no terminal and how to
 // run it, and stops with 2 before building or making anything.
@@ -121,11 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 // sysop command, a text file, and the call goes on; Alt-Q ends it.
 TEST(DemoScriptE2E, LocalDemosAltF1ShowsItsSysopCommand) {
   e2e::DemoScript demo;
-  e2e::DoorOptions d;
-  d.program = demo.Script();
-  d.cwd = demo.Top();
-  d.sysopTerminal = true;
-  e2e::DoorProcess run(d);
+  e2e::DoorProcess run(InATerminal(demo));
   ASSERT_TRUE(run.WaitSysopText("Enter Rumour", 30000));
   run.SysopQuiet();
   run.SysopTypes("\x1b[1;3P");  // Alt-F1, as xterm sends it
@@ -146,17 +151,13 @@ namespace {
 // the first call goes on and ends with Alt-Q.
 TEST(DemoScriptE2E, SecondLocalDemoLeavesTheFirstOnesTreeAlone) {
   e2e::DemoScript demo;
-  e2e::DoorOptions d;
-  d.program = demo.Script();
-  d.cwd = demo.Top();
-  d.sysopTerminal = true;
-  e2e::DoorProcess first(d);
+  e2e::DoorProcess first(InATerminal(demo));
   ASSERT_TRUE(first.WaitSysopText("Enter Rumour", 30000));
   first.SysopQuiet();
   const auto before = e2e::DirectoryState(demo.LocalTree());
   ASSERT_TRUE(fs::exists(demo.LocalTree() + "/node1/EXITINFO.BBS"));
   {
-    e2e::DoorProcess second(d);
+    e2e::DoorProcess second(InATerminal(demo));
     EXPECT_EQ(second.Wait(20000), 1);
     EXPECT_TRUE(second.WaitSysopText("another local demo runs on build-demo/demo/bbs", 1000));
   }
