@@ -147,7 +147,9 @@ std::string CheckedTreeRoot(const std::string& dir) {
       Refuse(named, next, why);
     real = next;
   }
-  // A link's ".." may have made an ancestor the root: the root passes as one.
+  // The directory the walk ended on is the root, also where a link's ".."
+  // led back to one checked only as an ancestor; it and all below it must be
+  // the user's own.
   if (!missing) {
     if (::lstat(real.c_str(), &st) != 0) Refuse(named, real, std::string("cannot be looked at: ") + std::strerror(errno));
     if (std::string why = DirectoryProblem(st, Place::kTree); !why.empty()) Refuse(named, real, why);
