@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 namespace doornode {
