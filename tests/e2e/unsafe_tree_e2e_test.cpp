@@ -244,25 +244,29 @@ TEST(TreeModesE2E, DirectoriesAndFilesAreOnlyTheUsersToWrite) {
   fs::remove_all(dir);
 }
 
-// door-node started on a tree of its user's own: a link put in place of
-// the node's EXITINFO.BBS afterwards (by the user or root; no one else can)
-// is not written through when a caller comes; the caller is let go, the
-// file the link points at stays as it was.
+// door-node started on a tree of its user's own: a link put in place of a
+// file it writes at a call (by the user or root; no one else can) is not
+// written through when a caller comes; the caller is let go, the file the
+// link points at stays as it was.
 TEST(UnsafeTreeE2E, DoorNodeWritesNoCallersFileThroughALink) {
-  e2e::DemoBbs bbs({"--name", "Link Caller"});
-  ASSERT_TRUE(bbs.WaitOutput("listening")) << bbs.Errors();
-  const std::string secret = bbs.Root() + "/secret";
-  bbstree::WriteText(secret, "the sysop's own file\n");
-  const std::string exitInfo = bbs.Tree() + "/node1/EXITINFO.BBS";
-  fs::remove(exitInfo);
-  fs::create_symlink(secret, exitInfo);
-  e2e::TelnetCaller caller(bbs.Port());
-  EXPECT_TRUE(caller.WaitClosed());
-  EXPECT_NE(bbs.Errors().find("door-node: refusing to write " + exitInfo + ": it is a symbolic link"),
-            std::string::npos)
-      << bbs.Errors();
-  EXPECT_EQ(e2e::ReadFile(secret), "the sysop's own file\n");
-  EXPECT_TRUE(fs::is_symlink(exitInfo));
+  for (const char* file : {"node1/EXITINFO.BBS", "node1/DORINFO1.DEF", "ra/USERON.BBS"}) {
+    SCOPED_TRACE(file);
+    e2e::DemoBbs bbs({"--name", "Link Caller"});
+    ASSERT_TRUE(bbs.WaitOutput("listening")) << bbs.Errors();
+    const std::string secret = bbs.Root() + "/secret";
+    bbstree::WriteText(secret, "the sysop's own file\n");
+    const std::string linked = bbs.Tree() + "/" + file;
+    fs::remove(linked);
+    fs::create_symlink(secret, linked);
+    e2e::TelnetCaller caller(bbs.Port());
+    EXPECT_TRUE(caller.WaitClosed());
+    EXPECT_NE(bbs.Errors().find("door-node: refusing to write " + linked + ": it is a symbolic link"),
+              std::string::npos)
+        << bbs.Errors();
+    EXPECT_EQ(bbs.Output().find("connected"), std::string::npos) << bbs.Output();
+    EXPECT_EQ(e2e::ReadFile(secret), "the sysop's own file\n");
+    EXPECT_TRUE(fs::is_symlink(linked));
+  }
 }
 
 }  // namespace
