@@ -43,6 +43,10 @@
 #include "services/security_limits.h"
 #include "sysop/control_codes.h"
 
+using namespace rumour;
+
+using namespace qova::rt;
+
 namespace {
 
 using fuzzfiles::BbsFile;

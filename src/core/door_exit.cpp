@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace qova::rt {
+
 void EndDoor(uint16_t code) { throw DoorExit{code}; }
 
 // There are no segments on this host: the location is a 16-bit tag of the
@@ -28,3 +30,5 @@ void HostIoError(int error, std::source_location where) {
   if (detail.dosError == error) fatal.host = std::move(detail);
   throw fatal;
 }
+
+}  // namespace qova::rt

@@ -10,6 +10,8 @@
 
 #include "platform/host.h"
 
+namespace qova::rt {
+
 struct DoorExit {
   uint16_t code = 0;
 };
@@ -41,3 +43,5 @@ struct RuntimeError {
 inline void CheckIo(int error, std::source_location where = std::source_location::current()) {
   if (error != 0) HostIoError(error, where);
 }
+
+}  // namespace qova::rt

@@ -3,6 +3,11 @@
 #include "kit/kit_text.h"
 #include "qova/door.h"
 
+// The public face over the runtime's own names.
+namespace qova {
+using namespace rt;
+}  // namespace qova
+
 namespace qova {
 
 Caller CurrentCaller() {

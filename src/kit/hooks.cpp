@@ -6,11 +6,16 @@
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
 
+// The public face over the runtime's own names.
+namespace qova {
+using namespace rt;
+}  // namespace qova
+
 namespace qova {
 
 static_assert(std::is_same_v<TimeLeftHook, TimeLeftHookFn>);
 static_assert(std::is_same_v<InactivityHook, InactivityHookFn>);
-static_assert(std::is_same_v<qova::HotKeyHandler, ::HotKeyHandler>);
+static_assert(std::is_same_v<qova::HotKeyHandler, rt::HotKeyHandler>);
 
 void SetTimeLeftHook(TimeLeftHook hook) { door.hooks.timeLeft = hook; }
 void DefaultTimeLeftWarning(std::uint16_t minutesLeft) { WarnTimeLeft(minutesLeft); }

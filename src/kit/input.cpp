@@ -5,19 +5,24 @@
 #include "kit/kit_text.h"
 #include "qova/door.h"
 
+// The public face over the runtime's own names.
+namespace qova {
+using namespace rt;
+}  // namespace qova
+
 namespace qova {
 
 bool KeyWaiting() { return KeyAvailable(); }
 
-unsigned char ReadKey() { return ::ReadKey(); }
+unsigned char ReadKey() { return rt::ReadKey(); }
 
 Key ReadKeyPress() {
   Key key;
-  key.code = ::ReadKey();
+  key.code = rt::ReadKey();
   key.fromSysop = door.keys.lastKeyLocal;
   if (key.code == 0) {
     key.extended = true;
-    key.code = ::ReadKey();
+    key.code = rt::ReadKey();
   }
   return key;
 }

@@ -7,6 +7,11 @@
 #include "services/display_file.h"
 #include "services/language.h"
 
+// The public face over the runtime's own names.
+namespace qova {
+using namespace rt;
+}  // namespace qova
+
 namespace qova {
 
 TextFileEnd ShowTextFile(std::string_view path, std::string_view stopKeys, bool paged) {

@@ -13,6 +13,10 @@
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
 
+// The public face over the runtime's own names.
+namespace qova {
+using namespace rt;
+
 namespace {
 
 // Opens path in the given mode; a missing file is created empty first, and
@@ -134,7 +138,6 @@ class NewFile final : public qova::NewLines {
 
 }  // namespace
 
-namespace qova {
 
 SharedTextFile::SharedTextFile(std::string fileName, std::string lockName)
     : fileName_(std::move(fileName)), lockName_(std::move(lockName)) {}

@@ -4,13 +4,18 @@
 #include "door/start_door.h"
 #include "qova/door.h"
 
+// The public face over the runtime's own names.
+namespace qova {
+using namespace rt;
+}  // namespace qova
+
 namespace qova {
 
 void StartDoor() {
   InitRuntime();
-  ::StartDoor();
+  rt::StartDoor();
 }
 
-void EndDoor(int exitCode) { ::EndDoor(exitCode); }
+void EndDoor(int exitCode) { rt::EndDoor(exitCode); }
 
 }  // namespace qova

@@ -14,6 +14,10 @@
 #include "support/bbs_fixture.h"
 #include "support/vterm_screen.h"
 
+using namespace rumour;
+
+using namespace qova::rt;
+
 namespace {
 
 class RumourCaller : public bbstest::BbsTest {

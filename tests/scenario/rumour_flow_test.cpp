@@ -14,6 +14,10 @@
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
+using namespace rumour;
+
+using namespace qova::rt;
+
 namespace {
 
 const std::string kRight = std::string("\0M", 2);

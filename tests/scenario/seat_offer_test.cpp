@@ -11,6 +11,10 @@
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
+using namespace rumour;
+
+using namespace qova::rt;
+
 namespace {
 
 class SeatOffer : public bbstest::BbsTest {

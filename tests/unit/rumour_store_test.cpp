@@ -18,6 +18,10 @@
 #include "door/door_hooks.h"
 #include "support/door_screen_fixture.h"
 
+using namespace rumour;
+
+using namespace qova::rt;
+
 namespace {
 
 class RumourStore : public screentest::DoorScreenTest {
