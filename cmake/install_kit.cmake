@@ -28,7 +28,6 @@ list(TRANSFORM QOVA_LIBRARIES REPLACE "(.+)" "$<TARGET_OBJECTS:\\1>" OUTPUT_VARI
 add_library(qova_archive STATIC ${qova_objects})
 set_target_properties(qova_archive PROPERTIES OUTPUT_NAME qova EXPORT_NAME door LINKER_LANGUAGE CXX)
 target_link_libraries(qova_archive INTERFACE QovaHost::libraries)
-target_include_directories(qova_archive INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(qova_archive INTERFACE cxx_std_20)
 
 # libqova-test.a: the test host's objects; the installed package's qova::test.
@@ -51,7 +50,19 @@ install(FILES ${CMAKE_BINARY_DIR}/qovaConfig.cmake ${CMAKE_BINARY_DIR}/qovaConfi
               ${CMAKE_SOURCE_DIR}/cmake/qovaHostLibraries.cmake
         DESTINATION ${QOVA_CMAKE_DIR})
 
-# qova.pc: the same archive for a build without CMake.
+# qova.pc and qova-test.pc: the same archives for a build without CMake.
+# The door's compiles get the headers' directory alone; its link names the
+# host's libraries itself (the shared ones; with --static also what their
+# archives need: libtelnet's zlib, which its own .pc does not name).
 file(RELATIVE_PATH QOVA_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/qova.pc.in ${CMAKE_BINARY_DIR}/qova.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/qova.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+list(TRANSFORM QOVA_HOST_FLAGS_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE pc_host_libs)
+list(JOIN pc_host_libs " " QOVA_PC_HOST_LIBS)
+set(pc_static_libs ${QOVA_HOST_FLAGS_STATIC_LIBRARIES} z)
+list(REMOVE_ITEM pc_static_libs ${QOVA_HOST_FLAGS_LIBRARIES})
+list(REMOVE_DUPLICATES pc_static_libs)
+list(TRANSFORM pc_static_libs PREPEND "-l")
+list(JOIN pc_static_libs " " QOVA_PC_HOST_STATIC_LIBS)
+foreach(pc qova qova-test)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
