@@ -43,9 +43,8 @@
 #include "services/security_limits.h"
 #include "sysop/control_codes.h"
 
-using namespace rumour;
-
 using namespace qova::rt;
+using namespace rumour;
 
 namespace {
 

@@ -6,12 +6,10 @@
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
 
-// The public face over the runtime's own names.
 namespace qova {
-using namespace rt;
-}  // namespace qova
 
-namespace qova {
+// The public face, written over the runtime's own names.
+using namespace rt;
 
 static_assert(std::is_same_v<TimeLeftHook, TimeLeftHookFn>);
 static_assert(std::is_same_v<InactivityHook, InactivityHookFn>);

@@ -5,12 +5,10 @@
 #include "kit/kit_text.h"
 #include "qova/door.h"
 
-// The public face over the runtime's own names.
 namespace qova {
-using namespace rt;
-}  // namespace qova
 
-namespace qova {
+// The public face, written over the runtime's own names.
+using namespace rt;
 
 bool KeyWaiting() { return KeyAvailable(); }
 

@@ -6,12 +6,10 @@
 #include "platform/host.h"
 #include "qova/door.h"
 
-// The public face over the runtime's own names.
 namespace qova {
-using namespace rt;
-}  // namespace qova
 
-namespace qova {
+// The public face, written over the runtime's own names.
+using namespace rt;
 
 void Write(std::string_view text) {
   // One write per 255 bytes: a text as long as a PString is one write of

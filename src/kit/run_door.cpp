@@ -8,12 +8,10 @@
 #include "platform/linux/linux_host.h"
 #include "qova/door.h"
 
-// The public face over the runtime's own names.
 namespace qova {
-using namespace rt;
-}  // namespace qova
 
-namespace qova {
+// The public face, written over the runtime's own names.
+using namespace rt;
 
 int RunDoor(const std::function<void()>& door) {
   auto host = platform::MakeLinuxHost();

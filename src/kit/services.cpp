@@ -7,12 +7,10 @@
 #include "services/display_file.h"
 #include "services/language.h"
 
-// The public face over the runtime's own names.
 namespace qova {
-using namespace rt;
-}  // namespace qova
 
-namespace qova {
+// The public face, written over the runtime's own names.
+using namespace rt;
 
 TextFileEnd ShowTextFile(std::string_view path, std::string_view stopKeys, bool paged) {
   const uint8_t result = DisplayFile(kit::ToText(path), kit::ToText(stopKeys), paged);

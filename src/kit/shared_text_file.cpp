@@ -13,8 +13,9 @@
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
 
-// The public face over the runtime's own names.
 namespace qova {
+
+// The public face, written over the runtime's own names.
 using namespace rt;
 
 namespace {

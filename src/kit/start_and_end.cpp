@@ -4,12 +4,10 @@
 #include "door/start_door.h"
 #include "qova/door.h"
 
-// The public face over the runtime's own names.
 namespace qova {
-using namespace rt;
-}  // namespace qova
 
-namespace qova {
+// The public face, written over the runtime's own names.
+using namespace rt;
 
 void StartDoor() {
   InitRuntime();

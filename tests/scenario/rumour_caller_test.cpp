@@ -14,9 +14,8 @@
 #include "support/bbs_fixture.h"
 #include "support/vterm_screen.h"
 
-using namespace rumour;
-
 using namespace qova::rt;
+using namespace rumour;
 
 namespace {
 

@@ -13,9 +13,8 @@
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
-using namespace rumour;
-
 using namespace qova::rt;
+using namespace rumour;
 
 namespace {
 

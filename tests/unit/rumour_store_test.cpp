@@ -18,9 +18,8 @@
 #include "door/door_hooks.h"
 #include "support/door_screen_fixture.h"
 
-using namespace rumour;
-
 using namespace qova::rt;
+using namespace rumour;
 
 namespace {
 
