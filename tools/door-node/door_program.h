@@ -8,6 +8,8 @@
 #include "door-node/options.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 // The door program path names, as an absolute path without symbolic links

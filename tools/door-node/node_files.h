@@ -8,6 +8,8 @@
 #include "door-node/options.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 // The tree options.tree names, checked (see ra-files/tree_guard.h) with

@@ -17,6 +17,8 @@
 #include "ra-files/tree_guard.h"
 #include "services/prompt_file_format.h"
 
+namespace qova::rt {
+
 namespace bbstree {
 
 namespace fs = std::filesystem;
@@ -534,3 +536,5 @@ bool DumpFile(const std::string& path, std::string* out, std::string* error) {
 }
 
 }  // namespace bbstree
+
+}  // namespace qova::rt
