@@ -7,6 +7,8 @@
 #include "ra-files/bbstree.h"
 #include "support/e2e_door.h"
 
+using namespace qova::rt;
+
 namespace e2e {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 
 #include "ra-files/tree_guard.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 namespace {

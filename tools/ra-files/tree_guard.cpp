@@ -14,6 +14,8 @@
 #include <iterator>
 #include <vector>
 
+namespace qova::rt {
+
 namespace bbstree {
 
 namespace fs = std::filesystem;
@@ -214,3 +216,5 @@ int OpenForWriting(const std::string& path, int flags) {
 }
 
 }  // namespace bbstree
+
+}  // namespace qova::rt

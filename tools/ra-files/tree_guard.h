@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace qova::rt {
+
 namespace bbstree {
 
 // A tree, a directory or a file the tools will not write into; what() names
@@ -51,3 +53,5 @@ void CheckTreePaths(const std::string& root, const std::vector<std::string>& dir
 int OpenForWriting(const std::string& path, int flags);
 
 }  // namespace bbstree
+
+}  // namespace qova::rt
