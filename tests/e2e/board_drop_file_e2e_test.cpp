@@ -124,6 +124,31 @@ TEST_F(BoardDropFileE2E, Door32CallOverAnInheritedSocket) {
   }
 }
 
+// A door directory holding a symbolic link to the installed program: the
+// door's data (RUMOUR.DAT, its lock, QOVA.LOG) is the link's directory's,
+// and nothing lands beside the program the link points at.
+TEST_F(BoardDropFileE2E, DoorStartedThroughALinkKeepsItsDataBesideTheLink) {
+  const std::string installed = root_ + "/usr/bin/";
+  fs::create_directories(installed);
+  fs::rename(DoorDir() + "rumour", installed + "rumour");
+  fs::create_symlink(installed + "rumour", DoorDir() + "rumour");
+  bbstest::WriteFile(BoardDir() + "DOOR32.SYS", Door32("2", "3"));
+
+  Start({"--check"}, e2e::MakeSocketPair());
+  ASSERT_EQ(WaitExit(), 0) << Said() << Stdout();
+  EXPECT_NE(Stdout().find("activity log: " + DoorDir() + "QOVA.LOG\n"), std::string::npos) << Stdout();
+  EXPECT_NE(Stdout().find("RUMOUR.DAT: " + DoorDir() + "RUMOUR.DAT, not there yet"), std::string::npos) << Stdout();
+
+  Start({}, e2e::MakeTcpLine());
+  SaveARumour(std::string("\r\0", 2));
+  ASSERT_EQ(WaitExit(), 0) << Said();
+  EXPECT_EQ(e2e::ReadFile(DoorDir() + "RUMOUR.DAT"), std::string(23, ' ') + "From the board\r\n");
+  EXPECT_TRUE(fs::exists(DoorDir() + "RUMOUR.LCK"));
+  std::vector<std::string> besideProgram;
+  for (const auto& e : fs::directory_iterator(installed)) besideProgram.push_back(e.path().filename().string());
+  EXPECT_EQ(besideProgram, std::vector<std::string>{"rumour"});
+}
+
 // DOOR.SYS names COM1; the board maps it with DOOR_COM1 as for DORINFO1.DEF.
 TEST_F(BoardDropFileE2E, DoorSysCallOnAComPortMappedByTheEnvironment) {
   const std::string text =
