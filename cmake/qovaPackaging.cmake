@@ -73,29 +73,29 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_DOOR_PACKAGE_NAME qova-door)
 set(CPACK_DEBIAN_DOOR_PACKAGE_SECTION net)
 set(CPACK_COMPONENT_DOOR_DESCRIPTION "Qel!Rumour, a door for Remote Access style BBSes
- The rumour door: a caller types one rumour, saves it to the door's
- RUMOUR.DAT (shared by every node, the last 100 kept) and sees the credits.
- The door reads the BBS's configuration and drop files (Remote Access,
- DOOR32.SYS, DOOR.SYS), talks to the caller over a telnet socket, a serial
- port or standard input and output, and shows the sysop the call with a
- status line and hot keys.
- .
- ra-files makes and prints the files a Remote Access BBS hands a door, to try
- a door without a BBS.")
+The rumour door: a caller types one rumour, saves it to the door's
+RUMOUR.DAT (shared by every node, the last 100 kept) and sees the credits.
+The door reads the BBS's configuration and drop files (Remote Access,
+DOOR32.SYS, DOOR.SYS), talks to the caller over a telnet socket, a serial
+port or standard input and output, and shows the sysop the call with a
+status line and hot keys.
+
+ra-files makes and prints the files a Remote Access BBS hands a door, to try
+a door without a BBS.")
 
 set(CPACK_DEBIAN_NODE_PACKAGE_NAME qova-node)
 set(CPACK_DEBIAN_NODE_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_NODE_PACKAGE_DEPENDS passwd)
 set(CPACK_DEBIAN_NODE_PACKAGE_RECOMMENDS qova-door)
-set(CPACK_DEBIAN_NODE_PACKAGE_CONTROL_EXTRA ${QOVA_PACKAGING_DIR}/qova-node.postinst
-                                            ${QOVA_PACKAGING_DIR}/qova-node.postrm)
+set(CPACK_DEBIAN_NODE_PACKAGE_CONTROL_EXTRA ${QOVA_PACKAGING_DIR}/qova-node/postinst
+                                            ${QOVA_PACKAGING_DIR}/qova-node/postrm)
 set(CPACK_COMPONENT_NODE_DESCRIPTION "small telnet BBS and sysop's seat for qova doors
- door-node listens on 127.0.0.1 and gives each caller a free node, fresh drop
- files and a door on the connection. door-sysop lists the live nodes of a
- headless door and lets the sysop watch one or take over its keyboard.
- .
- The package makes the system user qova; an example systemd unit that runs
- door-node as that user is in /usr/share/doc/qova-node/examples.")
+door-node listens on 127.0.0.1 and gives each caller a free node, fresh drop
+files and a door on the connection. door-sysop lists the live nodes of a
+headless door and lets the sysop watch one or take over its keyboard.
+
+The package makes the system user qova; an example systemd unit that runs
+door-node as that user is in /usr/share/doc/qova-node/examples.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libqova-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -104,12 +104,12 @@ set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libncurses-dev, libtelnet-dev, pkg-config"
 set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "g++ (>= 4:12)")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS cmake)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "qova door kit: static library and headers for BBS doors
- The runtime of the rumour door as a kit for any door (C++20): the BBS's
- files, the caller's line, the sysop's screen and keys, time and carrier are
- the kit's business; a door is a function that talks to the caller.
- .
- This package holds the static libraries, the headers (qova/door.h), the
- CMake package (find_package(qova)), the pkg-config file, the door author's
- guide and the examples' sources.")
+The runtime of the rumour door as a kit for any door (C++20): the BBS's
+files, the caller's line, the sysop's screen and keys, time and carrier are
+the kit's business; a door is a function that talks to the caller.
+
+This package holds the static libraries, the headers (qova/door.h), the
+CMake package (find_package(qova)), the pkg-config file, the door author's
+guide and the examples' sources.")
 
 include(CPack)
