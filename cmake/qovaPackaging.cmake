@@ -66,6 +66,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+# The programs are stripped by CPack, the static libraries of their debugging sections here.
+set(CPACK_QOVA_STRIP ${CMAKE_STRIP})  # CPack hands its scripts the CPACK_ variables
+set(CPACK_PRE_BUILD_SCRIPTS ${QOVA_PACKAGING_DIR}/strip_archives.cmake)
 # Directories as dpkg expects them, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
