@@ -23,12 +23,9 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// execve's file name, its directory made absolute and real; "" when there is
-// none or its directory cannot be resolved.
-std::string StartedAs() {
-  const char* given = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-  if (given == nullptr || *given == '\0') return "";
-  const std::string path(given);
+// execve's file name, its directory made absolute and real; "" when its
+// directory cannot be resolved.
+std::string Resolved(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -43,7 +40,10 @@ std::string StartedAs() {
 
 std::string StartedProgramPath() {
   const std::string file = ProgramFile();
-  const std::string started = StartedAs();
+  const char* given = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  // Started by the program file's own path (the usual start): nothing to look up.
+  if (given == nullptr || *given == '\0' || file == given) return file;
+  const std::string started = Resolved(given);
   if (!started.empty() && !file.empty() && SameFile(started, file)) return started;
   return file;
 }
