@@ -1,7 +1,7 @@
 # The manual pages: docs/man/NAME.SECTION.scd, turned into roff by scdoc and
-# compressed as Debian installs them (gzip -9n: no name, no time stamp, so
-# the same page makes the same file). Each page goes with its program's
-# component.
+# compressed as Debian installs them (gzip -9n: no name, no time stamp;
+# the page's date is the release's, so the same page makes the same file).
+# Each page goes with its program's component.
 find_program(QOVA_SCDOC scdoc)
 if(QOVA_SCDOC)
   set(scdoc_found ON)
@@ -27,7 +27,8 @@ foreach(entry ${pages})
   set(source ${CMAKE_SOURCE_DIR}/docs/man/${page}.scd)
   set(output ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${output}
-                     COMMAND ${QOVA_SCDOC} < ${source} > ${CMAKE_BINARY_DIR}/man/${page}
+                     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${QOVA_RELEASE_EPOCH}
+                             ${QOVA_SCDOC} < ${source} > ${CMAKE_BINARY_DIR}/man/${page}
                      COMMAND ${QOVA_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/${page}
                      DEPENDS ${source} VERBATIM)
   list(APPEND outputs ${output})

@@ -11,6 +11,12 @@ include(GNUInstallDirs)
 
 set(QOVA_DOC_ROOT ${CMAKE_INSTALL_DATAROOTDIR}/doc)
 set(QOVA_MAINTAINER "The qova developers <qova@example.org>")
+# The release's date, as seconds since 1970: the changelog entry's and the
+# manual pages' (the same sources make the same files on any day).
+set(QOVA_RELEASE_EPOCH 1799064000)
+set(ENV{SOURCE_DATE_EPOCH} ${QOVA_RELEASE_EPOCH})
+string(TIMESTAMP QOVA_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+unset(ENV{SOURCE_DATE_EPOCH})
 set(QOVA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/cmake/packaging)
 
 install(TARGETS rumour ra-files RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
