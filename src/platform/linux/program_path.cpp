@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -49,3 +51,5 @@ std::string StartedProgramPath() {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace qova::rt {
+
 namespace platform {
 
 // The path the program was started by (the file name given to execve), its
@@ -15,3 +17,5 @@ namespace platform {
 std::string StartedProgramPath();
 
 }  // namespace platform
+
+}  // namespace qova::rt
