@@ -1,0 +1,39 @@
+// A local user of its own for a test that needs another user than the one
+// running it (a socket or a file planted by someone else): made with
+// useradd when the test runs as root, removed with userdel when it goes.
+// Names carry the process id and a count, so tests running at the same time
+// never share one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace e2e {
+
+class ThrowawayUser {
+ public:
+  ThrowawayUser();
+  ~ThrowawayUser();
+  ThrowawayUser(const ThrowawayUser&) = delete;
+  ThrowawayUser& operator=(const ThrowawayUser&) = delete;
+
+  // False (with Why()) when not root or the user could not be made.
+  bool Made() const { return made_; }
+  const std::string& Why() const { return why_; }
+  const std::string& Name() const { return name_; }
+  uid_t Uid() const { return uid_; }
+  gid_t Gid() const { return gid_; }
+  // In a child process just after fork: becomes the user; false when the
+  // kernel refused.
+  bool BecomeInChild() const;
+
+ private:
+  std::string name_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  bool made_ = false;
+  std::string why_;
+};
+
+}  // namespace e2e
