@@ -42,6 +42,8 @@ using doorsysop::SocketPath;
 using Clock = std::chrono::steady_clock;
 constexpr uint8_t kDetachKey = 0x1D;  // Ctrl-]
 constexpr auto kEscWait = std::chrono::milliseconds(50);
+// How long the seat's "watching only" line stays over the door's status row.
+constexpr auto kNoteTime = std::chrono::seconds(4);
 
 int Usage() {
   std::cerr << "usage: door-sysop --list [DIR]\n"
@@ -179,6 +181,18 @@ int Attach(const std::string& dir, int node, bool watch) {
   doorsysop::SeatView view;
   Ending ending = Ending::kDoorGone;
   Clock::time_point lastKeyByte{};
+  // A seat that watches is told so on its status row when it sits down and
+  // again whenever it types (its keys go nowhere).
+  const std::string nodeName = "node " + std::to_string(node);
+  const std::string watching = watch ? "Watching " + nodeName + " only, as asked (--watch). Ctrl-] detaches."
+                                     : "Watching " + nodeName + " only: another seat has its keyboard. Ctrl-] detaches.";
+  const std::string typedInVain = "Watching only: what you type does not reach " + nodeName + ". Ctrl-] detaches.";
+  std::string note;
+  Clock::time_point noteUntil{};
+  auto tell = [&](const std::string& text) {
+    note = text;
+    noteUntil = Clock::now() + kNoteTime;
+  };
   bool running = true;
   while (running) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {0, POLLIN, 0}};
@@ -191,7 +205,7 @@ int Attach(const std::string& dir, int node, bool watch) {
         ending = Ending::kDoorEnded;
         running = false;
       }
-      view.TakeScreenChanged();
+      if (view.TakeRoleChanged() && !view.Keyboard()) tell(watching);
       term->Present(view.Screen(), false);
     }
     std::vector<uint8_t> keys;
@@ -218,7 +232,13 @@ int Attach(const std::string& dir, int node, bool watch) {
       std::vector<uint8_t> out;
       AppendKeys(out, keys);
       if (!SendAll(fd, out)) break;
+    } else if (view.RoleKnown() && !keys.empty()) {
+      tell(typedInVain);
     }
+    // The row below the screen keeps the last word; over the status row it
+    // goes after a while.
+    if (!note.empty() && !term->HasRowBelowScreen() && Clock::now() >= noteUntil) note.clear();
+    term->SetSeatRow(note);
     term->Present(view.Screen(), true);
   }
   ::close(fd);

@@ -17,18 +17,12 @@ bool SeatView::Feed(const uint8_t* bytes, std::size_t n) {
       keyboard_ = m.payload[0] == 1;
       role_known_ = role_changed_ = true;
     } else if (m.type == seat::kScreen) {
-      if (seat::ReadScreen(m.payload, screen_)) screen_changed_ = true;
+      seat::ReadScreen(m.payload, screen_);
     } else if (m.type == seat::kEnded) {
       ended_ = seat::ReadEnded(m.payload, &exit_code_);
     }
   }
   return good;
-}
-
-bool SeatView::TakeScreenChanged() {
-  const bool changed = screen_changed_;
-  screen_changed_ = false;
-  return changed;
 }
 
 bool SeatView::TakeRoleChanged() {

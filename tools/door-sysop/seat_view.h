@@ -25,8 +25,6 @@ class SeatView {
   bool Keyboard() const { return keyboard_; }
   bool Ended() const { return ended_; }
   int ExitCode() const { return exit_code_; }
-  // The screen changed since the last call.
-  bool TakeScreenChanged();
   // The role arrived since the last call.
   bool TakeRoleChanged();
 
@@ -34,7 +32,6 @@ class SeatView {
   platform::seat::Reader reader_{platform::seat::From::kDoor};
   platform::LocalScreen screen_;
   bool role_known_ = false, role_changed_ = false, keyboard_ = false;
-  bool screen_changed_ = false;
   bool ended_ = false;
   int exit_code_ = 0;
 };
