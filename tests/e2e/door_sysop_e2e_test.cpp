@@ -36,13 +36,9 @@ std::unique_ptr<e2e::DoorProcess> Seat(const std::vector<std::string>& args, int
 
 // What `door-sysop --list DIR` prints.
 std::string List(const std::string& dir, const std::string& scratch) {
-  e2e::DoorOptions o;
-  o.program = e2e::BinDir() + "/door-sysop";
-  o.args = {"--list", dir};
-  o.stdoutFile = scratch + "/list.out";
-  e2e::DoorProcess list(o);
-  EXPECT_EQ(list.Wait(10000), 0);
-  return e2e::ReadFile(o.stdoutFile);
+  const e2e::ProgramRun list = e2e::RunTool("door-sysop", {"--list", dir}, scratch);
+  EXPECT_EQ(list.code, 0) << list.err;
+  return list.out;
 }
 
 // The process that listens on a Unix-domain socket, or -1.

@@ -144,23 +144,8 @@ seat::Facts SomeFacts(const std::string& caller, const std::string& activity) {
   return f;
 }
 
-struct ListRun {
-  int code = -1;
-  std::string out, err;
-};
-
-ListRun ListSeats(const std::string& dir, const std::string& scratch) {
-  e2e::DoorOptions o;
-  o.program = e2e::BinDir() + "/door-sysop";
-  o.args = {"--list", dir};
-  o.stdoutFile = scratch + "/list.out";
-  o.stderrFile = scratch + "/list.err";
-  e2e::DoorProcess list(o);
-  ListRun r;
-  r.code = list.Wait(10000);
-  r.out = e2e::ReadFile(o.stdoutFile);
-  r.err = e2e::ReadFile(o.stderrFile);
-  return r;
+e2e::ProgramRun ListSeats(const std::string& dir, const std::string& scratch) {
+  return e2e::RunTool("door-sysop", {"--list", dir}, scratch);
 }
 
 class DoorSysopImpostorE2E : public ::testing::Test {
@@ -208,7 +193,7 @@ TEST_F(DoorSysopImpostorE2E, ASocketOfAnotherUserGetsNothing) {
   EXPECT_NE(said.find("answered by a process of uid " + std::to_string(other.Uid())), std::string::npos) << said;
 
   // Listed: refused and said so; nothing of the impostor's is printed.
-  const ListRun list = ListSeats(seats_, root_);
+  const e2e::ProgramRun list = ListSeats(seats_, root_);
   EXPECT_EQ(list.code, 0);
   EXPECT_NE(list.err.find("not by a door of yours or root's; nothing was sent"), std::string::npos) << list.err;
   EXPECT_EQ(list.out.find("Impostor"), std::string::npos) << list.out;
@@ -227,17 +212,13 @@ TEST_F(DoorSysopImpostorE2E, ASeatDirectoryOthersMayWriteIsRefused) {
   for (mode_t mode : {0777, 01777, 0770, 0702}) {
     SCOPED_TRACE(mode);
     ::chmod(seats_.c_str(), mode);
-    const ListRun list = ListSeats(seats_, root_);
+    const e2e::ProgramRun list = ListSeats(seats_, root_);
     EXPECT_EQ(list.code, 1);
     EXPECT_NE(list.err.find("the seat directory is writable by other users"), std::string::npos) << list.err;
     EXPECT_EQ(list.out, "");
-    e2e::DoorOptions o;
-    o.program = e2e::BinDir() + "/door-sysop";
-    o.args = {"1", seats_};
-    o.stderrFile = root_ + "/attach.err";
-    e2e::DoorProcess attach(o);
-    EXPECT_EQ(attach.Wait(5000), 1);
-    EXPECT_NE(e2e::ReadFile(o.stderrFile).find("writable by other users"), std::string::npos);
+    const e2e::ProgramRun attach = e2e::RunTool("door-sysop", {"1", seats_}, root_, 5000);
+    EXPECT_EQ(attach.code, 1);
+    EXPECT_NE(attach.err.find("writable by other users"), std::string::npos) << attach.err;
   }
   EXPECT_EQ(door.Received(), "");
 }
@@ -250,7 +231,7 @@ TEST_F(DoorSysopImpostorE2E, HostileFactsShowAsGlyphs) {
   const std::string activity = "Doing \xc2\x9b" "2J\r\n\x7f";
   PosingDoor door(Socket(), SomeFacts(caller, activity));
   ASSERT_TRUE(door.Listening());
-  const ListRun list = ListSeats(seats_, root_);
+  const e2e::ProgramRun list = ListSeats(seats_, root_);
   ASSERT_EQ(list.code, 0) << list.err;
   for (std::size_t i = 0; i < list.out.size(); ++i) {
     const auto b = static_cast<unsigned char>(list.out[i]);
