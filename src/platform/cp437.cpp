@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -72,3 +74,5 @@ std::string Cp437Glyphs(std::string_view cp437) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace qova::rt {
+
 namespace platform {
 // The glyph the PC shows for byte b (1..31 and 127 as their pictures; 0 as a space).
 char32_t Cp437ToUnicode(uint8_t b);
@@ -19,3 +21,5 @@ int EncodeUtf8(char32_t u, char* out);
 // (no control byte, no escape sequence, no 8-bit CSI in either form).
 std::string Cp437Glyphs(std::string_view cp437);
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -360,3 +362,5 @@ void SeatServer::Close(int exitCode) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

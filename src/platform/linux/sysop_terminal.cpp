@@ -16,6 +16,8 @@
 #include "platform/linux/screen_text.h"
 #include "platform/linux/wake_pipe.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -260,3 +262,5 @@ void SysopTerminal::SetSeatRow(const std::string& text) {
 bool SysopTerminal::HasRowBelowScreen() const { return impl_->open && Impl::RowBelow(); }
 
 }  // namespace platform
+
+}  // namespace qova::rt

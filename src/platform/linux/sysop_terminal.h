@@ -9,6 +9,8 @@
 
 #include "platform/local_screen.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 class SysopTerminal {
@@ -44,3 +46,5 @@ class SysopTerminal {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt
