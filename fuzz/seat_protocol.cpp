@@ -34,6 +34,8 @@
 #include "platform/local_screen.h"
 #include "platform/seat_protocol.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using fuzzsupport::Fail;

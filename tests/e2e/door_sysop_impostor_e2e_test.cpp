@@ -23,6 +23,8 @@
 #include "support/e2e_door.h"
 #include "support/throwaway_user.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace qova::rt;
+
 namespace {
 
 namespace seat = platform::seat;

@@ -2,6 +2,8 @@
 
 #include "platform/cp437.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 LogTail::LogTail(std::string path) : path_(std::move(path)) {

@@ -11,6 +11,8 @@
 #include "platform/local_screen.h"
 #include "platform/seat_protocol.h"
 
+using namespace qova::rt;
+
 namespace doorsysop {
 
 class SeatView {
