@@ -1,8 +1,8 @@
 // Writes the seed corpora of the fuzz targets: fuzz_make_seeds <corpus dir>
-// makes <dir>/caller_keys, <dir>/console_output and <dir>/bbs_files. The
-// BBS files come from bbstree (the same content each bbs_files input's
-// tree starts from); the rest are short samples of what callers send and
-// what the door writes.
+// makes <dir>/caller_keys, <dir>/console_output, <dir>/bbs_files and
+// <dir>/seat_protocol. The BBS files come from bbstree (the same content
+// each bbs_files input's tree starts from); the rest are short samples of
+// what callers send, what the door writes, and what a seat and a door say.
 #include <zlib.h>
 
 #include <cstdio>
@@ -97,6 +97,33 @@ const std::vector<Seed>& ConsoleSeeds() {
   return seeds;
 }
 
+// A seat protocol message: type, 16-bit length, payload.
+std::string SeatMessage(char type, const std::string& payload) {
+  return std::string(1, type) + static_cast<char>(payload.size() & 0xFF) + static_cast<char>(payload.size() >> 8) +
+         payload;
+}
+
+// First byte: bit 0 the end (0 the door reads a seat, 1 a seat reads the
+// door), bits 1..7 the size of the pieces less one.
+const std::vector<Seed>& SeatSeeds() {
+  const std::string hello = SeatMessage('A', "");
+  std::string screen(4000, '\x07');
+  for (std::size_t i = 0; i < screen.size(); i += 2) screen[i] = static_cast<char>('A' + i % 26);
+  screen += B("\x05\x03\x01");
+  static const std::vector<Seed> seeds = {
+      {"seat_attach_keys", "\x7e" + hello + SeatMessage('K', "Hi") + SeatMessage('K', B("\x00H\x00P")) +
+                               SeatMessage('K', std::string(64, 'x'))},
+      {"seat_watch", "\x00" + SeatMessage('W', "")},
+      {"seat_list", "\x02" + SeatMessage('L', "")},
+      {"seat_half_key", "\x06" + hello + SeatMessage('K', B("a\x00"))},
+      {"door_attached", "\xff" + SeatMessage('R', B("\x01")) + SeatMessage('F', "1\tAnn Caller\t60\tRumour") +
+                            SeatMessage('S', screen) + SeatMessage('E', B("\x00\x00\x00\x00"))},
+      {"door_facts_bytewise", "\x01" + SeatMessage('F', "2\tEvil\x1b[2J\x9b\xc2\x9b\t-5\tDoing\x07")},
+      {"door_watching", "\x0f" + SeatMessage('R', B("\x00")) + SeatMessage('S', screen)},
+  };
+  return seeds;
+}
+
 bool WriteSeed(const fs::path& dir, const std::string& name, const std::string& bytes) {
   fs::create_directories(dir);
   try {
@@ -120,6 +147,7 @@ int main(int argc, char** argv) {
   for (const Seed& s : CallerSeeds()) ok &= WriteSeed(out / "caller_keys", s.name, s.bytes);
   for (const Seed& s : CompressionSeeds()) ok &= WriteSeed(out / "caller_keys", s.name, s.bytes);
   for (const Seed& s : ConsoleSeeds()) ok &= WriteSeed(out / "console_output", s.name, s.bytes);
+  for (const Seed& s : SeatSeeds()) ok &= WriteSeed(out / "seat_protocol", s.name, s.bytes);
   // One seed per file for an ANSI caller, and the drop files also for an
   // AVATAR caller and a local call.
   using fuzzfiles::BbsFile;

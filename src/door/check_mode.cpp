@@ -8,6 +8,7 @@
 #include "door/drop_files.h"
 #include "door/exit_handler.h"
 #include "door/start_door.h"
+#include "platform/cp437.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
 #include "services/language.h"
@@ -116,9 +117,12 @@ int RunCheckMode(const PString& argument, const std::function<bool(std::vector<s
     if (r.stop.empty()) CheckFiles(r, appCheck);
   });
   if (code != 0 && r.stop.empty()) r.stop = "run-time error " + std::to_string(code) + " reading the BBS's files";
+  // The lines carry the BBS's and the caller's texts (names, a drop file's
+  // bad value): they reach the sysop's terminal as the door's own screen
+  // shows them, CP437 glyphs, so none can act on it.
   std::string out;
-  for (const std::string& line : r.lines) out += line + "\n";
-  out += r.stop.empty() ? "ready: the door would run for this caller\n" : "stop: " + r.stop + "\n";
+  for (const std::string& line : r.lines) out += platform::Cp437Glyphs(line) + "\n";
+  out += r.stop.empty() ? "ready: the door would run for this caller\n" : "stop: " + platform::Cp437Glyphs(r.stop) + "\n";
   platform::TheHost().WriteStream(platform::Stream::kOutput, out);
   return r.stop.empty() ? 0 : 1;
 }

@@ -65,6 +65,14 @@ int EncodeUtf8(char32_t u, char* out) {
   return 4;
 }
 
+std::string Cp437Glyphs(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  char buf[4];
+  for (char c : cp437) out.append(buf, static_cast<std::size_t>(EncodeUtf8(Cp437ToUnicode(static_cast<uint8_t>(c)), buf)));
+  return out;
+}
+
 }  // namespace platform
 
 }  // namespace qova::rt

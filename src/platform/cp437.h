@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace qova::rt {
 
@@ -14,6 +16,10 @@ char32_t Cp437ToUnicode(uint8_t b);
 int UnicodeToCp437(char32_t u);
 // Appends the UTF-8 form of code point u to out (at most 4 bytes); returns the count.
 int EncodeUtf8(char32_t u, char* out);
+// CP437 text as the PC shows it, in UTF-8: every byte its glyph, so a text
+// from a caller or a BBS file printed on a terminal can never act on it
+// (no control byte, no escape sequence, no 8-bit CSI in either form).
+std::string Cp437Glyphs(std::string_view cp437);
 }  // namespace platform
 
 }  // namespace qova::rt

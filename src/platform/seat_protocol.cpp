@@ -62,6 +62,24 @@ bool ReadScreen(const std::vector<uint8_t>& payload, LocalScreen& screen) {
   return true;
 }
 
+namespace {
+
+// A number the door sends (a node, minutes left): an optional minus and at
+// most six digits, so it always fits.
+bool SmallNumber(const std::string& text, int* value) {
+  std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == at || text.size() - at > 6) return false;
+  int v = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *value = at ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool ReadFacts(const std::vector<uint8_t>& payload, Facts* facts) {
   std::string text(payload.begin(), payload.end());
   std::vector<std::string> fields;
@@ -73,9 +91,8 @@ bool ReadFacts(const std::vector<uint8_t>& payload, Facts* facts) {
     start = tab + 1;
   }
   if (fields.size() != 4) return false;
-  facts->node = std::atoi(fields[0].c_str());
+  if (!SmallNumber(fields[0], &facts->node) || !SmallNumber(fields[2], &facts->minutesLeft)) return false;
   facts->caller = fields[1];
-  facts->minutesLeft = std::atoi(fields[2].c_str());
   facts->activity = fields[3];
   return true;
 }

@@ -26,6 +26,12 @@ PString ActivityLogPath() {
   return name;
 }
 
+namespace {
+
+bool IsControlByte(uint8_t b) { return b < 0x20 || b == 0x7F; }
+
+}  // namespace
+
 void WriteLogLine(const PString& text) {
   const PString name = ActivityLogPath();
   // No log configured: the line is dropped rather than written to a file
@@ -45,7 +51,10 @@ void WriteLogLine(const PString& text) {
     line += TimeString(true, false).view();
     line += "  ";
   }
-  line += text.view();
+  // The text often carries a caller's or a BBS's words: a control byte in
+  // it would act on the terminal of whoever reads the log (or end the line
+  // early), so each becomes a '?'.
+  for (char c : text.view()) line += IsControlByte(static_cast<uint8_t>(c)) ? '?' : c;
   line += "\r\n";
   // One write in append mode, so lines from several nodes never interleave.
   // Any failure is dropped: the log must never stop the door.

@@ -288,6 +288,42 @@ TEST_F(BoardDropFileE2E, CheckSaysWhatTheDoorWouldFind) {
   }
 }
 
+// The board's and the caller's texts in --check's report reach the
+// sysop's terminal as CP437 glyphs: 8-bit CSI (9Bh) as the cent sign, its
+// UTF-8 form (C2h 9Bh) as a box corner and the cent sign; never a byte a
+// terminal acts on.
+TEST_F(BoardDropFileE2E, CheckShowsTheBoardsTextsAsGlyphs) {
+  std::string named = Door32("2", "3");
+  named.replace(named.find("Test Board 1.0"), 14, "Evil \x9b" "2J Board");
+  named.replace(named.find("Ann Board"), 9, "Ann \xc2\x9b" "1m");
+  struct Case {
+    const char* what;
+    std::string dropFile;
+    int code;
+    std::vector<std::string> lines;  // expected among the output, as UTF-8
+  } cases[] = {
+      {"the board's and the caller's names", named, 0,
+       {"BBS: Evil \u00a22J Board\n", "caller: Ann \u252c\u00a21m, security 100"}},
+      {"a refused value", Door32("2", "3", "\x9b" "2J"), 1,
+       {"line 9 (time left): expected minutes from 0 to 65535, found \"\u00a22J\"\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbstest::WriteFile(BoardDir() + "DOOR32.SYS", c.dropFile);
+    Start({"--check"}, e2e::MakeSocketPair());
+    ASSERT_EQ(WaitExit(), c.code) << Said() << Stdout();
+    const std::string out = Stdout();
+    for (const std::string& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const auto b = static_cast<unsigned char>(out[i]);
+      EXPECT_TRUE((b >= 0x20 && b != 0x7F) || b == '\n') << "byte " << int(b) << " at " << i << "\n" << out;
+      if (b == 0xC2 && i + 1 < out.size())
+        EXPECT_GT(static_cast<unsigned char>(out[i + 1]), 0x9F) << "a C1 control in UTF-8 at " << i;
+      if (b == 0x9B) ADD_FAILURE() << "a raw 9Bh at " << i;
+    }
+  }
+}
+
 TEST_F(BoardDropFileE2E, HelpVersionAndAnUnknownOption) {
   struct Case {
     std::vector<std::string> args;

@@ -26,24 +26,21 @@ namespace fs = std::filesystem;
 
 std::string SeatDir(const e2e::DemoBbs& bbs) { return bbs.Tree() + "/seats"; }
 
-// door-sysop with args on a pseudo-terminal of 80 x 25, as the sysop runs it.
-std::unique_ptr<e2e::DoorProcess> Seat(const std::vector<std::string>& args) {
+// door-sysop with args on a pseudo-terminal of 80 x 25 (or rows), as the sysop runs it.
+std::unique_ptr<e2e::DoorProcess> Seat(const std::vector<std::string>& args, int rows = 25) {
   e2e::DoorOptions o;
   o.program = e2e::BinDir() + "/door-sysop";
   o.args = args;
   o.sysopTerminal = true;
+  o.sysopRows = rows;
   return std::make_unique<e2e::DoorProcess>(o);
 }
 
 // What `door-sysop --list DIR` prints.
 std::string List(const std::string& dir, const std::string& scratch) {
-  e2e::DoorOptions o;
-  o.program = e2e::BinDir() + "/door-sysop";
-  o.args = {"--list", dir};
-  o.stdoutFile = scratch + "/list.out";
-  e2e::DoorProcess list(o);
-  EXPECT_EQ(list.Wait(10000), 0);
-  return e2e::ReadFile(o.stdoutFile);
+  const e2e::ProgramRun list = e2e::RunTool("door-sysop", {"--list", dir}, scratch);
+  EXPECT_EQ(list.code, 0) << list.err;
+  return list.out;
 }
 
 // The process that listens on a Unix-domain socket, or -1.
@@ -144,6 +141,41 @@ TEST(DoorSysopE2E, AWatcherSeesTheCallToItsEnd) {
   EXPECT_TRUE(watcher->WaitSysopText("the door on node 1 ended, exit code 0"));
   EXPECT_EQ(watcher->Wait(10000), 0);
   EXPECT_NE(bbs.Rumours().find("Watched"), std::string::npos);
+}
+
+// A second seat that attaches only watches, and is told so on its status
+// row: when it sits down (the door's row 24 comes back after a moment) and
+// again when it types, its keys reaching nobody. On a taller terminal the
+// row below the door's screen says it, and hides nothing of the door's.
+TEST(DoorSysopE2E, ASecondSeatIsToldItOnlyWatches) {
+  e2e::DemoBbs bbs;
+  e2e::TelnetCaller caller(bbs.Port());
+  CallerAtThePrompt(caller);
+  ASSERT_TRUE(bbs.WaitOutput("watch or take over with"));
+  auto first = Seat({"1", SeatDir(bbs)});
+  ASSERT_TRUE(first->WaitSysopRow(24, "Demo Caller 1 of")) << first->SysopRow(24);
+
+  auto second = Seat({"1", SeatDir(bbs)});
+  ASSERT_TRUE(second->WaitSysopRow(24, "Watching node 1 only: another seat has its keyboard")) << second->SysopRow(24);
+  EXPECT_NE(second->SysopRow(25).find("Time: 60 mins"), std::string::npos) << second->SysopRow(25);
+  ASSERT_TRUE(second->WaitSysopRow(24, "Demo Caller 1 of", 10000)) << second->SysopRow(24);
+  second->SysopTypes("zq");
+  EXPECT_TRUE(second->WaitSysopRow(24, "what you type does not reach node 1")) << second->SysopRow(24);
+  first->SysopQuiet();
+  EXPECT_NE(first->SysopRow(24).find("Demo Caller 1 of"), std::string::npos) << first->SysopRow(24);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(first->SysopRow(row).find("Watching"), std::string::npos) << row;
+
+  auto tall = Seat({"--watch", "1", SeatDir(bbs)}, 26);
+  ASSERT_TRUE(tall->WaitSysopRow(26, "Watching node 1 only, as asked (--watch)")) << tall->SysopRow(26);
+  EXPECT_TRUE(tall->WaitSysopRow(24, "Demo Caller 1 of")) << tall->SysopRow(24);
+  tall->SysopTypes("k");
+  EXPECT_TRUE(tall->WaitSysopRow(26, "what you type does not reach node 1")) << tall->SysopRow(26);
+
+  // Nothing typed at the watchers reached the call.
+  caller.WaitQuiet();
+  EXPECT_EQ(caller.Data().find("zq"), std::string::npos);
+  first->SysopTypes("Mine");
+  EXPECT_TRUE(caller.WaitFor("Mine"));
 }
 
 // A door stopped by the BBS (SIGTERM) takes its socket with it, and a seat

@@ -308,6 +308,57 @@ TEST_F(SeatServerTest, OnlyTheFirstAttachedSeatHasTheKeyboard) {
   ::close(second);
 }
 
+// Connections that never say who they are (more than there are places for
+// seats) keep nobody out: the sysop sits at once and gets the keyboard, a
+// late hello within the time still counts, and the silent ones are let go
+// after the hello wait.
+TEST_F(SeatServerTest, SilentConnectionsNeitherKeepTheSysopOutNorStay) {
+  platform::SeatServer server;
+  ASSERT_TRUE(server.Listen(path_));
+  std::vector<int> silent;
+  for (int i = 0; i < 12; ++i) {
+    silent.push_back(ConnectTo(path_));
+    ASSERT_GE(silent.back(), 0);
+    server.Service();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int sysop = ConnectTo(path_);
+  ASSERT_GE(sysop, 0);
+  Send(sysop, Hello(seat::kAttach));
+  std::vector<seat::Message> got;
+  for (int i = 0; i < 20; ++i) server.Service();
+  got = Received(sysop);
+  ASSERT_FALSE(got.empty()) << "the sysop was refused";
+  EXPECT_EQ(got[0].type, seat::kRole);
+  EXPECT_EQ(got[0].payload, std::vector<uint8_t>{1});
+
+  // One of them says who it is after a second: in time, so it stays.
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    server.Service();
+    ::usleep(20000);
+  }
+  const int late = silent.back();
+  silent.pop_back();
+  Send(late, Hello(seat::kWatch));
+  // The rest are let go once the hello wait is over; the two seats stay.
+  const auto deadline = start + platform::SeatServer::kHelloWait + std::chrono::seconds(2);
+  while (server.SeatCount() > 2 && std::chrono::steady_clock::now() < deadline) {
+    server.Service();
+    ::usleep(20000);
+  }
+  EXPECT_EQ(server.SeatCount(), 2);
+  for (int fd : silent) {
+    EXPECT_TRUE(ClosedByDoor(fd));
+    ::close(fd);
+  }
+  got = Received(late);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].type, seat::kRole);
+  EXPECT_EQ(got[0].payload, std::vector<uint8_t>{0});
+  ::close(late);
+  ::close(sysop);
+}
+
 // A seat that stops reading never holds the door: each present returns at
 // once, at most one screen waits for it, and when it reads again it gets
 // the newest screen.

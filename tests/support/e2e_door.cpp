@@ -353,6 +353,23 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& scratch,
+                   int ms) {
+  DoorOptions o;
+  o.program = BinDir() + "/" + tool;
+  o.args = args;
+  o.stdoutFile = scratch + "/" + tool + ".out";
+  o.stderrFile = scratch + "/" + tool + ".err";
+  ProgramRun run;
+  {
+    DoorProcess process(o);
+    run.code = process.Wait(ms);
+  }
+  run.out = ReadFile(o.stdoutFile);
+  run.err = ReadFile(o.stderrFile);
+  return run;
+}
+
 // ---- AvatarToAnsi --------------------------------------------------------
 
 namespace {

@@ -138,6 +138,16 @@ int FreePort();
 // Runs a program to its end and returns its exit code (-1 on failure).
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// A program of BinDir() run to its end, its standard output and error kept
+// in files below scratch: the exit code (-1 when it did not end within ms)
+// and what it printed.
+struct ProgramRun {
+  int code = -1;
+  std::string out, err;
+};
+ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& scratch,
+                   int ms = 10000);
+
 // How a telnet caller's terminal answers questions about itself. The
 // default tells nothing and reports nothing.
 struct CallerTerminalProfile {

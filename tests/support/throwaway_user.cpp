@@ -5,37 +5,48 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <random>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "support/e2e_door.h"
 
 namespace e2e {
-
 namespace {
 
-constexpr const char* kUserAdd = "/usr/sbin/useradd";
-constexpr const char* kUserDel = "/usr/sbin/userdel";
+// useradd and userdel lock the user database: another test making its
+// user at the same moment makes them fail for a while (exit 10 and 1).
+int RunRetrying(const std::vector<std::string>& argv, int okCode = 0) {
+  int code = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    code = RunProgram(argv);
+    if (code == okCode || code == 127) return code;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return code;
+}
+
+std::atomic<int> g_count{0};
 
 }  // namespace
 
 ThrowawayUser::ThrowawayUser() {
   if (::geteuid() != 0) {
-    why_ = "the test runs as uid " + std::to_string(::geteuid()) + ", not root: it cannot make another user";
+    why_ = "not root: no other user can be made for this test";
     return;
   }
-  std::random_device rd;
-  name_ = "qovat" + std::to_string(rd() % 100000000u);
-  // Tests running at the same time make users too; useradd then finds
-  // /etc/passwd locked and is tried again.
-  int code = -1;
-  for (int attempt = 0; attempt < 50 && code != 0; ++attempt) {
-    code = RunProgram({kUserAdd, "-M", "-N", "-s", "/usr/sbin/nologin", name_});
-    if (code == 9) break;  // the name is taken
-    if (code != 0) ::usleep(100000);
+  name_ = "qtest" + std::to_string(::getpid()) + "x" + std::to_string(g_count++);
+  const int code = RunRetrying({"/usr/sbin/useradd", "--system", "--no-create-home", "--user-group", "--shell",
+                                "/usr/sbin/nologin", name_});
+  if (code != 0) {
+    why_ = "useradd " + name_ + " failed with " + std::to_string(code);
+    return;
   }
-  const passwd* pw = code == 0 ? ::getpwnam(name_.c_str()) : nullptr;
-  if (pw == nullptr) {
-    why_ = "useradd " + name_ + " failed (exit code " + std::to_string(code) + ")";
+  const passwd* pw = ::getpwnam(name_.c_str());
+  if (!pw) {
+    why_ = "useradd made " + name_ + " but it cannot be found";
+    RunRetrying({"/usr/sbin/userdel", name_});
     return;
   }
   uid_ = pw->pw_uid;
@@ -44,20 +55,17 @@ ThrowawayUser::ThrowawayUser() {
 }
 
 ThrowawayUser::~ThrowawayUser() {
-  if (!made_) return;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (RunProgram({kUserDel, name_}) == 0) return;
-    ::usleep(100000);
-  }
+  if (made_) RunRetrying({"/usr/sbin/userdel", name_});
+}
+
+bool ThrowawayUser::BecomeInChild() const {
+  return made_ && ::setgroups(0, nullptr) == 0 && ::setgid(gid_) == 0 && ::setuid(uid_) == 0;
 }
 
 bool ThrowawayUser::Does(const std::function<bool()>& act) const {
   if (!made_) return false;
   const pid_t pid = ::fork();
-  if (pid == 0) {
-    const bool as = ::setgroups(0, nullptr) == 0 && ::setgid(gid_) == 0 && ::setuid(uid_) == 0;
-    _exit(as && act() ? 0 : 1);
-  }
+  if (pid == 0) _exit(BecomeInChild() && act() ? 0 : 1);
   int status = 0;
   return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -1,6 +1,8 @@
 // A local user of its own for a test that needs another user than the one
-// it runs as (a tree planted by someone else): made with useradd when the
-// test runs as root, removed again with userdel on destruction.
+// running it (a socket or a file planted by someone else): made with
+// useradd when the test runs as root, removed with userdel when it goes.
+// Names carry the process id and a count, so tests running at the same time
+// never share one.
 #pragma once
 
 #include <sys/types.h>
@@ -16,11 +18,16 @@ class ThrowawayUser {
   ~ThrowawayUser();
   ThrowawayUser(const ThrowawayUser&) = delete;
   ThrowawayUser& operator=(const ThrowawayUser&) = delete;
-  // Whether the user exists; else why not (not root, useradd failed).
+
+  // False (with Why()) when not root or the user could not be made.
   bool Made() const { return made_; }
   const std::string& Why() const { return why_; }
   const std::string& Name() const { return name_; }
   uid_t Uid() const { return uid_; }
+  gid_t Gid() const { return gid_; }
+  // In a child process just after fork: becomes the user; false when the
+  // kernel refused.
+  bool BecomeInChild() const;
   // Runs act in a child process as this user (its group, no others); true
   // when act returned true there.
   bool Does(const std::function<bool()>& act) const;

@@ -98,6 +98,26 @@ TEST_F(ActivityLogTest, AMissingLogIsCreatedAndLaterLinesAreAppended) {
   EXPECT_EQ(log.substr(log.size() - 257), longText + "\r\n");
 }
 
+// A caller's name in a log line cannot act on the terminal of whoever reads
+// the log, nor end the line early: each control byte becomes a '?'. Bytes
+// from 80h up are CP437 letters and signs (9Bh is the cent sign) and stay.
+TEST_F(ActivityLogTest, ControlBytesInTheTextBecomeQuestionMarks) {
+  struct Case { std::string text, logged; };
+  const Case cases[] = {
+      {"Evil\x1b[2J\x1b]0;owned\x07 called", "Evil?[2J?]0;owned? called"},
+      {"two\r\nlines", "two??lines"},
+      {std::string("nul\0del\x7f", 8), "nul?del?"},
+      {"tab\there\x1f", "tab?here?"},
+      {"cent \x9b" "1m and \xc2\x9b" "2J stay", "cent \x9b" "1m and \xc2\x9b" "2J stay"},
+  };
+  LogTo("C:\\RA\\RA.LOG");
+  for (const Case& c : cases) {
+    WriteLogLine(PString(c.text));
+    EXPECT_EQ(Log("ra/RA.LOG"), "> 05-Mar 21:04:30 RA01 " + c.logged + "\r\n") << c.text;
+    fs::remove(root_ / "ra" / "RA.LOG");
+  }
+}
+
 TEST_F(ActivityLogTest, FailuresAreSilentAndAnEmptyNameWritesNothing) {
   const char* names[] = {"", "C:\\NOSUCH\\DIR\\RA.LOG", "Q:\\RA.LOG"};
   for (const char* name : names) {

@@ -181,6 +181,17 @@ TEST(KitApi, LogLinesTextFilesAndPrompts) {
   EXPECT_FALSE(prompt.empty());
 }
 
+// A door's log line with a caller's text in it: the control bytes never
+// reach the BBS's log.
+TEST(KitApi, LogLinesCarryNoControlBytes) {
+  qova::test::TestBbs bbs;
+  EXPECT_EQ(bbs.Run([&] {
+    qova::StartDoor();
+    qova::WriteLog("Wall line from \x1b[2JEvil\r\nforged line\x07");
+  }), 0);
+  EXPECT_TRUE(Has(bbs.ActivityLog(), "Wall line from ?[2JEvil??forged line?\r\n")) << bbs.ActivityLog();
+}
+
 TEST(KitApi, ADoorThatNeverEndsFailsTheRunInsteadOfHangingIt) {
   qova::test::TestBbs bbs;
   bbs.SetTimeLimitMs(5000);

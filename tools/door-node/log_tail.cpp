@@ -8,6 +8,10 @@
 #include <iostream>
 #include <string_view>
 
+#include "platform/cp437.h"
+
+using namespace qova::rt;
+
 namespace doornode {
 
 namespace {
@@ -47,7 +51,7 @@ int LogTail::OpenRegular() {
   return fd;
 }
 
-void LogTail::ShowNewLines() {
+void LogTail::ShowNewLines(std::ostream& out) {
   const int fd = OpenRegular();
   if (fd < 0) return;
   const int64_t size = SizeOf(fd);
@@ -60,15 +64,19 @@ void LogTail::ShowNewLines() {
   }
   ::close(fd);
   seen_ += static_cast<int64_t>(added.size());
+  // Each line is shown as its glyphs (no byte of it can act on the
+  // terminal) and cut after kMaxShown characters.
   std::string_view lines(added);
   while (!lines.empty()) {
     const std::size_t nl = lines.find('\n');
     std::string_view line = lines.substr(0, nl);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::cout << "  log: " << line << "\n";
+    const bool cut = line.size() > kMaxShown;
+    if (cut) line = line.substr(0, kMaxShown);
+    out << "  log: " << platform::Cp437Glyphs(std::string(line)) << (cut ? " ..." : "") << "\n";
     lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
   }
-  std::cout.flush();
+  out.flush();
 }
 
 }  // namespace doornode

@@ -4,7 +4,9 @@
 // door-node says once that it shows nothing from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <string>
 
 namespace doornode {
@@ -13,8 +15,13 @@ class LogTail {
  public:
   // Starts at the log's present end: only what is added later is shown.
   explicit LogTail(std::string path);
-  // Prints the lines added since the last look ("  log: ..." each).
-  void ShowNewLines();
+  // Prints the lines added since the last look ("  log: ..." each). The
+  // log's texts are CP437 and carry callers' words: each line is shown as
+  // its glyphs (no byte of it can act on the terminal) and cut after
+  // kMaxShown characters.
+  void ShowNewLines(std::ostream& out = std::cout);
+
+  static constexpr std::size_t kMaxShown = 300;
 
  private:
   // The log opened for reading without waiting, when it is a regular file;

@@ -13,7 +13,6 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "door-sysop/seat_socket.h"
+#include "door-sysop/seat_view.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/sysop_terminal.h"
 #include "platform/local_screen.h"
@@ -37,9 +38,14 @@ namespace seat = platform::seat;
 
 namespace {
 
+using doorsysop::SeatDir;
+using doorsysop::SocketPath;
+
 using Clock = std::chrono::steady_clock;
 constexpr uint8_t kDetachKey = 0x1D;  // Ctrl-]
 constexpr auto kEscWait = std::chrono::milliseconds(50);
+// How long the seat's "watching only" line stays over the door's status row.
+constexpr auto kNoteTime = std::chrono::seconds(4);
 
 int Usage() {
   std::cerr << "usage: door-sysop --list [DIR]\n"
@@ -47,29 +53,6 @@ int Usage() {
                "DIR holds the doors' SEATn.SOCK (default: $DOOR_SEAT_DIR, else the current directory).\n"
                "Attached: Ctrl-] detaches and leaves the door running.\n";
   return 2;
-}
-
-std::string SeatDir(const std::string& given) {
-  if (!given.empty()) return given;
-  const char* env = std::getenv("DOOR_SEAT_DIR");
-  return env && *env ? env : ".";
-}
-
-std::string SocketPath(const std::string& dir, int node) { return dir + "/SEAT" + std::to_string(node) + ".SOCK"; }
-
-// A connection to a door's seat socket; -1 when no door answers there.
-int Connect(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return -1;
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
@@ -128,18 +111,34 @@ std::vector<int> SeatNodes(const std::string& dir) {
   return nodes;
 }
 
+// The directory is refused, said on standard error, when another user
+// could have put a socket there.
+bool TrustedDir(const std::string& dir) {
+  const std::string why = doorsysop::UntrustedDirReason(dir);
+  if (why.empty()) return true;
+  std::fprintf(stderr, "door-sysop: %s\n", why.c_str());
+  return false;
+}
+
+// A connection to the door at path, -1 when none; a refused one said on standard error.
+int Connect(const std::string& path) {
+  doorsysop::SeatConnection c = doorsysop::ConnectToDoor(path);
+  if (!c.refusal.empty()) std::fprintf(stderr, "door-sysop: %s\n", c.refusal.c_str());
+  return c.fd;
+}
+
 int List(const std::string& dir) {
+  if (!TrustedDir(dir)) return 1;
   int live = 0;
   for (int node : SeatNodes(dir)) {
     int fd = Connect(SocketPath(dir, node));
-    if (fd < 0) continue;  // a socket nobody answers on: that door is gone
+    if (fd < 0) continue;  // a socket nobody answers on (that door is gone), or not a door of ours
     seat::Reader reader(seat::From::kDoor);
     seat::Message m;
     seat::Facts facts;
     if (SendHello(fd, seat::kAsk) && Await(fd, reader, seat::kFacts, &m, 2000) && seat::ReadFacts(m.payload, &facts)) {
-      if (live++ == 0) std::printf("%-5s %-30s %5s  %s\n", "Node", "Caller", "Left", "Doing");
-      std::printf("%-5d %-30s %5d  %s\n", facts.node, facts.caller.c_str(), facts.minutesLeft,
-                  facts.activity.c_str());
+      if (live++ == 0) std::fputs(doorsysop::ListHeading().c_str(), stdout);
+      std::fputs(doorsysop::ListLine(facts).c_str(), stdout);
     }
     ::close(fd);
   }
@@ -162,12 +161,15 @@ void AppendKeys(std::vector<uint8_t>& out, const std::vector<uint8_t>& keys) {
 enum class Ending { kDetached, kDoorEnded, kDoorGone };
 
 int Attach(const std::string& dir, int node, bool watch) {
+  if (!TrustedDir(dir)) return 1;
   const std::string path = SocketPath(dir, node);
-  int fd = Connect(path);
-  if (fd < 0) {
-    std::fprintf(stderr, "door-sysop: no door answers at %s\n", path.c_str());
+  doorsysop::SeatConnection door = doorsysop::ConnectToDoor(path);
+  if (door.fd < 0) {
+    if (door.refusal.empty()) door.refusal = "no door answers at " + path;
+    std::fprintf(stderr, "door-sysop: %s\n", door.refusal.c_str());
     return 1;
   }
+  const int fd = door.fd;
   if (!SendHello(fd, watch ? seat::kWatch : seat::kAttach)) {
     std::fprintf(stderr, "door-sysop: the door at %s hung up\n", path.c_str());
     return 1;
@@ -177,13 +179,22 @@ int Attach(const std::string& dir, int node, bool watch) {
     std::fprintf(stderr, "door-sysop: this terminal cannot show the door (is TERM set?)\n");
     return 1;
   }
-  platform::LocalScreen screen;
   platform::KeyDecoder decoder;
-  seat::Reader reader(seat::From::kDoor);
-  bool keyboard = false;
-  int exitCode = 0;
+  doorsysop::SeatView view;
   Ending ending = Ending::kDoorGone;
   Clock::time_point lastKeyByte{};
+  // A seat that watches is told so on its status row when it sits down and
+  // again whenever it types (its keys go nowhere).
+  const std::string nodeName = "node " + std::to_string(node);
+  const std::string watching = watch ? "Watching " + nodeName + " only, as asked (--watch). Ctrl-] detaches."
+                                     : "Watching " + nodeName + " only: another seat has its keyboard. Ctrl-] detaches.";
+  const std::string typedInVain = "Watching only: what you type does not reach " + nodeName + ". Ctrl-] detaches.";
+  std::string note;
+  Clock::time_point noteUntil{};
+  auto tell = [&](const std::string& text) {
+    note = text;
+    noteUntil = Clock::now() + kNoteTime;
+  };
   bool running = true;
   while (running) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {0, POLLIN, 0}};
@@ -191,17 +202,13 @@ int Attach(const std::string& dir, int node, bool watch) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       uint8_t buf[16384];
       ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      std::vector<seat::Message> messages;
-      if (n <= 0 || !reader.Feed(buf, static_cast<std::size_t>(n), messages)) break;
-      for (const auto& m : messages) {
-        if (m.type == seat::kRole && m.payload.size() == 1) keyboard = m.payload[0] == 1;
-        if (m.type == seat::kScreen) seat::ReadScreen(m.payload, screen);
-        if (m.type == seat::kEnded && seat::ReadEnded(m.payload, &exitCode)) {
-          ending = Ending::kDoorEnded;
-          running = false;
-        }
+      if (n <= 0 || !view.Feed(buf, static_cast<std::size_t>(n))) break;
+      if (view.Ended()) {
+        ending = Ending::kDoorEnded;
+        running = false;
       }
-      term->Present(screen, false);
+      if (view.TakeRoleChanged() && !view.Keyboard()) tell(watching);
+      term->Present(view.Screen(), false);
     }
     std::vector<uint8_t> keys;
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -223,22 +230,28 @@ int Attach(const std::string& dir, int node, bool watch) {
       }
     }
     if (decoder.Pending() && Clock::now() - lastKeyByte >= kEscWait) decoder.Flush(keys);
-    if (keyboard && !keys.empty()) {
+    if (view.Keyboard() && !keys.empty()) {
       std::vector<uint8_t> out;
       AppendKeys(out, keys);
       if (!SendAll(fd, out)) break;
+    } else if (view.RoleKnown() && !keys.empty()) {
+      tell(typedInVain);
     }
-    term->Present(screen, true);
+    // The row below the screen keeps the last word; over the status row it
+    // goes after a while.
+    if (!note.empty() && !term->HasRowBelowScreen() && Clock::now() >= noteUntil) note.clear();
+    term->SetSeatRow(note);
+    term->Present(view.Screen(), true);
   }
   ::close(fd);
-  term->Close(screen);
+  term->Close(view.Screen());
   term.reset();
   switch (ending) {
     case Ending::kDetached:
       std::printf("door-sysop: detached from node %d; the door goes on\n", node);
       return 0;
     case Ending::kDoorEnded:
-      std::printf("door-sysop: the door on node %d ended, exit code %d\n", node, exitCode);
+      std::printf("door-sysop: the door on node %d ended, exit code %d\n", node, view.ExitCode());
       return 0;
     case Ending::kDoorGone:
       break;

@@ -7,18 +7,7 @@ namespace qova::rt {
 namespace platform {
 namespace {
 
-void AppendGlyph(std::string& out, uint8_t b) {
-  char buf[4];
-  int n = EncodeUtf8(Cp437ToUnicode(b), buf);
-  out.append(buf, static_cast<std::size_t>(n));
-}
-
-std::string Utf8Line(const std::string& cp437) {
-  std::string out;
-  for (char c : cp437) AppendGlyph(out, static_cast<uint8_t>(c));
-  out += '\n';
-  return out;
-}
+std::string Utf8Line(const std::string& cp437) { return Cp437Glyphs(cp437) + '\n'; }
 
 // PC colour number to ANSI colour number (the table is its own inverse).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -92,7 +81,8 @@ std::string ScreenAsSgrText(const LocalScreen& screen) {
         out += Sgr(c.attr);
         attr = c.attr;
       }
-      AppendGlyph(out, c.ch);
+      const char ch = static_cast<char>(c.ch);
+      out += Cp437Glyphs(std::string_view(&ch, 1));
     }
     out += "\x1b[0m\n";
   }

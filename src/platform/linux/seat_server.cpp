@@ -16,7 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPresentInterval = std::chrono::milliseconds(20);
-constexpr int kMaxSeats = 8;
+constexpr int kMaxSeats = 8;           // that said who they are
+constexpr int kMaxSilentSeats = 8;     // connected, not yet said who they are
 constexpr std::size_t kReadChunk = 4096;
 constexpr int kGoodbyeWaitMs = 300;
 
@@ -163,15 +164,42 @@ void SeatServer::Accept() {
       ::close(fd);
       continue;
     }
-    if (static_cast<int>(seats_.size()) >= kMaxSeats) {
+    if (Count(true) >= kMaxSeats) {
       Say("refused a seat: " + std::to_string(kMaxSeats) + " are connected");
       ::close(fd);
       continue;
     }
+    DropSilentSeats(true);
     auto s = std::make_unique<Seat>();
     s->fd = fd;
+    s->connected = Clock::now();
+    // A seat sends its hello as it connects: read (and answer) it now,
+    // before more connections behind it could take its place.
+    Read(*s);
+    Flush(*s);
     seats_.push_back(std::move(s));
   }
+}
+
+int SeatServer::Count(bool introduced) const {
+  int n = 0;
+  for (const auto& s : seats_)
+    if (!s->drop && s->Introduced() == introduced) ++n;
+  return n;
+}
+
+void SeatServer::DropSilentSeats(bool makeRoom) {
+  const auto now = Clock::now();
+  Seat* oldest = nullptr;
+  for (auto& s : seats_) {
+    if (s->drop || s->Introduced()) continue;
+    if (now - s->connected >= kHelloWait) {
+      Drop(*s, "it said nothing for " + std::to_string(kHelloWait.count() / 1000) + " s");
+    } else if (!oldest || s->connected < oldest->connected) {
+      oldest = s.get();
+    }
+  }
+  if (makeRoom && oldest && Count(false) >= kMaxSilentSeats) Drop(*oldest, "it said nothing, and a newer seat needed its place");
 }
 
 void SeatServer::Drop(Seat& s, const std::string& why) {
@@ -267,6 +295,7 @@ void SeatServer::Service() {
     Read(*s);
     Flush(*s);
   }
+  DropSilentSeats(false);
   RemoveDropped();
 }
 
@@ -278,11 +307,14 @@ void SeatServer::ServiceAfterWait(const std::vector<pollfd>& fds) {
     return false;
   };
   if (ready(listen_fd_)) Accept();
+  bool silent = false;
   for (auto& s : seats_) {
+    silent = silent || !s->Introduced();
     if (!ready(s->fd)) continue;
     Read(*s);
     Flush(*s);
   }
+  if (silent) DropSilentSeats(false);
   RemoveDropped();
 }
 
@@ -292,6 +324,7 @@ void SeatServer::Present(const LocalScreen& screen, bool force) {
   if (!force && now - last_present_ < kPresentInterval) return;
   last_present_ = now;
   for (auto& s : seats_) {
+    Flush(*s);
     // A seat still taking the last screen gets the newest one after it.
     if (s->watching && s->out.empty() && s->shownVersion != screen.Version()) {
       seat::AppendScreen(s->out, screen);

@@ -61,6 +61,11 @@ class SeatServer {
   void Close(int exitCode);
   int SeatCount() const { return static_cast<int>(seats_.size()); }
 
+  // A seat says who it is within this time of connecting, or it is dropped.
+  // Until it has, it holds none of the places of the seats that did: a
+  // few connections that say nothing never keep the sysop out.
+  static constexpr std::chrono::milliseconds kHelloWait{2000};
+
  private:
   struct Seat {
     int fd = -1;
@@ -72,9 +77,15 @@ class SeatServer {
     std::size_t outSent = 0;
     seat::Reader reader{seat::From::kSeat};
     bool drop = false;
+    std::chrono::steady_clock::time_point connected;
+    bool Introduced() const { return watching || asking; }
   };
 
   void Accept();
+  // Drops the seats that have not said who they are in time; with
+  // makeRoom, also the oldest such seat when all their places are taken.
+  void DropSilentSeats(bool makeRoom);
+  int Count(bool introduced) const;
   bool PeerAllowed(int fd) const;
   void Read(Seat& s);
   void Handle(Seat& s, const seat::Message& m);

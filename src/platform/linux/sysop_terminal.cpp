@@ -50,6 +50,26 @@ struct SysopTerminal::Impl {
   int cursor_visible = -1;
   Clock::time_point last_draw{};
   Cell shadow[kScreenRows][kScreenCols];
+  std::string seat_row;  // UTF-8; "" none
+
+  static bool RowBelow() { return LINES > kScreenRows && COLS >= kScreenCols; }
+
+  // The seat's line in reverse video over the whole width it has.
+  void DrawSeatRow() {
+    const int row = RowBelow() ? kScreenRows : kScreenRows - 2;
+    if (seat_row.empty()) {
+      if (RowBelow()) {
+        move(row, 0);
+        clrtoeol();
+      }
+      return;
+    }
+    attr_set(A_REVERSE, 0, nullptr);
+    move(row, 0);
+    for (int c = 0; c < (COLS < kScreenCols ? COLS : kScreenCols); ++c) addch(' ');
+    mvaddnstr(row, 0, seat_row.c_str(), -1);
+    attr_set(A_NORMAL, 0, nullptr);
+  }
 
   void SetUpColours() {
     if (!has_colors() || start_color() == ERR) return;
@@ -133,6 +153,7 @@ struct SysopTerminal::Impl {
       }
     }
     if (TooSmall() && full) DrawTooSmallNotice();
+    if (!TooSmall() && (full || !seat_row.empty())) DrawSeatRow();
     int visible = (screen.CursorShape() & kCursorHidden) ? 0 : 1;
     if (visible != cursor_visible) {
       curs_set(visible);
@@ -231,6 +252,14 @@ void SysopTerminal::Close(const LocalScreen& screen) {
 void SysopTerminal::Beep() {
   if (impl_->open) beep();
 }
+
+void SysopTerminal::SetSeatRow(const std::string& text) {
+  if (text == impl_->seat_row) return;
+  impl_->seat_row = text;
+  impl_->full = true;  // the row under it comes back, or the new text goes on
+}
+
+bool SysopTerminal::HasRowBelowScreen() const { return impl_->open && Impl::RowBelow(); }
 
 }  // namespace platform
 

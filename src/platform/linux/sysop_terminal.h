@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/local_screen.h"
 
@@ -30,6 +31,12 @@ class SysopTerminal {
   // Ends ncurses and prints the last screen as coloured text lines.
   void Close(const LocalScreen& screen);
   void Beep();
+  // A line of the seat's own about itself (door-sysop's "watching only"),
+  // "" for none: on the row below the door's 25 when the terminal has one,
+  // else over the door's row 24 (its status line's first row; row 25 with
+  // the time left stays in sight) while it is set.
+  void SetSeatRow(const std::string& text);
+  bool HasRowBelowScreen() const;
 
   struct Impl;
 
