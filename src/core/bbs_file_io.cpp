@@ -31,6 +31,14 @@ int File::CreateTemp(const PString& beside, std::string* path) {
   return err;
 }
 
+int File::OpenLock(const PString& path) {
+  Abandon();
+  int h = -1;
+  int err = platform::TheHost().OpenLockFile(path.str(), &h);
+  if (err == platform::dos_error::kOk) handle_ = h;
+  return err;
+}
+
 void File::Abandon() {
   if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
   handle_ = -1;

@@ -31,6 +31,9 @@ class File {
   // Creates a new file beside `beside` under a name nobody can guess (see
   // Host::CreateTempFile); *path names it. Returns the host's error.
   int CreateTemp(const PString& beside, std::string* path);
+  // Opens the lock file path, creating it when missing (see
+  // Host::OpenLockFile); returns the host's error.
+  int OpenLock(const PString& path);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
   // Closes the file; a close error is fatal.

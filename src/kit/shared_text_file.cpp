@@ -11,6 +11,7 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "qova/door.h"
+#include "services/lock_wait.h"
 #include "sysop/watchdogs.h"
 
 namespace {
@@ -78,14 +79,14 @@ class LineCutter {
 // out of a failed change) releases the lock.
 class ChangeLock {
  public:
-  ChangeLock(const std::string& path, std::source_location where) {
-    OpenOrCreate(file_, path, platform::Access::kReadWrite, where);
-    platform::Host& host = platform::TheHost();
-    const int error = host.LockFileExclusive(file_.Handle());
+  ChangeLock(const std::string& directory, const std::string& name, std::source_location where) {
+    CheckIo(file_.OpenLock(PString(directory + name)), where);
+    const int error = WaitForExclusiveLock(file_.Handle(), PString(name));
     // Another node's change can hold the lock for a long time (a door
-    // stopped in the middle of it): the BBS's stop request ends the wait,
-    // and the door then ends as that request asks, the file left as it was.
-    if (error != platform::dos_error::kOk && host.StopRequested()) RunWatchdogs();
+    // stopped in the middle of it): the wait gives way to the BBS's stop
+    // request, a lost carrier and the time running out, and gives up after
+    // its bound; the door then ends, the file left as it was.
+    if (error != platform::dos_error::kOk && platform::TheHost().StopRequested()) RunWatchdogs();
     CheckIo(error, where);
   }
 
@@ -177,7 +178,7 @@ void SharedTextFile::Change(
   // file again (out is destroyed after lock).
   NewFile out(Path(), where);
   {
-    const ChangeLock lock(DoorDirectory() + lockName_, where);
+    const ChangeLock lock(DoorDirectory(), lockName_, where);
     // Read afresh under the lock: another node may have changed it since.
     const std::vector<std::string> current = ReadLines(maxLines, where);
     change(current, out);

@@ -180,9 +180,9 @@ TEST_F(RumourStore, AFailedSaveLeavesTheFileAsItWas) {
 class LockWatchingHost : public platform::FakeHost {
  public:
   LockWatchingHost(const std::filesystem::path& root, bool refuse) : FakeHost(root.string()), root_(root), refuse_(refuse) {}
-  int LockFileExclusive(int handle) override {
+  int TryLockFileExclusive(int handle) override {
     for (const auto& e : std::filesystem::directory_iterator(root_)) namesAtLock.push_back(e.path().filename());
-    return refuse_ ? platform::dos_error::kAccessDenied : FakeHost::LockFileExclusive(handle);
+    return refuse_ ? platform::dos_error::kAccessDenied : FakeHost::TryLockFileExclusive(handle);
   }
   std::vector<std::string> namesAtLock;
 
@@ -271,6 +271,21 @@ TEST_F(RumourStore, SaveFlushesTheDirectoryAfterGivingBackTheLock) {
   EXPECT_EQ(host.datAtFlush, Lines(1, 3) + CentredRumour("new") + "\r\n");
 }
 
+// A test host whose tries for the lock wait in real time while another
+// process holds it: the other doors are real processes, whose saves take
+// real time, which the virtual clock of the door's own wait does not.
+class RealTimeLockHost : public platform::FakeHost {
+ public:
+  using FakeHost::FakeHost;
+  int TryLockFileExclusive(int handle) override {
+    for (int tries = 0;; ++tries) {
+      const int error = FakeHost::TryLockFileExclusive(handle);
+      if (error != platform::dos_error::kLockViolation || tries == 20000) return error;
+      usleep(1000);
+    }
+  }
+};
+
 // Several doors saving at once, each a process of its own with its own host
 // on the same directory: no rumour is lost, each door's rumours stay in the
 // order it saved them, and the file never passes 100 lines.
@@ -291,7 +306,7 @@ class ConcurrentSave : public RumourStore {
       if (pid == 0) {
         int status = 0;
         {
-          platform::FakeHost host(root_.string());
+          RealTimeLockHost host(root_.string());
           platform::InstallHost(&host);
           ResetDoor();
           door.doorDir = PString(root_.string() + "/");

@@ -289,7 +289,8 @@ class LinuxHost : public Host {
   int SeekFileEnd(int handle) override { return files_.SeekEnd(handle); }
   int FileSize(int handle, int64_t* size) override { return files_.Size(handle, size); }
   int SyncFile(int handle) override { return files_.Sync(handle); }
-  int LockFileExclusive(int handle) override { return files_.LockExclusive(handle); }
+  int OpenLockFile(const std::string& path, int* handle) override { return files_.OpenLock(path, handle); }
+  int TryLockFileExclusive(int handle) override { return files_.TryLockExclusive(handle); }
   int CloseFile(int handle) override { return files_.Close(handle); }
   int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override {
     return files_.Append(path, bytes, n);
