@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <regex>
@@ -161,6 +164,27 @@ TEST_F(ExitHandlerTest, UnreadableExitInfoAtStartWritesNothingBack) {
   // The stop inside the handler ends the program there: nothing after it runs.
   EXPECT_EQ(host_.SpeakerOffs(), 0);
   EXPECT_FALSE(std::filesystem::exists(UserDoes()));  // the door stopped before announcing itself
+}
+
+// Another process holds a read lock on EXITINFO.BBS (mode 0644: any local
+// user may) when the door writes it back: the record is not written, and
+// besides the message on the door's screen, which nobody sees by then, the
+// BBS's standard error and the activity log say so.
+TEST_F(ExitHandlerTest, AWriteBackThatCannotGetItsLockSaysSo) {
+  const int other = ::open(tree_.exitInfoFile.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  const int code = Run([] { door.exitInfo.Set(exitinfo::timeLimit, 42); });
+  ::close(other);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), before_);  // not written
+  const std::string said = tree_.exitInfoFile + " was not written back (another process holds a lock on it)";
+  EXPECT_NE(host_.StreamText(platform::Stream::kError).find("rumour: " + said + "\n"), std::string::npos)
+      << host_.StreamText(platform::Stream::kError);
+  EXPECT_NE(Log().find(said + "\r\n"), std::string::npos) << Log();
 }
 
 // A stop asked for inside the handler (EXITINFO.BBS gone by the end) ends
