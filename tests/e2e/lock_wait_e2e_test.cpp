@@ -3,46 +3,24 @@
 // wait reaches the caller, a caller who hangs up meanwhile ends the call at
 // once, and a lock given up lets the save go through.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "support/read_lock.h"
 #include "support/sysop_seat_call.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A read lock on the whole file through a descriptor of its own.
-class ReadLock {
- public:
-  explicit ReadLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    struct flock lock = {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~ReadLock() { Release(); }
-  bool Held() const { return held_; }
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
+using testlocks::ReadLockHolder;
 
 // The caller types a rumour and saves it while the lock is held: the door
 // has shown "Saving Rumour" and waits.
-void SaveWhileLocked(e2e::SysopSeatCall& call, ReadLock& lock) {
+void SaveWhileLocked(e2e::SysopSeatCall& call, ReadLockHolder& lock) {
   call.Start();
-  ASSERT_TRUE(lock.Held());
+  ASSERT_TRUE(lock.Holding());
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   call.Settle();
   call.Caller().Send("held up\r");
@@ -57,7 +35,7 @@ void SaveWhileLocked(e2e::SysopSeatCall& call, ReadLock& lock) {
 
 TEST(LockWaitE2E, ACallerWhoHangsUpDuringTheWaitEndsTheCall) {
   e2e::SysopSeatCall call;
-  ReadLock lock(call.DoorDir() + "RUMOUR.LCK");
+  ReadLockHolder lock(call.DoorDir() + "RUMOUR.LCK");
   SaveWhileLocked(call, lock);
   const auto hungUp = Clock::now();
   call.Caller().Close();
@@ -73,7 +51,7 @@ TEST(LockWaitE2E, ACallerWhoHangsUpDuringTheWaitEndsTheCall) {
 
 TEST(LockWaitE2E, ALockGivenUpLetsTheSaveGoThrough) {
   e2e::SysopSeatCall call;
-  ReadLock lock(call.DoorDir() + "RUMOUR.LCK");
+  ReadLockHolder lock(call.DoorDir() + "RUMOUR.LCK");
   SaveWhileLocked(call, lock);
   const std::size_t from = call.Caller().Received().size();
   lock.Release();

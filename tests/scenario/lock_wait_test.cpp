@@ -19,33 +19,12 @@
 #include "door/exit_handler.h"
 #include "platform/host.h"
 #include "support/bbs_fixture.h"
+#include "support/read_lock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A read lock on the whole file through a descriptor of its own, let go at
-// Release (or when the test ends).
-class ReadLockHolder {
- public:
-  explicit ReadLockHolder(const fs::path& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    struct flock lock = {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    holding_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~ReadLockHolder() { Release(); }
-  bool Holding() const { return holding_; }
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  bool holding_ = false;
-};
+using testlocks::ReadLockHolder;
 
 // The test host, which lets the holder go once the virtual clock passes
 // releaseAtMs (another process ending its save meanwhile).
@@ -124,7 +103,7 @@ TEST_F(LockWait, TheSaveWaitsBetweenIdleWaitsAndGivesUpAfterItsBound) {
     fs::remove(DoorDir() / "RUMOUR.DAT");
     fs::remove(DoorDir() / "RUMOUR.LCK");
     fs::remove(tree_.logFile);
-    ReadLockHolder other(DoorDir() / "RUMOUR.LCK");
+    ReadLockHolder other((DoorDir() / "RUMOUR.LCK").string());
     ASSERT_TRUE(other.Holding());
     ReleasingHost host(root_.string());
     StartCall(host);

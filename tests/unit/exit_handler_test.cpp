@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <regex>
@@ -17,6 +14,7 @@
 #include "platform/host.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"
+#include "support/read_lock.h"
 
 namespace {
 
@@ -171,14 +169,10 @@ TEST_F(ExitHandlerTest, UnreadableExitInfoAtStartWritesNothingBack) {
 // besides the message on the door's screen, which nobody sees by then, the
 // BBS's standard error and the activity log say so.
 TEST_F(ExitHandlerTest, AWriteBackThatCannotGetItsLockSaysSo) {
-  const int other = ::open(tree_.exitInfoFile.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  testlocks::ReadLockHolder other(tree_.exitInfoFile);
+  ASSERT_TRUE(other.Holding());
   const int code = Run([] { door.exitInfo.Set(exitinfo::timeLimit, 42); });
-  ::close(other);
+  other.Release();
   EXPECT_EQ(code, 0);
   EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), before_);  // not written
   const std::string said = tree_.exitInfoFile + " was not written back (another process holds a lock on it)";
