@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
@@ -57,6 +58,9 @@ std::size_t ReadUpTo(const File& file, uint8_t* buf, std::size_t n);
 
 // The path joined with the current directory when it is relative.
 PString FullPath(const PString& path);
+// The same, whole: nothing when the joined path would pass 255 characters
+// (cut there, it would name another file).
+std::optional<PString> WholeFullPath(const PString& path);
 
 // Reads the lines of a text file: a line ends at CR, LF or CR LF; ^Z or the
 // end of the file ends the text. A read error is fatal.
