@@ -395,9 +395,9 @@ class LinuxHost : public Host {
     files_.Posix().EndLookWindow();  // other processes act meanwhile
     const bool keyboard = term_ && !keyboard_gone_;
     // While the caller types on a headless door with no seat connected, the
-    // wait is the receive of the next key itself (the line is all there is
-    // to watch); a poll on everything still comes at least once a second,
-    // for a seat that connects and the signals' wake pipe.
+    // wait is on the caller's line alone (the line is all there is to
+    // watch); a poll on everything still comes at least once a second, for
+    // a seat that connects and the signals' wake pipe.
     if (withLine && !keyboard && seat_.SeatCount() == 0 && Clock::now() - last_full_wait_ < kFullWaitInterval) {
       if (serial_.ReceiveWait(timeoutMs) != SerialDriver::ReceiveWaitResult::kNotUsed) {
         last_key_check_ = Clock::now();
