@@ -35,9 +35,12 @@ class SharedTextFile {
   SharedTextFile(std::string fileName, std::string lockName);
 
   // The file's first maxLines lines, each cut to 255 characters: a line
-  // ends at CR, LF or CR LF, ^Z ends the text. A missing file is created
-  // empty first. An empty file reads as no lines. An I/O failure is fatal,
-  // and the sysop's report of it names the door's own call (where).
+  // ends at CR, LF or CR LF, ^Z ends the text. At most the file's first
+  // 1 MB is read: a longer file that has not given its maxLines lines by
+  // then reads as the lines found there, and the activity log says so. A
+  // missing file is created empty first. An empty file reads as no lines.
+  // An I/O failure is fatal, and the sysop's report of it names the door's
+  // own call (where).
   std::vector<std::string> ReadLines(std::size_t maxLines,
                                      std::source_location where = std::source_location::current()) const;
 

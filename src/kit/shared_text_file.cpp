@@ -11,10 +11,14 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "qova/door.h"
+#include "services/activity_log.h"
 #include "services/lock_wait.h"
 #include "sysop/watchdogs.h"
 
 namespace {
+
+// The most of a shared file that is read.
+constexpr int64_t kMostRead = 1024 * 1024;
 
 // Opens path in the given mode; a missing file is created empty first, and
 // the new file's own handle (read/write, deny-none: the same sharing) is
@@ -149,18 +153,26 @@ std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, std::so
   // A change reads the file under its lock, so it is read as it is now in
   // one read of its size (the file is only ever replaced by a rename, never
   // written in place). A file larger than a piece is read on only until its
-  // first maxLines lines are there.
+  // first maxLines lines are there, and never past kMostRead: a file without
+  // line ends (a huge sparse one, say) would otherwise be read whole, under
+  // the lock that every node's change waits for.
   int64_t size = 0;
   CheckIo(host.FileSize(file.Handle(), &size), where);
   constexpr int64_t kLargestPiece = 64 * 1024;
   std::string piece(static_cast<std::size_t>(std::min(size, kLargestPiece)), '\0');
   LineCutter lines(maxLines);
-  for (int64_t left = size; left > 0;) {
+  int64_t left = std::min(size, kMostRead);
+  bool wantsMore = true;
+  while (left > 0 && wantsMore) {
     const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kLargestPiece));
     std::size_t got = 0;
     CheckIo(host.ReadFile(file.Handle(), piece.data(), want, &got), where);
-    if (!lines.Take(piece.data(), got) || got < want) break;
+    wantsMore = lines.Take(piece.data(), got) && got == want;
     left -= static_cast<int64_t>(got);
+  }
+  // Cut at the bound while it still wanted lines: the sysop hears of it.
+  if (wantsMore && size > kMostRead) {
+    WriteLogLine(PString(fileName_) + " is longer than 1 MB: only its first 1 MB was read");
   }
   file.Close();
   return lines.Finish();

@@ -90,6 +90,41 @@ TEST_F(RumourStore, TheStoreIsReadInOneRead) {
   EXPECT_EQ(ReadDat(), full.substr(62) + CentredRumour("new") + "\r\n");
 }
 
+// A file without line ends is read no further than its first 1 MB (a huge
+// sparse one would otherwise be read whole, under the lock), and the
+// activity log says so; a file that gives its lines before then, or ends
+// there, says nothing.
+TEST_F(RumourStore, AtMostTheFirstMegabyteIsRead) {
+  const std::string log = (root_ / "QOVA.LOG").string();
+  door.config.Set(config::logFileName, PString(log));
+  const struct {
+    const char* what;
+    uint64_t size;       // a sparse file of NULs, no line end
+    std::string first;   // its first bytes
+    bool told;
+  } cases[] = {
+      {"a sparse 256 MB without a line end", 256u << 20, "start", true},
+      {"exactly 1 MB", 1u << 20, "start", false},
+      {"100 lines first", 256u << 20, Lines(1, 100), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log);
+    WriteDat(c.first);
+    std::filesystem::resize_file(DatPath(), c.size);
+    const int before = host_.FileReadCalls();
+    LoadRumours(table_);
+    EXPECT_LE(host_.FileReadCalls() - before, 16);  // 1 MB in pieces of 64 KB
+    EXPECT_EQ(table_.lines[0].substr(0, 5), c.first.substr(0, 5));
+    std::ifstream in(log, std::ios::binary);
+    const std::string logged(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(logged.find("RUMOUR.DAT is longer than 1 MB: only its first 1 MB was read") != std::string::npos,
+              c.told)
+        << logged;
+  }
+  std::filesystem::remove(DatPath());
+}
+
 TEST_F(RumourStore, LoadCreatesAMissingFileEmpty) {
   ASSERT_FALSE(std::filesystem::exists(DatPath()));
   LoadRumours(table_);
