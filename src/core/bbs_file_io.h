@@ -13,6 +13,8 @@
 #include "platform/host.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace bbsfiles {
 
 // An open host file that is closed when it goes out of scope, so a fatal
@@ -81,3 +83,5 @@ class LineReader {
 };
 
 }  // namespace bbsfiles
+
+}  // namespace qova::rt

@@ -13,6 +13,8 @@
 #include "services/node_files.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 using platform::Access;
 using platform::Share;
 
@@ -84,3 +86,5 @@ void ReadDorInfo() {
   }
   FindUserOnRecord();
 }
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // The longest directory the door works in, its separator included: a DOS
 // file name (8.3, 12 characters) behind it still fits in the 255 of a
 // path, so no path built from it is ever cut to name another file.
@@ -29,3 +31,5 @@ void PrepareBbsDefaults();
 // Why no BBS was found, for the sysop.
 PString NoBbsReason();
 void TellBbsWhyStopping(const PString& reason);
+
+}  // namespace qova::rt

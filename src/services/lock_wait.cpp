@@ -7,6 +7,8 @@
 #include "services/activity_log.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // The pause between two tries: one clock tick, so a lock another node
@@ -44,3 +46,5 @@ int WaitForExclusiveLock(int handle, const PString& name) {
     last = now;
   }
 }
+
+}  // namespace qova::rt

@@ -8,6 +8,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // How long a door waits for another holder to give a lock up: a save is
 // over in a moment, so a lock held longer is taken to be held for good (a
 // stopped door, or another user's read lock on the file).
@@ -21,3 +23,5 @@ inline constexpr uint32_t kLockWaitSeconds = 30;
 // asked the door to stop meanwhile. What the door wrote before the wait
 // reaches the caller before it.
 int WaitForExclusiveLock(int handle, const PString& name);
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace qova::rt;
+
 namespace {
 
 using platform::KeyQueue;

@@ -21,6 +21,9 @@
 #include "support/bbs_fixture.h"
 #include "support/read_lock.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,9 @@
 #include "support/bbs_fixture.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 class NodeMessageCall : public bbstest::BbsTest {

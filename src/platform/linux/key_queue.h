@@ -11,6 +11,8 @@
 #include <deque>
 #include <iterator>
 
+namespace qova::rt {
+
 namespace platform {
 
 class KeyQueue {
@@ -47,3 +49,5 @@ class KeyQueue {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt
