@@ -47,7 +47,9 @@ void LearnCallersTerminal() {
 PString UnusableDirectoryReason() {
   platform::Host& host = platform::TheHost();
   const std::string program = host.ProgramPath();
-  const std::size_t programDir = program.find_last_of("/\\") + 1;  // with its separator
+  std::size_t programDir = program.find_last_of("/\\") + 1;  // with its separator
+  // A program path relative to the current directory is joined to it.
+  if (!program.empty() && program[0] != '/') programDir += host.CurrentDir().size() + 1;
   if (host.CurrentDir().size() + 1 > kLongestDirectory) {
     return "the current directory's path is longer than " + IntToStr(kLongestDirectory - 1) + " characters";
   }
