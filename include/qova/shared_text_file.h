@@ -39,21 +39,29 @@ class SharedTextFile {
  public:
   // fileName and lockName are names in the door's directory (DoorDirectory);
   // the lock file is created when missing and stays there (empty): leave it.
+  // Only the door's user may open it (mode 0600), so no other user can hold
+  // the door's changes up with a lock of their own.
   // Example: qova::SharedTextFile wall("WALL.DAT", "WALL.LCK");
   SharedTextFile(std::string fileName, std::string lockName);
 
   // The file's first maxLines lines, each cut to 255 characters: a line
-  // ends at CR, LF or CR LF, ^Z ends the text. A missing file is created
-  // empty first. An empty file reads as no lines. An I/O failure is fatal,
-  // and the sysop's report of it names the door's own call (where).
+  // ends at CR, LF or CR LF, ^Z ends the text. At most the file's first
+  // 1 MB is read: a longer file that has not given its maxLines lines by
+  // then reads as the lines found there, and the activity log says so. A
+  // missing file is created empty first. An empty file reads as no lines.
+  // An I/O failure is fatal, and the sysop's report of it names the door's
+  // own call (where).
   std::vector<std::string> ReadLines(std::size_t maxLines,
                                      CallSite where = CallSite::Here()) const;
 
   // Changes the file: under the lock, reads its first maxLines lines afresh,
   // calls change with them and the new file, and puts the new file in place
   // of the old one. A failure (of change too) leaves the old file as it was;
-  // an I/O failure is fatal, reported at the door's call (where). Waiting
-  // for another node's lock gives way when the BBS asks the door to stop.
+  // an I/O failure is fatal, reported at the door's call (where). While it
+  // waits for another node's lock the door reads keys and a lost carrier,
+  // the time running out or the BBS's stop request end it as at any wait;
+  // a lock still held after 30 seconds is given up (the caller is told, the
+  // activity log gets a line) and the change fails as an I/O failure does.
   // Example, a wall of the last 20 lines:
   //   wall.Change(20, [&](const std::vector<std::string>& lines, qova::NewLines& out) {
   //     std::vector<std::string> kept(lines.end() - std::min<std::size_t>(lines.size(), 19), lines.end());

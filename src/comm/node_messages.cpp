@@ -29,6 +29,25 @@ PString NodeMessagePath() {
   return dir + "NODE" + IntToStr(door.nodeNumber) + ".RA";
 }
 
+// While a message is shown, its text is another caller's: the control-code
+// filter keeps only its colours and display codes (ControlCodeState's
+// callerText). It starts from no code open and leaves none open behind it:
+// what the filter had collected of the door's own text before is put back
+// afterwards, and whatever the message left half-written goes.
+class CallerTextCodes {
+ public:
+  CallerTextCodes() : saved_(door.codes) {
+    door.codes = sysop::ControlCodeState{};
+    door.codes.callerText = true;
+  }
+  ~CallerTextCodes() { door.codes = saved_; }
+  CallerTextCodes(const CallerTextCodes&) = delete;
+  CallerTextCodes& operator=(const CallerTextCodes&) = delete;
+
+ private:
+  sysop::ControlCodeState saved_;
+};
+
 // Shows one message file and deletes it; false when there is none.
 bool ShowMessageFile(const PString& path) {
   // Closed on every way out, a stop of the door included.
@@ -41,6 +60,7 @@ bool ShowMessageFile(const PString& path) {
   bbsfiles::LineReader lines(file);
   PString line;
   const PString enter("\r");
+  const CallerTextCodes callerText;
   while (lines.ReadLine(&line)) {
     // ^A in a message waits for Enter; the text between is written in runs.
     std::size_t start = 0;

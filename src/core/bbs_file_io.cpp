@@ -33,6 +33,14 @@ int File::CreateTemp(const PString& beside, std::string* path) {
   return err;
 }
 
+int File::OpenLock(const PString& path) {
+  Abandon();
+  int h = -1;
+  int err = platform::TheHost().OpenLockFile(path.str(), &h);
+  if (err == platform::dos_error::kOk) handle_ = h;
+  return err;
+}
+
 void File::Abandon() {
   if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
   handle_ = -1;
@@ -61,10 +69,24 @@ std::size_t ReadUpTo(const File& file, uint8_t* buf, std::size_t n) {
   return got;
 }
 
+namespace {
+bool IsAbsolute(const PString& path) {
+  return path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':');
+}
+}  // namespace
+
 PString FullPath(const PString& path) {
-  bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':');
-  if (absolute) return path;
+  if (IsAbsolute(path)) return path;
   return AddBackslash(PString(std::string_view(platform::TheHost().CurrentDir()))) + path;
+}
+
+std::optional<PString> WholeFullPath(const PString& path) {
+  if (IsAbsolute(path)) return path;
+  std::string full = platform::TheHost().CurrentDir();
+  if (full.empty() || (full.back() != '/' && full.back() != '\\')) full += '/';
+  full += path.view();
+  if (full.size() > PString::kCapacity) return std::nullopt;
+  return PString(std::string_view(full));
 }
 
 int LineReader::Next() {

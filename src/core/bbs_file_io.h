@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
@@ -33,6 +34,9 @@ class File {
   // Creates a new file beside `beside` under a name nobody can guess (see
   // Host::CreateTempFile); *path names it. Returns the host's error.
   int CreateTemp(const PString& beside, std::string* path);
+  // Opens the lock file path, creating it when missing (see
+  // Host::OpenLockFile); returns the host's error.
+  int OpenLock(const PString& path);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }
   // Closes the file; a close error is fatal.
@@ -56,6 +60,9 @@ std::size_t ReadUpTo(const File& file, uint8_t* buf, std::size_t n);
 
 // The path joined with the current directory when it is relative.
 PString FullPath(const PString& path);
+// The same, whole: nothing when the joined path would pass 255 characters
+// (cut there, it would name another file).
+std::optional<PString> WholeFullPath(const PString& path);
 
 // Reads the lines of a text file: a line ends at CR, LF or CR LF; ^Z or the
 // end of the file ends the text. A read error is fatal.

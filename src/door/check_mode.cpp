@@ -105,7 +105,8 @@ void CheckFiles(Report& r, const std::function<bool(std::vector<std::string>*)>&
 
 int RunCheckMode(const PString& argument, const std::function<bool(std::vector<std::string>*)>& appCheck) {
   Report r;
-  const int code = RunDoorProgram([&] {
+  r.stop = UnusableDirectoryReason().str();
+  const int code = !r.stop.empty() ? 0 : RunDoorProgram([&] {
     InitRuntime();
     PrepareBbsDefaults();
     door.dropFileArgument = argument;

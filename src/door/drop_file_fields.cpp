@@ -2,6 +2,8 @@
 // that says what is wrong with one.
 #include "door/drop_file_fields.h"
 
+#include <algorithm>
+
 #include "util/text_utils.h"
 
 namespace qova::rt {
@@ -23,11 +25,19 @@ int TwoDigits(const PString& s, std::size_t i) {
 
 std::vector<PString> SplitDropFileLines(const uint8_t* bytes, std::size_t n) {
   std::vector<PString> lines;
+  std::size_t i = 0;
+  // A byte-order mark an editor put before the first line is no part of it.
+  if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+  const std::size_t end = std::find(bytes + i, bytes + n, 0x1A) - bytes;
+  // Lines end at LF, the CRs before it dropped (a CR CR LF is one line
+  // end, as a program writing CR LF in a DOS text mode makes it); a file
+  // without a single LF ends its lines at CR.
+  const uint8_t lineEnd = std::find(bytes + i, bytes + end, '\n') != bytes + end ? '\n' : '\r';
   PString line;
   bool open = false;  // a line has begun (and not ended)
-  for (std::size_t i = 0; i < n && bytes[i] != 0x1A; ++i) {
-    if (bytes[i] == '\n') {
-      if (line.back() == '\r') line.resize(line.size() - 1);
+  for (; i < end; ++i) {
+    if (bytes[i] == lineEnd) {
+      while (!line.empty() && line.back() == '\r') line.resize(line.size() - 1);
       lines.push_back(line);
       line.clear();
       open = false;
@@ -37,7 +47,7 @@ std::vector<PString> SplitDropFileLines(const uint8_t* bytes, std::size_t n) {
     open = true;
   }
   if (open) {
-    if (line.back() == '\r') line.resize(line.size() - 1);
+    while (!line.empty() && line.back() == '\r') line.resize(line.size() - 1);
     lines.push_back(line);
   }
   return lines;

@@ -18,7 +18,9 @@ namespace qova::rt {
 // at most, and a file that never ends (a device) cannot hold the door.
 inline constexpr std::size_t kMaxDropFileBytes = 32 * 1024;
 
-// Splits the file into lines at LF (a CR before it dropped; ^Z ends the text).
+// Splits the file into lines at LF (the CRs before it dropped), or at CR in a
+// file without a single LF; ^Z ends the text, and a UTF-8 byte-order mark
+// before the first line is dropped.
 std::vector<PString> SplitDropFileLines(const uint8_t* bytes, std::size_t n);
 
 class DropFileFields {

@@ -4,7 +4,9 @@
 // would be written to as if it were the caller.
 #include "door/drop_file_source.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/bbs_file_io.h"
 #include "door/door32_sys.h"
@@ -45,6 +47,9 @@ DropFileKind KindOf(const PString& path, const std::vector<PString>& lines) {
 // The first drop file in dir (ending in a separator, or "" for the current directory).
 PString DropFileIn(const PString& dir) {
   for (const char* name : kFileNames) {
+    // A name that would not fit whole behind the directory is not there:
+    // cut, the path would name another file.
+    if (dir.size() + std::string_view(name).size() > PString::kCapacity) continue;
     const PString path = dir + name;
     if (platform::TheHost().FileExists(path.str())) return path;
   }
@@ -101,8 +106,16 @@ DropFileFinding FindDropFileCall(const PString& argument) {
       return found;
     }
   } else {
-    // A directory holding a drop file, or the file itself.
-    const PString given = bbsfiles::FullPath(argument);
+    // A directory holding a drop file, or the file itself. Made absolute it
+    // must still fit in 255 characters: cut, it would name another file.
+    const std::optional<PString> whole = bbsfiles::WholeFullPath(argument);
+    if (!whole) {
+      found.outcome = DropFileOutcome::kCannotOpen;
+      found.path = argument;
+      found.reason = "a drop file path longer than 255 characters joined to the current directory: " + argument;
+      return found;
+    }
+    const PString given = *whole;
     found.path = DropFileIn(AddBackslash(given));
     if (found.path.empty()) found.path = given;
   }

@@ -9,6 +9,7 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "door/start_door.h"
+#include "services/activity_log.h"
 #include "services/node_files.h"
 #include "util/text_utils.h"
 
@@ -45,10 +46,20 @@ void WriteExitInfo() {
   if (!door.exitInfoLoaded) EndDoor(0);
   bbsfiles::File h;
   // The BBS made the file; the door only ever rewrites it.
-  if (h.Open(door.exitInfoPath, Access::kReadWrite, Share::kDenyAll) != platform::dos_error::kOk) {
+  if (const int error = h.Open(door.exitInfoPath, Access::kReadWrite, Share::kDenyAll);
+      error != platform::dos_error::kOk) {
     WriteLn(PString("Error while opening: ") + door.exitInfoPath + PString(" (Write)"));
     WriteLn(PString("Please check this out and run again."));
     Write(PString("\x07\x07\x07"));
+    // The caller's line is gone by now and a headless door's screen is seen
+    // by nobody: the BBS's log and the activity log are told as well, for
+    // the BBS goes on with the record as it was before the call.
+    const PString why = error == platform::dos_error::kSharingViolation
+                            ? PString("another process holds a lock on it")
+                            : PString("DOS error ") + IntToStr(error);
+    const PString reason = door.exitInfoPath + " was not written back (" + why + ")";
+    TellBbsWhyStopping(reason);
+    WriteLogLine(reason);
     EndDoor(0);
   }
   door.exitInfo.Set(exitinfo::timeOfCreation, TimeString(false, false));

@@ -44,16 +44,37 @@ void LearnCallersTerminal() {
 
 }  // namespace
 
+PString UnusableDirectoryReason() {
+  platform::Host& host = platform::TheHost();
+  const std::string program = host.ProgramPath();
+  std::size_t programDir = program.find_last_of("/\\") + 1;  // with its separator
+  // A program path relative to the current directory is joined to it.
+  if (!program.empty() && program[0] != '/') programDir += host.CurrentDir().size() + 1;
+  if (host.CurrentDir().size() + 1 > kLongestDirectory) {
+    return "the current directory's path is longer than " + IntToStr(kLongestDirectory - 1) + " characters";
+  }
+  if (programDir > kLongestDirectory) {
+    return "the door's own directory's path is longer than " + IntToStr(kLongestDirectory - 1) + " characters";
+  }
+  return {};
+}
+
 void InitRuntime() {
   // The exit handler is RunDoorProgram's: it runs on every end of the program.
   platform::Host& host = platform::TheHost();
+  if (const PString why = UnusableDirectoryReason(); !why.empty()) {
+    WriteLn(PString(" \xFE Directory path too long, halting !"));
+    TellBbsWhyStopping(why);
+    EndDoor(0);
+  }
 
   // The directory of the door's own program file, with its separator.
   PString dir = bbsfiles::FullPath(FromHost(host.ProgramPath()));
   while (!dir.empty() && !IsSeparator(dir.back())) dir.resize(dir.size() - 1);
   door.doorDir = dir;
 
-  // Linux paths are longer than DOS's 80 characters: up to 255 are kept.
+  // Linux paths are longer than DOS's 80 characters: up to 255 are kept
+  // (and a directory leaves room for a file name behind it, above).
   door.startDir = FromHost(host.CurrentDir());
   door.startDirSlash = AddBackslash(door.startDir);
 

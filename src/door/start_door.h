@@ -5,7 +5,17 @@
 
 namespace qova::rt {
 
+// The longest directory the door works in, its separator included: a DOS
+// file name (8.3, 12 characters) behind it still fits in the 255 of a
+// path, so no path built from it is ever cut to name another file.
+inline constexpr std::size_t kLongestDirectory = PString::kCapacity - 12;
+
+// Ends the door (a message, the reason on standard error, exit 0) when its
+// start directory or its own directory is longer (UnusableDirectoryReason).
 void InitRuntime();
+// Why the current directory or the door's own cannot be used ("" when both
+// can): one longer than kLongestDirectory.
+PString UnusableDirectoryReason();
 void StartDoor();
 void DetectBbs();
 // A Remote Access system was found: RA's directory, CONFIG.RA and MODEM.RA;

@@ -11,6 +11,8 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "qova/door.h"
+#include "services/activity_log.h"
+#include "services/lock_wait.h"
 #include "sysop/watchdogs.h"
 
 namespace qova {
@@ -19,6 +21,9 @@ namespace qova {
 using namespace rt;
 
 namespace {
+
+// The most of a shared file that is read.
+constexpr int64_t kMostRead = 1024 * 1024;
 
 // Opens path in the given mode; a missing file is created empty first, and
 // the new file's own handle (read/write, deny-none: the same sharing) is
@@ -83,14 +88,14 @@ class LineCutter {
 // out of a failed change) releases the lock.
 class ChangeLock {
  public:
-  ChangeLock(const std::string& path, ErrorPlace where) {
-    OpenOrCreate(file_, path, platform::Access::kReadWrite, where);
-    platform::Host& host = platform::TheHost();
-    const int error = host.LockFileExclusive(file_.Handle());
+  ChangeLock(const std::string& directory, const std::string& name, ErrorPlace where) {
+    CheckIo(file_.OpenLock(PString(directory + name)), where);
+    const int error = WaitForExclusiveLock(file_.Handle(), PString(name));
     // Another node's change can hold the lock for a long time (a door
-    // stopped in the middle of it): the BBS's stop request ends the wait,
-    // and the door then ends as that request asks, the file left as it was.
-    if (error != platform::dos_error::kOk && host.StopRequested()) RunWatchdogs();
+    // stopped in the middle of it): the wait gives way to the BBS's stop
+    // request, a lost carrier and the time running out, and gives up after
+    // its bound; the door then ends, the file left as it was.
+    if (error != platform::dos_error::kOk && platform::TheHost().StopRequested()) RunWatchdogs();
     CheckIo(error, where);
   }
 
@@ -153,18 +158,26 @@ std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, CallSit
   // A change reads the file under its lock, so it is read as it is now in
   // one read of its size (the file is only ever replaced by a rename, never
   // written in place). A file larger than a piece is read on only until its
-  // first maxLines lines are there.
+  // first maxLines lines are there, and never past kMostRead: a file without
+  // line ends (a huge sparse one, say) would otherwise be read whole, under
+  // the lock that every node's change waits for.
   int64_t size = 0;
   CheckIo(host.FileSize(file.Handle(), &size), where);
   constexpr int64_t kLargestPiece = 64 * 1024;
   std::string piece(static_cast<std::size_t>(std::min(size, kLargestPiece)), '\0');
   LineCutter lines(maxLines);
-  for (int64_t left = size; left > 0;) {
+  int64_t left = std::min(size, kMostRead);
+  bool wantsMore = true;
+  while (left > 0 && wantsMore) {
     const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kLargestPiece));
     std::size_t got = 0;
     CheckIo(host.ReadFile(file.Handle(), piece.data(), want, &got), where);
-    if (!lines.Take(piece.data(), got) || got < want) break;
+    wantsMore = lines.Take(piece.data(), got) && got == want;
     left -= static_cast<int64_t>(got);
+  }
+  // Cut at the bound while it still wanted lines: the sysop hears of it.
+  if (wantsMore && size > kMostRead) {
+    WriteLogLine(PString(fileName_) + " is longer than 1 MB: only its first 1 MB was read");
   }
   file.Close();
   return lines.Finish();
@@ -183,7 +196,7 @@ void SharedTextFile::Change(
   // file again (out is destroyed after lock).
   NewFile out(Path(), where);
   {
-    const ChangeLock lock(DoorDirectory() + lockName_, where);
+    const ChangeLock lock(DoorDirectory(), lockName_, where);
     // Read afresh under the lock: another node may have changed it since.
     const std::vector<std::string> current = ReadLines(maxLines, site);
     change(current, out);

@@ -218,7 +218,7 @@ class Host {
   // backslash and slash both separators, every component found whatever its
   // case. Handles are small non-negative numbers. Every call returns a DOS
   // error number (dos_error::kOk on success); none waits on another process
-  // except LockFileExclusive. Common to all: a missing file is kFileNotFound,
+  // (a lock another holds is refused at once). Common to all: a missing file is kFileNotFound,
   // a missing directory on the way (or an unmapped drive) kPathNotFound, no
   // permission kAccessDenied, a handle that is not open kInvalidHandle.
   //
@@ -227,8 +227,8 @@ class Host {
   // opened for writing, created or rewritten is never reached through a
   // symbolic link as its last component: such a link is kAccessDenied and
   // the file it points at is left alone. Opening for reading and appending
-  // follow links. A call that blocks (a lock wait) ends with an error once
-  // StopRequested() is true.
+  // follow links. A call that blocks (a read or a flush the disk holds up)
+  // ends with an error once StopRequested() is true.
   //
   // Opens an existing file (never creates one); *handle is -1 on failure. A
   // sharing mode another opener's mode denies is kSharingViolation, at once.
@@ -255,9 +255,16 @@ class Host {
   virtual int FileSize(int handle, int64_t* size) = 0;
   // Flushes the file's data to the disk.
   virtual int SyncFile(int handle) = 0;
-  // Takes an exclusive lock on the whole file, waiting for it (a lock on a
-  // file of its own, so it survives a rename of the file it guards).
-  virtual int LockFileExclusive(int handle) = 0;
+  // Opens a lock file (a file of its own beside the file it guards, so the
+  // lock survives a rename of that file) read/write, deny-none, creating it
+  // empty when missing. Only the door's user may open it: it is created
+  // with mode 0600, and one of the door's user with another mode is made
+  // 0600. Never through a link in its place (kAccessDenied).
+  virtual int OpenLockFile(const std::string& path, int* handle) = 0;
+  // Takes an exclusive lock on the whole file if nobody else holds a lock
+  // on it; never waits: another holder's lock is kLockViolation at once. A
+  // handle open for reading only is kAccessDenied.
+  virtual int TryLockFileExclusive(int handle) = 0;
   // Closes the handle and releases its sharing lock; the handle is free
   // again even when the close reports an error (kDiskWriteError when data
   // could not be written out).

@@ -19,6 +19,10 @@
 // - The file-name and command collectors are disarmed before the file is
 //   shown or the command runs: what those write passes through this filter
 //   again and must not be collected.
+// - Text another caller composed (door.codes.callerText) keeps its colours
+//   and display codes only: ^F codes and ^K codes but [ and the backslash
+//   stand for nothing, and ^X is dropped as where command codes are not
+//   allowed, the text after such a code showing as ordinary text.
 #include "sysop/control_codes.h"
 
 #include <algorithm>
@@ -185,8 +189,13 @@ void Arm(sysop::Collector& c) {
   c.text.clear();
 }
 
+// What a ^K code may do in text another caller composed: set a colour or
+// clear to the end of the line.
+bool CallerTextMay(uint8_t systemCode) { return systemCode == '[' || systemCode == '\\'; }
+
 PString SystemCode(uint8_t u) {
   auto& s = door.codes;
+  if (s.callerText && !CallerTextMay(u)) return {};
   switch (u) {
     case 'X':
       if (!door.localOnly) SetDtr(false);  // the carrier watchdog then ends the door
@@ -231,6 +240,7 @@ PString ControlPath(uint8_t ch) {
   }
   if (s.callerCodePending) {
     s.callerCodePending = false;
+    if (s.callerText) return {};
     return sysop::CallerCodeText(UpCaseChar(ch));
   }
   switch (ch) {
@@ -241,7 +251,7 @@ PString ControlPath(uint8_t ch) {
     case kCtrlW: DelayPolling(1000); return {};
     case kCtrlX:
       // Not allowed: the ^X goes and the command text shows as ordinary text.
-      if (door.config.Get(config::commandCodesAllowed)) Arm(s.commandCollector);
+      if (door.config.Get(config::commandCodesAllowed) && !s.callerText) Arm(s.commandCollector);
       return {};
     case kCtrlZ: return {};
     default: return PString::Char(ch);
@@ -301,6 +311,8 @@ std::size_t ControlCodeWhole(const uint8_t* bytes, std::size_t n) {
 
 PString MeasureControlCode(uint8_t code, uint8_t selector) {
   const uint8_t u = UpCaseChar(selector);
+  // In text another caller composed no ^F or ^K code shows anything.
+  if (door.codes.callerText && (code == kCtrlF || code == kCtrlK)) return {};
   if (code == kCtrlF) return sysop::CallerCodeText(u);
   if (code == kCtrlK) return sysop::SystemCodeText(u);
   return PString::Char(code) + selector;

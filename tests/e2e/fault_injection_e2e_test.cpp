@@ -373,9 +373,10 @@ TEST(FaultInjectionE2E, DiskFullDuringTheSave) {
 // Another process holds EXITINFO.BBS locked against everyone (a write lock
 // over the whole file, as a deny-all open elsewhere takes it) when the door
 // writes it back: the door says so to the caller and ends with 0, the file
-// as the BBS wrote it. Meanwhile a second node's call ends on a dropped line
-// and other nodes keep writing USERON.BBS and the log: every log line stays
-// whole and that node's record is written back.
+// as the BBS wrote it, and the activity log says the record was not written
+// back. Meanwhile a second node's call ends on a dropped line and other
+// nodes keep writing USERON.BBS and the log: every log line stays whole and
+// that node's record is written back.
 TEST(FaultInjectionE2E, ExitInfoLockedByAnotherProcess) {
   e2e::DoorBbs bbs("locked", 4);
   const std::string before1 = bbs.FreshNodeFiles(1);
@@ -424,20 +425,26 @@ TEST(FaultInjectionE2E, ExitInfoLockedByAnotherProcess) {
   EXPECT_EQ(droppedCode, 0) << dropped.Diagnostics();
   EXPECT_EQ(e2e::WrittenBackProblem(before2, bbs.ExitInfo(2)), "");
   const std::string log = e2e::ReadFile(bbs.Ra() + "RA.LOG");
-  std::size_t carrierLost = 0, at = 0;
+  std::size_t carrierLost = 0, notWrittenBack = 0, at = 0;
+  const std::string writeBack = bbs.NodeDir(1) + "EXITINFO.BBS was not written back (another process holds a lock on it)";
+  const std::regex stamp("> [0-9]{2}-[A-Za-z]{3} [0-9]{2}:[0-9]{2}:[0-9]{2} RA0[12] (.*)\r\n");
   while (at < log.size()) {
     const std::size_t end = log.find("\r\n", at);
     ASSERT_NE(end, std::string::npos) << "a line without its end: " << log.substr(at);
     const std::string line = log.substr(at, end + 2 - at);
     if (line != otherLine) {
-      EXPECT_TRUE(std::regex_match(line, std::regex("> [0-9]{2}-[A-Za-z]{3} [0-9]{2}:[0-9]{2}:[0-9]{2} RA0[12] Carrier lost\\.\r\n")))
-          << line;
-      ++carrierLost;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, stamp)) << line;
+      const bool known = m[1] == "Carrier lost." || m[1] == writeBack;
+      EXPECT_TRUE(known) << line;
+      carrierLost += m[1] == "Carrier lost.";
+      notWrittenBack += m[1] == writeBack;
     }
     at = end + 2;
   }
   // Only the dropped line's: the door whose write-back failed lost no carrier.
   EXPECT_EQ(carrierLost, 1u) << log;
+  EXPECT_EQ(notWrittenBack, 1u) << log;
 }
 
 // A caller who never reads: the door's line fills up (small socket buffers)

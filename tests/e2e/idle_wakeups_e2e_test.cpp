@@ -116,13 +116,14 @@ TEST_F(IdleWakeupsE2E, ADoorIdleAtThePromptHardlyWakes) {
       << "the seat's socket is waited on, not asked: " << Summary(calls);
 }
 
-// Fifty keys typed one at a time, each echoed before the next: the floor is
-// a read and a write a key, which a typing caller's door makes (its wait is
-// the read). Waking in a poll, reading and writing would be three, and a
-// status look at the send queue on every key four; a few polls on the way
-// (the first key, a once-a-second look at everything, a pause on a loaded
-// machine) stay well below that.
-TEST_F(IdleWakeupsE2E, AKeyEchoedCostsAboutAReadAndAWrite) {
+// Fifty keys typed one at a time, each echoed before the next: a typing
+// caller's door waits in a poll on the line alone, reads the key without
+// waiting and writes the echo, three calls a key, and changes no option of
+// the BBS's socket on the way (a receive timeout set there would outlive a
+// door that is killed). A status look at the send queue on every key would
+// make four; a few polls on the way (the first key, a once-a-second look
+// at everything, a pause on a loaded machine) stay well below that.
+TEST_F(IdleWakeupsE2E, AKeyEchoedCostsAWaitAReadAndAWrite) {
   ASSERT_NO_FATAL_FAILURE(StartAtThePrompt());
   constexpr int kKeys = 50;
   const double from = Now();
@@ -136,8 +137,11 @@ TEST_F(IdleWakeupsE2E, AKeyEchoedCostsAboutAReadAndAWrite) {
   ASSERT_NO_FATAL_FAILURE(HangUpAndReadTrace());
   const std::map<std::string, int> calls = CallsBetween(from, to);
   const double perKey = static_cast<double>(Total(calls)) / kKeys;
-  EXPECT_LE(perKey, 2.6) << "calls for " << kKeys << " keys: " << Summary(calls);
+  EXPECT_LE(perKey, 3.5) << "calls for " << kKeys << " keys: " << Summary(calls);
   EXPECT_GE(perKey, 2.0) << "the keys were not read and echoed one by one: " << Summary(calls);
+  const auto count = [&](const char* name) { return calls.count(name) ? calls.at(name) : 0; };
+  EXPECT_LE(count("poll"), kKeys + 5) << Summary(calls);
+  EXPECT_EQ(count("setsockopt"), 0) << Summary(calls);
 }
 
 }  // namespace

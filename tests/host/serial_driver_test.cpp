@@ -669,8 +669,9 @@ TEST(SerialDriverReceiveWait, TheNextKeyOfATypingCallerIsOneReceive) {
 
 // Where a poll must watch more than the caller's receive, the wait is not
 // made: before the caller typed, for a wait shorter than the receive's
-// window, with output queued for a caller who does not read, and on a
-// socket the BBS made non-blocking.
+// window, and with output queued for a caller who does not read. A socket
+// the BBS made non-blocking is waited on like any other (the wait is a
+// poll, and the receive never blocks).
 TEST(SerialDriverReceiveWait, IsNotMadeWhenThePollMustWatchMore) {
   {
     SocketPair sp;
@@ -697,7 +698,9 @@ TEST(SerialDriverReceiveWait, IsNotMadeWhenThePollMustWatchMore) {
     ASSERT_EQ(d.Init(0), kSignature);
     PeerWrite(sp.peer, "a");
     ASSERT_EQ(ReceiveN(d, 1), "a");
-    EXPECT_EQ(d.ReceiveWait(-1), Wait::kNotUsed) << "a non-blocking socket";
+    PeerWrite(sp.peer, "b");
+    EXPECT_EQ(d.ReceiveWait(-1), Wait::kReceived) << "a non-blocking socket";
+    EXPECT_EQ(ReceiveN(d, 1), "b");
   }
 }
 
@@ -747,25 +750,32 @@ TEST(SerialDriverReceiveWait, ASignalEndsTheReceive) {
   EXPECT_TRUE(line.d.Status(0) & kCarrier);
 }
 
-// The receive's window is set on the socket, which the BBS shares: the
-// door gives the BBS's own timeout back when it lets the line go.
-TEST(SerialDriverReceiveWait, TheBbsReceiveTimeoutIsGivenBack) {
-  SocketPair sp;
-  const timeval bbs{7, 0};
-  ASSERT_EQ(setsockopt(sp.door, SOL_SOCKET, SO_RCVTIMEO, &bbs, sizeof bbs), 0);
-  {
-    SerialDriver d({Fd(sp.door)});
-    ASSERT_EQ(d.Init(0), kSignature);
-    PeerWrite(sp.peer, "a");
-    ASSERT_EQ(ReceiveN(d, 1), "a");
-    PeerWrite(sp.peer, "b");
-    EXPECT_EQ(d.ReceiveWait(-1), Wait::kReceived);
-    EXPECT_NE(ReceiveTimeout(sp.door).tv_sec, 7);
-    d.Deinit(0);
+// The socket is the BBS's: the wait changes none of its options, so a door
+// that is killed in the middle of a call leaves it as the BBS set it. A
+// receive timeout of the BBS's own stays as it is while the door waits
+// and after; a socket without one never gets one.
+TEST(SerialDriverReceiveWait, TheBbsSocketOptionsAreNeverChanged) {
+  for (const timeval bbs : {timeval{7, 0}, timeval{0, 0}}) {
+    SCOPED_TRACE(bbs.tv_sec);
+    SocketPair sp;
+    ASSERT_EQ(setsockopt(sp.door, SOL_SOCKET, SO_RCVTIMEO, &bbs, sizeof bbs), 0);
+    {
+      SerialDriver d({Fd(sp.door)});
+      ASSERT_EQ(d.Init(0), kSignature);
+      PeerWrite(sp.peer, "a");
+      ASSERT_EQ(ReceiveN(d, 1), "a");
+      PeerWrite(sp.peer, "b");
+      EXPECT_EQ(d.ReceiveWait(-1), Wait::kReceived);
+      EXPECT_EQ(d.ReceiveWait(-1), Wait::kTimedOut);  // a pause: the whole window waited
+      const timeval during = ReceiveTimeout(sp.door);
+      EXPECT_EQ(during.tv_sec, bbs.tv_sec);
+      EXPECT_EQ(during.tv_usec, bbs.tv_usec);
+      d.Deinit(0);
+    }
+    const timeval after = ReceiveTimeout(sp.door);
+    EXPECT_EQ(after.tv_sec, bbs.tv_sec);
+    EXPECT_EQ(after.tv_usec, bbs.tv_usec);
   }
-  const timeval after = ReceiveTimeout(sp.door);
-  EXPECT_EQ(after.tv_sec, 7);
-  EXPECT_EQ(after.tv_usec, 0);
 }
 
 // ---- Pseudo-terminal and standard input and output ------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/rumour_door.h"
+#include "door/check_mode.h"
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
@@ -134,6 +135,63 @@ TEST_F(BoardCall, AnArgumentWinsOverRemoteAccess) {
   EXPECT_EQ(door.bbsKind, kBbsDropFile);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::userName), PString("Ann Board"));
   EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), exitInfoBefore);
+}
+
+// Paths that would pass 255 characters: a relative drop-file argument that
+// is longer joined to the current directory, and a current directory that
+// leaves no room for a file name behind it. Either is refused, with the
+// reason on standard error; cut, each would name another caller's drop
+// file (planted here where the cut path lands), and the door would run
+// that caller's call.
+TEST_F(BoardCall, APathTooLongIsRefusedNeverCut) {
+  const std::string other = "2\r\n5\r\n38400\r\nTest Board 1.0\r\n1\r\nOther Caller\r\nO\r\n100\r\n45\r\n1\r\n7\r\n";
+  const struct {
+    const char* what;
+    std::string dir;       // the current directory, below the board's
+    std::string argument;  // (empty: none; the drop file is looked for in dir)
+    std::string planted;   // where the cut path lands, relative to dir
+    std::string reason;    // on standard error
+  } cases[] = {
+      {"relative argument", "d", "", "", "a drop file path longer than 255 characters"},
+      {"start directory", "", "", "DOOR", "the current directory's path is longer than 242 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetDoor();
+    host_.SetProgramPath(DoorDir() + "rumour");
+    // The directory: long enough for the case, below the board's.
+    std::string dir = BoardDir() + (c.dir.empty() ? std::string(250 - BoardDir().size(), 'x') : c.dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(host_.ChangeDir(dir), 0);
+    std::string argument = c.argument, planted = c.planted;
+    if (c.dir == "d") {
+      // dir/P is 255 characters: the argument P.mine cut there is P.
+      const std::string p = std::string(255 - dir.size() - 1, 'p');
+      planted = p;
+      argument = p + ".mine";
+      bbstree::WriteText(dir + "/" + argument, Door32(45));
+    } else {
+      bbstree::WriteText(dir + "/DOOR32.SYS", Door32(45));
+    }
+    bbstree::WriteText(dir + "/" + planted, other);
+    BoardSocket();
+    host_.CallerBytesAt(host_.ElapsedMs() + 2000, "not mine\r");
+    host_.CallerBytesAt(host_.ElapsedMs() + 3000, "\r");
+    const std::size_t errorsBefore = host_.StreamText(platform::Stream::kError).size();
+    door.dropFileArgument = PString(argument);
+    EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
+    const std::string errors = host_.StreamText(platform::Stream::kError).substr(errorsBefore);
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_NE(door.exitInfo.Get(exitinfo::userName), PString("Other Caller"));
+    EXPECT_EQ(host_.MappedPort(0).fd, -1);
+    EXPECT_FALSE(fs::exists(DoorDir() + "RUMOUR.DAT"));
+    // --check says the door would stop, and why.
+    ResetDoor();
+    const std::size_t outBefore = host_.StreamText(platform::Stream::kOutput).size();
+    EXPECT_EQ(RunCheckMode(PString(argument), {}), 1);
+    const std::string out = host_.StreamText(platform::Stream::kOutput).substr(outBefore);
+    EXPECT_NE(out.find("stop: " + c.reason), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -423,6 +423,42 @@ TEST_F(ControlCodes, ControlCharacters) {
   EXPECT_EQ(host_.Sent(), "\x07");
 }
 
+// Text another caller composed: its data, prompt, file, hang-up and command
+// codes stand for nothing (the text after them shows as it stands), also
+// when a centred line is measured; colours and clearing to the line's end
+// still act.
+TEST_F(ControlCodes, CallerTextKeepsOnlyColoursAndDisplayCodes) {
+  door.exitInfo.Set(exitinfo::timeLimit, 42);
+  door.exitInfo.Set(exitinfo::userName, PString("Ann"));
+  door.config.Set(config::commandCodesAllowed, true);
+  door.codes.callerText = true;
+  const struct {
+    const char* what;
+    std::string in, out;
+  } cases[] = {
+      {"caller data", std::string{kF, 'A', '|', kF, '$'}, "|"},
+      {"system data", std::string{kK, 'O', kK, 'B', kK, 'W'}, ""},
+      {"prompt", std::string{kK, ']'} + "065", "065"},
+      {"file", std::string{kK, '!'} + "/etc/passwd|", "/etc/passwd|"},
+      {"command", std::string{kX} + "id|", "id|"},
+      {"hang-up", std::string{kK, 'X'} + "on", "on"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Feed(c.in), c.out) << c.what;
+    EXPECT_TRUE(FilterIdle()) << c.what;
+  }
+  EXPECT_EQ(host_.DtrLowered(), 0);
+  EXPECT_EQ(MeasureControlCode(kK, 'o').str(), "");
+  EXPECT_EQ(MeasureControlCode(kF, 'A').str(), "");
+  // Colours stay: ^K [ and code F.
+  EXPECT_EQ(Feed(std::string{kK, '['} + "1f"), "");
+  EXPECT_EQ(door.term.localAttr, 0x1F);
+  EXPECT_EQ(Feed("`F14:"), "");
+  EXPECT_EQ(door.term.localAttr, 0x1E);
+  door.codes.callerText = false;
+  EXPECT_EQ(Feed(std::string{kF, 'A'}), "Ann");
+}
+
 TEST_F(ControlCodes, MeasuringHasNoEffects) {
   door.exitInfo.Set(exitinfo::timeLimit, 42);
   door.exitInfo.Set(exitinfo::userName, PString("Ann"));

@@ -183,8 +183,8 @@ TEST_P(DirectoryCacheTest, AMissWithinTheLookWindowNeedsNoOtherLook) {
       {"the door takes the exclusive lock",
        [](PosixFiles& f) {
          int h = -1;
-         ASSERT_EQ(f.Create("C:\\RA\\NODE1\\SAVE.LCK", &h), dos_error::kOk);
-         EXPECT_EQ(f.LockExclusive(h), dos_error::kOk);
+         ASSERT_EQ(f.OpenLock("C:\\RA\\NODE1\\SAVE.LCK", &h), dos_error::kOk);
+         EXPECT_EQ(f.TryLockExclusive(h), dos_error::kOk);
          f.Close(h);
        }},
       {"the window's time passes",

@@ -39,6 +39,41 @@ TEST(SplitDropFileLines, CrLfAndLfAloneEndLinesAndCtrlZEndsTheText) {
   EXPECT_EQ(Lines(std::string(1000, 'x') + "\r\n")[0].size(), 255u);
 }
 
+// What editors and other systems make of a DOOR32.SYS: a UTF-8 byte-order
+// mark before the first line, CR alone ending the lines (a file without a
+// single LF), both; each reads as the same call. Where LFs end the lines a
+// CR CR LF is still one line end, so no field moves down a line.
+TEST(SplitDropFileLines, AByteOrderMarkAndCrOnlyLineEndsReadAsTheSameFile) {
+  std::string crOnly = kTelnetDoor32;
+  std::string doubled = kTelnetDoor32;
+  for (std::size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at)) crOnly.erase(at + 1, 1);
+  for (std::size_t at = doubled.find("\r\n"); at != std::string::npos; at = doubled.find("\r\n", at + 3)) doubled.insert(at, "\r");
+  const std::string bom = "\xEF\xBB\xBF";
+  DropFileCall expected;
+  DropFileProblem problem;
+  ASSERT_TRUE(ReadDoor32Sys(Lines(kTelnetDoor32), &expected, &problem));
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"byte-order mark", bom + kTelnetDoor32},
+      {"CR line ends", crOnly},
+      {"byte-order mark and CR line ends", bom + crOnly},
+      {"CR CR LF line ends", doubled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Lines(c.text), Lines(kTelnetDoor32));
+    DropFileCall call;
+    ASSERT_TRUE(ReadDoor32Sys(Lines(c.text), &call, &problem)) << problem.expected.str();
+    EXPECT_EQ(call.handle, expected.handle);
+    EXPECT_EQ(call.node, expected.node);
+    EXPECT_EQ(call.caller.Get(exitinfo::userName), expected.caller.Get(exitinfo::userName));
+  }
+  // A byte-order mark anywhere but at the start is the line's own.
+  EXPECT_EQ(Lines("a\r\n" + bom + "b\r\n")[1], PString(bom + "b"));
+}
+
 TEST(ReadDoor32Sys, ATelnetCallBecomesTheCallersRecord) {
   DropFileCall call;
   DropFileProblem problem;

@@ -17,6 +17,7 @@
 #include "qova/shared_text_file.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"
+#include "support/read_lock.h"
 
 using namespace qova::rt;
 
@@ -183,6 +184,23 @@ TEST_F(ExitHandlerTest, UnreadableExitInfoAtStartWritesNothingBack) {
   // The stop inside the handler ends the program there: nothing after it runs.
   EXPECT_EQ(host_.SpeakerOffs(), 0);
   EXPECT_FALSE(std::filesystem::exists(UserDoes()));  // the door stopped before announcing itself
+}
+
+// Another process holds a read lock on EXITINFO.BBS (mode 0644: any local
+// user may) when the door writes it back: the record is not written, and
+// besides the message on the door's screen, which nobody sees by then, the
+// BBS's standard error and the activity log say so.
+TEST_F(ExitHandlerTest, AWriteBackThatCannotGetItsLockSaysSo) {
+  testlocks::ReadLockHolder other(tree_.exitInfoFile);
+  ASSERT_TRUE(other.Holding());
+  const int code = Run([] { door.exitInfo.Set(exitinfo::timeLimit, 42); });
+  other.Release();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), before_);  // not written
+  const std::string said = tree_.exitInfoFile + " was not written back (another process holds a lock on it)";
+  EXPECT_NE(host_.StreamText(platform::Stream::kError).find("rumour: " + said + "\n"), std::string::npos)
+      << host_.StreamText(platform::Stream::kError);
+  EXPECT_NE(Log().find(said + "\r\n"), std::string::npos) << Log();
 }
 
 // A stop asked for inside the handler (EXITINFO.BBS gone by the end) ends

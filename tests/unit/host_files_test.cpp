@@ -429,7 +429,7 @@ class Holder {
       PosixFiles files(nullptr, root);
       int h = -1;
       char ok = files.Open(path, Access::kReadWrite, share, &h) == dos_error::kOk ? 'y' : 'n';
-      if (ok == 'y' && holdMs > 0 && files.LockExclusive(h) != dos_error::kOk) ok = 'n';
+      if (ok == 'y' && holdMs > 0 && files.TryLockExclusive(h) != dos_error::kOk) ok = 'n';
       if (write(ready[1], &ok, 1) != 1) _exit(2);
       if (holdMs > 0) {
         usleep(static_cast<useconds_t>(holdMs) * 1000);
@@ -497,24 +497,81 @@ TEST_F(HostFilesTest, SharingModesHoldAgainstAnotherProcess) {
   EXPECT_EQ(ReadAll(root_ / "Ra" / "Config.RA"), "cfg");
 }
 
-TEST_F(HostFilesTest, ExclusiveLockWaitsForTheOtherHolder) {
+// The lock is never waited for in the system: while the other holds it the
+// try is refused at once, and once it has let go the next try has it,
+// after the holder's last write.
+TEST_F(HostFilesTest, ExclusiveLockIsRefusedAtOnceWhileTheOtherHolds) {
   PosixFiles files = Files();
   const fs::path lockFile = root_ / "Ra" / "RUMOUR.LCK";
   Touch(lockFile, "");
-  Holder other(root_.string(), "RA\\RUMOUR.LCK", Share::kDenyNone, /*holdMs=*/200);
+  Holder other(root_.string(), "RA\\RUMOUR.LCK", Share::kDenyNone, /*holdMs=*/400);
   ASSERT_TRUE(other.Holding());
   int h = -1;
-  ASSERT_EQ(files.Open("C:\\RA\\RUMOUR.LCK", Access::kReadWrite, Share::kDenyNone, &h), dos_error::kOk);
-  // Blocks until the holder has written its line and gone: ours comes after it.
-  EXPECT_EQ(files.LockExclusive(h), dos_error::kOk);
+  ASSERT_EQ(files.OpenLock("C:\\RA\\RUMOUR.LCK", &h), dos_error::kOk);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(files.TryLockExclusive(h), dos_error::kLockViolation);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  int tries = 1;
+  while (files.TryLockExclusive(h) == dos_error::kLockViolation && tries < 5000) {
+    ++tries;
+    usleep(2000);
+  }
+  EXPECT_GT(tries, 1);
   EXPECT_EQ(files.Append("C:\\RA\\RUMOUR.LCK", "parent\n", 7), dos_error::kOk);
   EXPECT_EQ(files.Close(h), dos_error::kOk);
   EXPECT_EQ(ReadAll(lockFile), "child-done\nparent\n");
 
   int r = -1;
   ASSERT_EQ(files.Open("C:\\RA\\RUMOUR.LCK", Access::kRead, Share::kDenyNone, &r), dos_error::kOk);
-  EXPECT_EQ(files.LockExclusive(r), dos_error::kAccessDenied);  // needs a handle open for writing
+  EXPECT_EQ(files.TryLockExclusive(r), dos_error::kAccessDenied);  // needs a handle open for writing
   files.Close(r);
+}
+
+// A lock file only the door's user may open: made 0600, an older one of the
+// door's own user narrowed to 0600 with what it holds kept, never reached
+// through a link in its place.
+TEST_F(HostFilesTest, LockFilesAreTheDoorUsersAlone) {
+  PosixFiles files = Files();
+  const struct {
+    const char* what;
+    const char* name;
+    std::function<void(const fs::path&)> before;
+  } cases[] = {
+      {"a new lock file", "NEW.LCK", [](const fs::path&) {}},
+      {"an old one of mode 0666", "OLD.LCK",
+       [](const fs::path& p) {
+         Touch(p, "kept");
+         fs::permissions(p, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+       }},
+      {"an old one of mode 0644", "READ.LCK",
+       [](const fs::path& p) {
+         Touch(p, "kept");
+         fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = root_ / "Ra" / c.name;
+    c.before(p);
+    const bool existed = fs::exists(p);
+    int h = -1;
+    ASSERT_EQ(files.OpenLock(std::string("C:\\RA\\") + c.name, &h), dos_error::kOk);
+    EXPECT_EQ(files.TryLockExclusive(h), dos_error::kOk);
+    EXPECT_EQ(files.Close(h), dos_error::kOk);
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadAll(p), existed ? "kept" : "");
+  }
+  // A link in the lock file's place: refused, the file it names untouched.
+  const fs::path target = root_ / "Ra" / "Config.RA";
+  const auto modeBefore = fs::status(target).permissions();
+  fs::create_symlink(target, root_ / "Ra" / "LINK.LCK");
+  int h = -1;
+  EXPECT_EQ(files.OpenLock("C:\\RA\\LINK.LCK", &h), dos_error::kAccessDenied);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(fs::status(target).permissions(), modeBefore);
+  EXPECT_EQ(ReadAll(target), "cfg");
 }
 
 }  // namespace

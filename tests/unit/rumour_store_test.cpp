@@ -93,6 +93,41 @@ TEST_F(RumourStore, TheStoreIsReadInOneRead) {
   EXPECT_EQ(ReadDat(), full.substr(62) + CentredRumour("new") + "\r\n");
 }
 
+// A file without line ends is read no further than its first 1 MB (a huge
+// sparse one would otherwise be read whole, under the lock), and the
+// activity log says so; a file that gives its lines before then, or ends
+// there, says nothing.
+TEST_F(RumourStore, AtMostTheFirstMegabyteIsRead) {
+  const std::string log = (root_ / "QOVA.LOG").string();
+  door.config.Set(config::logFileName, PString(log));
+  const struct {
+    const char* what;
+    uint64_t size;       // a sparse file of NULs, no line end
+    std::string first;   // its first bytes
+    bool told;
+  } cases[] = {
+      {"a sparse 256 MB without a line end", 256u << 20, "start", true},
+      {"exactly 1 MB", 1u << 20, "start", false},
+      {"100 lines first", 256u << 20, Lines(1, 100), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log);
+    WriteDat(c.first);
+    std::filesystem::resize_file(DatPath(), c.size);
+    const int before = host_.FileReadCalls();
+    LoadRumours(table_);
+    EXPECT_LE(host_.FileReadCalls() - before, 16);  // 1 MB in pieces of 64 KB
+    EXPECT_EQ(table_.lines[0].substr(0, 5), c.first.substr(0, 5));
+    std::ifstream in(log, std::ios::binary);
+    const std::string logged(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(logged.find("RUMOUR.DAT is longer than 1 MB: only its first 1 MB was read") != std::string::npos,
+              c.told)
+        << logged;
+  }
+  std::filesystem::remove(DatPath());
+}
+
 TEST_F(RumourStore, LoadCreatesAMissingFileEmpty) {
   ASSERT_FALSE(std::filesystem::exists(DatPath()));
   LoadRumours(table_);
@@ -183,9 +218,9 @@ TEST_F(RumourStore, AFailedSaveLeavesTheFileAsItWas) {
 class LockWatchingHost : public platform::FakeHost {
  public:
   LockWatchingHost(const std::filesystem::path& root, bool refuse) : FakeHost(root.string()), root_(root), refuse_(refuse) {}
-  int LockFileExclusive(int handle) override {
+  int TryLockFileExclusive(int handle) override {
     for (const auto& e : std::filesystem::directory_iterator(root_)) namesAtLock.push_back(e.path().filename());
-    return refuse_ ? platform::dos_error::kAccessDenied : FakeHost::LockFileExclusive(handle);
+    return refuse_ ? platform::dos_error::kAccessDenied : FakeHost::TryLockFileExclusive(handle);
   }
   std::vector<std::string> namesAtLock;
 
@@ -274,6 +309,21 @@ TEST_F(RumourStore, SaveFlushesTheDirectoryAfterGivingBackTheLock) {
   EXPECT_EQ(host.datAtFlush, Lines(1, 3) + CentredRumour("new") + "\r\n");
 }
 
+// A test host whose tries for the lock wait in real time while another
+// process holds it: the other doors are real processes, whose saves take
+// real time, which the virtual clock of the door's own wait does not.
+class RealTimeLockHost : public platform::FakeHost {
+ public:
+  using FakeHost::FakeHost;
+  int TryLockFileExclusive(int handle) override {
+    for (int tries = 0;; ++tries) {
+      const int error = FakeHost::TryLockFileExclusive(handle);
+      if (error != platform::dos_error::kLockViolation || tries == 20000) return error;
+      usleep(1000);
+    }
+  }
+};
+
 // Several doors saving at once, each a process of its own with its own host
 // on the same directory: no rumour is lost, each door's rumours stay in the
 // order it saved them, and the file never passes 100 lines.
@@ -294,7 +344,7 @@ class ConcurrentSave : public RumourStore {
       if (pid == 0) {
         int status = 0;
         {
-          platform::FakeHost host(root_.string());
+          RealTimeLockHost host(root_.string());
           platform::InstallHost(&host);
           ResetDoor();
           door.doorDir = PString(root_.string() + "/");

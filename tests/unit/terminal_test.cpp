@@ -299,9 +299,12 @@ TEST_F(NodeMessages, ClearScreenInsideAMessageDoesNotShowTheMessagesAgain) {
   const struct { const char* name; std::string message; std::string file; std::string want; } cases[] = {
       {"code S", "Before`S:after\r\n", "", Clear() + "Before" + Clear() + "after\r\n" + Clear()},
       {"code s", "Before`s:after\r\n", "", Clear() + "Before" + Clear() + "after\r\n" + Clear()},
+      // A message shows no file (its text is another caller's): the file
+      // code's text shows as it stands and no file's clear comes.
       {"file code showing a clear", "Before\x0b!CLS.QOV|after\r\n", "`S:",
-       Clear() + "Before" + Clear() + "after\r\n" + Clear()},
-      {"file code inside a file", "Before\x0b!OUTER.QOV|after\r\n", "\x0b!CLS.QOV|", ""},
+       Clear() + "BeforeCLS.QOV|after\r\n" + Clear()},
+      {"file code inside a file", "Before\x0b!OUTER.QOV|after\r\n", "\x0b!CLS.QOV|",
+       Clear() + "BeforeOUTER.QOV|after\r\n" + Clear()},
       {"form feed", "Before\x0c" "after\r\n", "", ""},
       {"ANSI clear", "Before\e[2Jafter\r\n", "", ""},
   };
@@ -327,27 +330,28 @@ TEST_F(NodeMessages, ClearScreenInsideAMessageDoesNotShowTheMessagesAgain) {
 
 // The file is gone before its text is shown (a door that ends in the middle
 // of a message cannot show it to the next caller), and a message that
-// arrives while one is shown comes after it, not inside it.
+// arrives while one is shown comes after it, not inside it. Another node
+// writes the second while the first waits at a ^A (a sysop's hot key looks
+// meanwhile).
+std::filesystem::path g_messageFile;
+bool g_goneWhileShown = false;
+void AnotherNodeWrites() {
+  g_goneWhileShown = !std::filesystem::exists(g_messageFile);
+  std::ofstream(g_messageFile, std::ios::binary) << "second\r\n";
+}
+
 TEST_F(NodeMessages, GoneBeforeShownAndALaterMessageFollowsIt) {
-  door.startDir = PString(root_.string());
-  door.startDirSlash = PString(root_.string() + "/");
-  door.exitInfoPath = PString((root_ / "EXITINFO.BBS").string());
-  door.exitInfoLoaded = true;
-  door.exitInfo.Set(exitinfo::attribute, exitinfo::kAttrAnsi);  // the child gives the ANSI caller back
-  WriteText(root_ / "EXITINFO.BBS", std::string(door.exitInfo.Raw().begin(), door.exitInfo.Raw().end()));
-  door.config.Set(config::commandCodesAllowed, true);
-  const auto file = root_ / "NODE2.RA";
-  bool goneWhileShown = false;
-  host_.onChild = [&](const platform::ChildCommand&) {
-    goneWhileShown = !std::filesystem::exists(file);
-    WriteText(file, "second\r\n");  // another node writes while the first is shown
-    return true;
-  };
-  WriteText(file, "first\x18SEND|`S:rest\r\n");
+  g_messageFile = root_ / "NODE2.RA";
+  g_goneWhileShown = false;
+  constexpr uint8_t kAltZ = 44;
+  door.hooks.hotKeys[kAltZ] = AnotherNodeWrites;
+  WriteText(g_messageFile, "first\x01`S:rest\r\n");
+  host_.LocalKeysAt(host_.ElapsedMs() + 1000, {0, kAltZ});
+  host_.LocalKeysAt(host_.ElapsedMs() + 2000, {'\r'});
   DoorClrScr();
-  EXPECT_TRUE(goneWhileShown);
+  EXPECT_TRUE(g_goneWhileShown);
   EXPECT_EQ(Esc(host_.Sent()), Esc(Clear() + "first" + Clear() + "rest\r\n" + Clear() + "second\r\n" + Clear()));
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(g_messageFile));
 }
 
 TEST_F(NodeMessages, NotShownOnASingleNodeBbs) {

@@ -28,6 +28,13 @@ struct ControlCodeState {
   Collector fileNameCollector;          // ^K !  : file name up to the bar (80)
   Collector commandCollector;           // ^X    : command up to the bar (80)
 
+  // Text another caller composed is being shown (a node message): the
+  // codes that insert a file, a prompt or the call's data, hang up or run a
+  // command are off (^K ! ] X and the ^K data codes, ^X, every ^F code);
+  // colours and the other display codes act as ever. Set by the one who
+  // shows such text, for as long as it is shown.
+  bool callerText = false;
+
   // Measuring (the console's centring pass): while set, the filter only
   // tells what ^F and ^K codes stand for. It keeps its own pending code in
   // measurePending (0, ^F or ^K) and leaves every field above alone.

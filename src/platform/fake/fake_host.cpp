@@ -415,7 +415,8 @@ int FakeHost::SeekFile(int handle, int64_t pos) { return impl_->files.Seek(handl
 int FakeHost::SeekFileEnd(int handle) { return impl_->files.SeekEnd(handle); }
 int FakeHost::FileSize(int handle, int64_t* size) { return impl_->files.Size(handle, size); }
 int FakeHost::SyncFile(int handle) { return impl_->files.Sync(handle); }
-int FakeHost::LockFileExclusive(int handle) { return impl_->files.LockExclusive(handle); }
+int FakeHost::OpenLockFile(const std::string& path, int* handle) { return impl_->files.OpenLock(path, handle); }
+int FakeHost::TryLockFileExclusive(int handle) { return impl_->files.TryLockExclusive(handle); }
 int FakeHost::CloseFile(int handle) { return impl_->files.Close(handle); }
 int FakeHost::AppendToFile(const std::string& path, const void* bytes, std::size_t n) {
   return impl_->files.Append(path, bytes, n);

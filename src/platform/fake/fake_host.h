@@ -155,7 +155,8 @@ class FakeHost : public Host {
   int SeekFileEnd(int handle) override;
   int FileSize(int handle, int64_t* size) override;
   int SyncFile(int handle) override;
-  int LockFileExclusive(int handle) override;
+  int OpenLockFile(const std::string& path, int* handle) override;
+  int TryLockFileExclusive(int handle) override;
   int CloseFile(int handle) override;
   int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
   int DeleteFile(const std::string& path) override;

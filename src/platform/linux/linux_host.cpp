@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/key_queue.h"
 #include "platform/linux/local_clock.h"
 #include "platform/linux/program_path.h"
 #include "platform/posix/host_files.h"
@@ -162,7 +163,7 @@ class LinuxHost : public Host {
   // ---- Local keyboard -------------------------------------------------------
   bool LocalKeyPressed() override {
     if (!term_ && !seat_.Listening()) return false;
-    if (keys_.empty()) {
+    if (keys_.Empty()) {
       auto now = Clock::now();
       // Between waits the door asks often; the terminal and the seats are
       // looked at only every few milliseconds (the waits look at them themselves).
@@ -173,19 +174,17 @@ class LinuxHost : public Host {
       }
       FlushLoneEsc();
     }
-    return !keys_.empty();
+    return !keys_.Empty();
   }
 
   uint8_t LocalReadKey() override {
-    while (keys_.empty()) {
+    while (keys_.Empty()) {
       if (g_stop) return 27;  // the door is ending: give it a key that leads nowhere
       Present(true);
       // As long as it takes: a key, a seat or a stop (the wake pipe) ends it.
       Wait(WaitMs(-1), false);
     }
-    uint8_t k = keys_.front();
-    keys_.pop_front();
-    return k;
+    return keys_.Pop();
   }
 
   void SetBreakCheck(bool on) override { g_break_check = on ? 1 : 0; }
@@ -234,7 +233,7 @@ class LinuxHost : public Host {
 
   void ReleaseTimeSlice(uint32_t ticks) override {
     Present(true);
-    int timeout = keys_.empty() ? WaitMs(SleepMs(ticks)) : 0;
+    int timeout = keys_.Empty() ? WaitMs(SleepMs(ticks)) : 0;
     const int lineMs = serial_.BeforeWait();  // queued output goes out before the sleep
     if (lineMs >= 0 && lineMs < timeout) timeout = lineMs;
     Wait(timeout, true);
@@ -292,7 +291,8 @@ class LinuxHost : public Host {
   int SeekFileEnd(int handle) override { return files_.SeekEnd(handle); }
   int FileSize(int handle, int64_t* size) override { return files_.Size(handle, size); }
   int SyncFile(int handle) override { return files_.Sync(handle); }
-  int LockFileExclusive(int handle) override { return files_.LockExclusive(handle); }
+  int OpenLockFile(const std::string& path, int* handle) override { return files_.OpenLock(path, handle); }
+  int TryLockFileExclusive(int handle) override { return files_.TryLockExclusive(handle); }
   int CloseFile(int handle) override { return files_.Close(handle); }
   int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override {
     return files_.Append(path, bytes, n);
@@ -395,9 +395,9 @@ class LinuxHost : public Host {
     files_.Posix().EndLookWindow();  // other processes act meanwhile
     const bool keyboard = term_ && !keyboard_gone_;
     // While the caller types on a headless door with no seat connected, the
-    // wait is the receive of the next key itself (the line is all there is
-    // to watch); a poll on everything still comes at least once a second,
-    // for a seat that connects and the signals' wake pipe.
+    // wait is on the caller's line alone (the line is all there is to
+    // watch); a poll on everything still comes at least once a second, for
+    // a seat that connects and the signals' wake pipe.
     if (withLine && !keyboard && seat_.SeatCount() == 0 && Clock::now() - last_full_wait_ < kFullWaitInterval) {
       if (serial_.ReceiveWait(timeoutMs) != SerialDriver::ReceiveWaitResult::kNotUsed) {
         last_key_check_ = Clock::now();
@@ -437,7 +437,7 @@ class LinuxHost : public Host {
     if (n > 0) {
       std::vector<uint8_t> out;
       decoder_.Feed(buf, static_cast<std::size_t>(n), out);
-      keys_.insert(keys_.end(), out.begin(), out.end());
+      keys_.Append(out);
       last_key_byte_ = Clock::now();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       keyboard_gone_ = true;  // the terminal went away: stop watching it
@@ -452,7 +452,7 @@ class LinuxHost : public Host {
   }
   void TakeSeatKeys() {
     auto& typed = seat_.Keys();
-    keys_.insert(keys_.end(), typed.begin(), typed.end());
+    keys_.Append(typed);
     typed.clear();
   }
 
@@ -460,7 +460,7 @@ class LinuxHost : public Host {
     if (decoder_.Pending() && Clock::now() - last_key_byte_ >= kEscWait) {
       std::vector<uint8_t> out;
       decoder_.Flush(out);
-      keys_.insert(keys_.end(), out.begin(), out.end());
+      keys_.Append(out);
     }
   }
 
@@ -470,7 +470,7 @@ class LinuxHost : public Host {
   std::unique_ptr<SysopTerminal> term_;
   EchoLines echo_;
   KeyDecoder decoder_;
-  std::deque<uint8_t> keys_;
+  KeyQueue keys_;
   Clock::time_point last_key_byte_{};
   Clock::time_point last_key_check_{};
   Clock::time_point last_full_wait_{};

@@ -65,7 +65,7 @@ constexpr int kStatusWaitMs = 5;
 constexpr int kClockSkipsWhileSending = 64;
 // One wait of Send or Receive (about a tick); they loop while carrier.
 constexpr int kLineWaitMs = 55;
-// How long the blocking receive of a typing caller waits for the next key
+// How long the wait of a typing caller on the line alone lasts
 // before the door goes back to watching everything in one poll: the gap
 // between keys of a typist, and at most how late a stop request that came
 // just before the receive, or a sysop's seat that connects, is seen.
@@ -227,13 +227,9 @@ struct Line {
   // The terminal probe asked for a cursor report and none came: one that
   // arrives late is taken off the line, never read as keys.
   bool lateReportExpected = false;
-  // The wait's blocking receive (ReceiveWait): whether the caller has sent
-  // something since the last such wait that found nothing, whether this
-  // socket can be read that way, and its receive timeout as the door found
-  // it (given back when the door lets the line go).
+  // The wait on the line alone (ReceiveWait): whether the caller has sent
+  // something since the last such wait that found nothing.
   bool typing = false;
-  enum class Blocking { kUnknown, kUsable, kUnusable } blocking = Blocking::kUnknown;
-  timeval savedReceiveTimeout{};
 
   bool Carrier() const { return !lost && (!modemLines || dcd); }
   std::size_t TxQueued() const { return txTail - txHead; }
@@ -297,13 +293,11 @@ struct SerialDriver::Impl {
   }
 
   // Reads what has arrived, as far as the receive buffer has room.
-  void ReadIn(Line& l) { Receive(l, false); }
+  void ReadIn(Line& l) { Receive(l); }
 
-  // One read of what the caller sent into the receive buffer. block: a
-  // receive that waits (up to the socket's receive timeout) and is not made
-  // again when a signal interrupts it, so the door sees its stop request.
-  // Returns the read's result (errno as it left it).
-  ssize_t Receive(Line& l, bool block) {
+  // One read of what the caller sent into the receive buffer, never
+  // waiting. Returns the read's result (errno as it left it).
+  ssize_t Receive(Line& l) {
     if (l.lost) return 0;
     if (l.rxHead > 0) {
       std::memmove(l.rx.data(), l.rx.data() + l.rxHead, l.rxTail - l.rxHead);
@@ -323,9 +317,9 @@ struct SerialDriver::Impl {
     auto readOnce = [&] {
       ++counters.readCalls;
       if (l.inKind != Kind::kSocket) return ::read(l.inFd, buf, want);
-      return ::recv(l.inFd, buf, want, block ? 0 : MSG_DONTWAIT);
+      return ::recv(l.inFd, buf, want, MSG_DONTWAIT);
     };
-    const ssize_t r = block ? readOnce() : RetryInterrupted(readOnce);
+    const ssize_t r = RetryInterrupted(readOnce);
     if (r == 0) {
       MarkLost(l);  // end of file: the caller closed the line
       return r;
@@ -348,22 +342,6 @@ struct SerialDriver::Impl {
     return r;
   }
 
-  // Sets the socket's receive timeout to the blocking receive's window, the
-  // first time; false when the line cannot be read that way (a socket the
-  // BBS made non-blocking, or one that refuses the option).
-  bool PrepareBlockingReceive(Line& l) {
-    if (l.blocking == Line::Blocking::kUnknown) {
-      const int flags = fcntl(l.inFd, F_GETFL);
-      socklen_t len = sizeof l.savedReceiveTimeout;
-      const timeval window{kReceiveWaitMs / 1000, (kReceiveWaitMs % 1000) * 1000};
-      const bool usable = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
-                          getsockopt(l.inFd, SOL_SOCKET, SO_RCVTIMEO, &l.savedReceiveTimeout, &len) == 0 &&
-                          setsockopt(l.inFd, SOL_SOCKET, SO_RCVTIMEO, &window, sizeof window) == 0;
-      l.blocking = usable ? Line::Blocking::kUsable : Line::Blocking::kUnusable;
-    }
-    return l.blocking == Line::Blocking::kUsable;
-  }
-
   SerialDriver::ReceiveWaitResult ReceiveWait(int timeoutMs) {
     using Result = SerialDriver::ReceiveWaitResult;
     if (timeoutMs >= 0 && timeoutMs < kReceiveWaitMs) return Result::kNotUsed;
@@ -376,14 +354,22 @@ struct SerialDriver::Impl {
     if (!only) return Result::kNotUsed;
     Line& l = *only;
     if (!l.typing || l.inKind != Kind::kSocket || !l.SameFd() || l.modemLines || l.TxQueued() > 0 ||
-        l.RxFree() < 2 || l.lateReportExpected || StopAsked() || !PrepareBlockingReceive(l))
+        l.RxFree() < 2 || l.lateReportExpected || StopAsked())
       return Result::kNotUsed;
-    const ssize_t r = Receive(l, true);
+    // A poll on the socket alone, then a receive that never blocks: the
+    // socket is the BBS's, and none of its options is touched (a receive
+    // timeout set on it would outlive a door that is killed). A signal ends
+    // the poll whatever its handler asks (poll is never restarted).
+    pollfd p{l.inFd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    const int ready = ::poll(&p, 1, kReceiveWaitMs);
     const int error = errno;
     l.statusStreak = 0;
     l.lastRefresh = CoarseMs();  // the wait has just looked at the line
-    if (r >= 0 || l.lost) return Result::kReceived;  // a key, or the caller gone: news either way
-    if (error == EINTR) return Result::kInterrupted;
+    if (ready < 0 && error == EINTR) return Result::kInterrupted;
+    if (ready > 0) {
+      Receive(l);  // a key, or the caller gone: news either way
+      return Result::kReceived;
+    }
     // The window passed without a byte: the caller paused, and the waits
     // watch everything again. A wake that was due, as a poll's timeout is.
     l.typing = false;
@@ -651,9 +637,6 @@ struct SerialDriver::Impl {
     }
     RestoreFlags(l.inFd, &l.inFlags);
     if (!l.SameFd()) RestoreFlags(l.outFd, &l.outFlags);
-    if (l.blocking == Line::Blocking::kUsable)
-      setsockopt(l.inFd, SOL_SOCKET, SO_RCVTIMEO, &l.savedReceiveTimeout, sizeof l.savedReceiveTimeout);
-    l.blocking = Line::Blocking::kUnknown;
   }
 };
 

@@ -128,9 +128,9 @@ class SerialDriver {
   // line ready, and asks the kernel's send queue only when the wait timed
   // out (a wake that was due). Never blocks.
   void AfterWait(const std::vector<pollfd>& fds, bool timedOut);
-  // A wait on the caller's line alone, while the caller types: one blocking
-  // receive of up to half a second, so the wait and the read of a key are
-  // one call. Made only when there is one line, a socket with nothing
+  // A wait on the caller's line alone, while the caller types: a poll of up
+  // to half a second on the socket alone, then a receive that does not
+  // wait, changing no option of the socket (it is the BBS's). Made only when there is one line, a socket with nothing
   // queued to send, and the caller sent something since the last such wait
   // timed out, and when timeoutMs (-1: none) is at least that long; else
   // kNotUsed, and the door waits in a poll. kTimedOut (the caller paused)

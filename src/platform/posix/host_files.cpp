@@ -80,9 +80,16 @@ int HostFiles::Sync(int handle) {
   return NoteHandle(files_.Sync(handle), "sync", handle);
 }
 
-int HostFiles::LockExclusive(int handle) {
+int HostFiles::OpenLock(const std::string& path, int* handle) {
   Begin();
-  return NoteHandle(files_.LockExclusive(handle), "lock", handle);
+  const int rc = Note(files_.OpenLock(path, handle), "open", path);
+  if (rc == dos_error::kOk) Remember(*handle, path);
+  return rc;
+}
+
+int HostFiles::TryLockExclusive(int handle) {
+  Begin();
+  return NoteHandle(files_.TryLockExclusive(handle), "lock", handle);
 }
 
 int HostFiles::Close(int handle) {

@@ -28,7 +28,8 @@ class HostFiles {
   int SeekEnd(int handle);
   int Size(int handle, int64_t* size);
   int Sync(int handle);
-  int LockExclusive(int handle);
+  int OpenLock(const std::string& path, int* handle);
+  int TryLockExclusive(int handle);
   int Close(int handle);
   int Append(const std::string& path, const void* bytes, std::size_t n);
   int Delete(const std::string& path);

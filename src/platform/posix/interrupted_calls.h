@@ -14,8 +14,7 @@ namespace platform {
 
 // True once the BBS has asked the door to stop. A call a signal interrupted
 // is made again, but not after the stop request, for that request is what
-// interrupted it (a wait for a lock another node holds, a write a reader
-// holds up, any call that blocked). Empty: never.
+// interrupted it (a write a reader holds up, any call that blocked). Empty: never.
 using StopCheck = std::function<bool()>;
 
 inline bool Stopping(const StopCheck& stop) { return stop && stop(); }

@@ -44,15 +44,16 @@ std::string Join(const std::string& dir, std::string_view name) {
   return out;
 }
 
-int SetLock(int fd, short type, bool wait, const PosixFiles::StopCheck& stop) {
+// Takes a lock of the given type on the whole file, or fails at once when
+// another open file description holds one that conflicts with it.
+int SetLock(int fd, short type, const PosixFiles::StopCheck& stop) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file, however long it grows
-  int r = RetryInterrupted([&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }, stop);
-  return r;
+  return RetryInterrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &fl); }, stop);
 }
 
 // A name no other process can guess: letters and digits from the system's
@@ -354,9 +355,9 @@ std::size_t PosixFiles::OpenCount() const {
 }
 
 int PosixFiles::OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size,
-                            LookWindow::Mark* sized) const {
+                            LookWindow::Mark* sized, unsigned createMode) const {
   flags |= O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
-  *fd = RetryInterrupted([&] { return ::open(host.c_str(), flags, 0666); }, stop_);
+  *fd = RetryInterrupted([&] { return ::open(host.c_str(), flags, static_cast<mode_t>(createMode)); }, stop_);
   if (*fd < 0) {
     // Under O_NOFOLLOW a link in the file's place gives ELOOP: the file is
     // there but the door may not use it.
@@ -422,7 +423,7 @@ int PosixFiles::OpenHost(const std::string& host, Access access, Share share, in
     if (int err = OpenRegular(host, mode, noFollow, &fd, &size, &sized)) return err;
     if (widen) lock = mode == O_RDONLY ? F_RDLCK : F_WRLCK;
   }
-  if (lock != F_UNLCK && SetLock(fd, lock, false, stop_) != 0) {
+  if (lock != F_UNLCK && SetLock(fd, lock, stop_) != 0) {
     int e = errno;
     ::close(fd);
     if (e == EAGAIN || e == EACCES) return dos_error::kSharingViolation;
@@ -560,18 +561,41 @@ int PosixFiles::Sync(int handle) {
   return r == 0 ? dos_error::kOk : DosErrorFromErrno(errno, FileOp::kWrite);
 }
 
-int PosixFiles::LockExclusive(int handle) {
+int PosixFiles::OpenLock(const std::string& path, int* handle) {
+  *handle = -1;
+  std::string host;
+  if (int err = Translate(path, &host)) return err;
+  int fd = -1;
+  int64_t size = -1;
+  LookWindow::Mark sized;
+  // Only the door's user may open it: a lock can be taken only through a
+  // descriptor, so nobody else can hold the door's changes up with one.
+  if (int err = OpenRegular(host, O_RDWR | O_CREAT, true, &fd, &size, &sized, kLockFileMode)) return err;
+  dirs_.Added(host);
+  // One the door's user made before (with a wider mode) is narrowed; one
+  // another user owns is left as it is (the lock wait's bound covers it).
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != kLockFileMode) {
+    (void)::fchmod(fd, kLockFileMode);
+  }
+  *handle = AddEntry(fd, Access::kReadWrite, size, sized);
+  return dos_error::kOk;
+}
+
+int PosixFiles::TryLockExclusive(int handle) {
   Entry* e = Find(handle);
   if (!e) return dos_error::kInvalidHandle;
-  const int r = SetLock(e->fd, F_WRLCK, true, stop_);
-  // Held now: what another process changed before giving it up is looked
-  // at afresh.
-  window_.End();
+  const int r = SetLock(e->fd, F_WRLCK, stop_);
   if (r != 0) {
+    // Another open file description holds a lock on it.
+    if (errno == EAGAIN || errno == EACCES) return dos_error::kLockViolation;
     // A valid handle refused: it was opened for reading only.
     if (errno == EBADF) return dos_error::kAccessDenied;
     return DosErrorFromErrno(errno, FileOp::kOther);
   }
+  // Held now: what another process changed before giving it up is looked
+  // at afresh.
+  window_.End();
   return dos_error::kOk;
 }
 

@@ -16,7 +16,8 @@
 // DOS sharing modes are kept between processes with open-file-description
 // locks over the whole file: deny-write takes a shared lock, deny-all an
 // exclusive one, deny-none and compatibility none. A lock another opener
-// holds makes the open fail with the sharing violation.
+// holds makes the open fail with the sharing violation. No call waits for
+// a lock: a door that must have one tries again between its idle waits.
 //
 // Only regular files are opened: a FIFO, a device or a directory in a
 // file's place is access denied, found without blocking (a FIFO nobody
@@ -52,6 +53,9 @@ enum class FileOp { kOpen, kRead, kWrite, kOther };
 // The one place a host errno becomes a DOS / run-time error number.
 int DosErrorFromErrno(int err, FileOp op);
 
+// The mode of the door's lock files: the door's own user alone.
+inline constexpr unsigned kLockFileMode = 0600;
+
 class PosixFiles {
  public:
   using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
@@ -83,7 +87,12 @@ class PosixFiles {
   int SeekEnd(int handle);
   int Size(int handle, int64_t* size);
   int Sync(int handle);
-  int LockExclusive(int handle);
+  // Opens the lock file at path read/write, deny-none, creating it with
+  // mode 0600 when missing; one of the door's own user is made 0600.
+  int OpenLock(const std::string& path, int* handle);
+  // Takes an exclusive lock on the whole file without waiting: another
+  // holder's lock is kLockViolation at once.
+  int TryLockExclusive(int handle);
   int Close(int handle);
   int Append(const std::string& path, const void* bytes, std::size_t n);
   int Delete(const std::string& path);
@@ -104,12 +113,12 @@ class PosixFiles {
   int ChangeDir(const std::string& path);
 
   // A call a signal interrupts is made again unless stop says the BBS has
-  // asked the door to stop: then it fails (a lock wait, a blocked read).
+  // asked the door to stop: then it fails (a blocked read or write).
   void SetStopCheck(StopCheck stop);
 
   // The door waited or ran another program: what other processes did
   // meanwhile is looked at afresh (the look window ends). Taking the
-  // exclusive lock (LockExclusive) ends it as well.
+  // exclusive lock (TryLockExclusive) ends it as well.
   void EndLookWindow() { window_.End(); }
   // Untimed: the window ends only by EndLookWindow (LookWindow::SetTimed).
   void SetLookWindowTimed(bool timed) { window_.SetTimed(timed); }
@@ -150,8 +159,9 @@ class PosixFiles {
   // regular file; noFollow refuses a link as the last component. Returns
   // the DOS error; *fd is -1 on failure, *size the file's size (taken at
   // *sized).
+  // createMode is the mode of a file O_CREAT makes (before the umask).
   int OpenRegular(const std::string& host, int flags, bool noFollow, int* fd, int64_t* size,
-                  LookWindow::Mark* sized) const;
+                  LookWindow::Mark* sized, unsigned createMode = 0666) const;
 
   EnvLookup env_;
   bool own_cwd_;
