@@ -130,16 +130,16 @@ TEST(DoorNodeCallsE2E, NameInUseOnAnotherNodeIsAskedAgain) {
 }
 
 // A caller who says nothing at the name prompt is hung up on after a
-// minute (as the door hangs up on a silent caller), and the node is free
-// for the next caller.
+// minute (as the door hangs up on a silent caller; the minute made short),
+// and the node is free for the next caller.
 TEST(DoorNodeCallsE2E, SilentCallerAtTheNamePromptIsHungUpOnAndTheNodeFreed) {
-  DemoBbs bbs({"--nodes", "1"});
+  DemoBbs bbs({"--nodes", "1"}, {e2e::MinutesLasting(5000)});
   TelnetCaller silent(bbs.Port());
   ASSERT_TRUE(silent.WaitFor("Your name [Demo Caller 1]: "));
   TelnetCaller turnedAway(bbs.Port());
   ASSERT_TRUE(turnedAway.WaitClosed());
   EXPECT_NE(turnedAway.Data().find("All nodes are busy"), std::string::npos);
-  ASSERT_TRUE(silent.WaitClosed(75000));
+  ASSERT_TRUE(silent.WaitClosed(30000));
   EXPECT_NE(silent.Data().find("No name given, goodbye."), std::string::npos);
   EXPECT_TRUE(bbs.WaitOutput("node 1: a caller from 127.0.0.1 gave no name in time, hung up")) << bbs.Output();
   TelnetCaller next(bbs.Port());

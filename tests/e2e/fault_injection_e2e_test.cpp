@@ -450,6 +450,10 @@ std::string CallerWhoNeverReads(NeverReadEnd end) {
   e2e::DoorCallOptions options;
   options.doorSendBuffer = 2048;
   options.callerReceiveBuffer = 2048;
+  // The caller's one minute, and the minute output may stand still, made
+  // short; both longer than the checks below take before they end the call.
+  constexpr int kShortMinuteMs = 8000;
+  if (end == NeverReadEnd::kTimeUp) options.env = {e2e::MinutesLasting(kShortMinuteMs)};
   e2e::DoorCall call(bbs, 1, options);
   // Time for the door to fill the line and block on it.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -472,7 +476,7 @@ std::string CallerWhoNeverReads(NeverReadEnd end) {
       code = call.Door().Wait(8000);
       break;
     case NeverReadEnd::kTimeUp:
-      code = call.Door().Wait(75000);  // the caller's one minute
+      code = call.Door().Wait(30000);  // the caller's one (short) minute, and the stall's
       break;
   }
   if (code != 0) problems += "exit code " + std::to_string(code) + "\n";
@@ -501,7 +505,8 @@ TEST(FaultInjectionE2E, CallerWhoNeverReadsThenDropsTheLineOrIsStopped) {
 
 // With the line full and the carrier up the door's output stands still; the
 // caller's minute runs out meanwhile. The line counts as lost once the output
-// has not moved for a minute, so the door ends, never hangs (it takes a minute).
+// has not moved for a minute, so the door ends, never hangs (the door's
+// minutes are made short here, so it takes seconds).
 TEST(FaultInjectionE2E, CallerWhoNeverReadsThenTimeIsUp) {
   EXPECT_EQ(CallerWhoNeverReads(NeverReadEnd::kTimeUp), "");
 }

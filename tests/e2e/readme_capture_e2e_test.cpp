@@ -106,14 +106,17 @@ TEST(ReadmeCaptureE2E, CallerTitleScreenOverTelnet) {
   fs::create_directories(root + "/bin");
   fs::copy_file(e2e::BinDir() + "/rumour", root + "/bin/rumour");
   fs::copy_file(e2e::BinDir() + "/door-node", root + "/bin/door-node");
-  int port = e2e::FreePort();
-  e2e::DoorOptions d;
-  d.program = root + "/bin/door-node";
-  d.args = {"--port", std::to_string(port), "--tree", root + "/bbs"};
-  d.stdoutFile = root + "/door-node.out";
+  e2e::Listening listening = e2e::StartListening([&](int port) {
+    e2e::DoorOptions d;
+    d.program = root + "/bin/door-node";
+    d.args = {"--port", std::to_string(port), "--tree", root + "/bbs"};
+    d.stdoutFile = root + "/door-node.out";
+    return d;
+  });
+  ASSERT_TRUE(listening.process);
   {
-    e2e::DoorProcess node(d);
-    e2e::TelnetCaller caller(port);
+    e2e::DoorProcess& node = *listening.process;
+    e2e::TelnetCaller caller(listening.port);
     ASSERT_TRUE(caller.Connected());
     ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
     ASSERT_TRUE(caller.WaitFor("Enter Rumour"));

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/e2e_door.h"
@@ -13,8 +14,10 @@ namespace e2e {
 
 class DemoBbs {
  public:
-  // options: door-node's own, after --port and --tree.
-  explicit DemoBbs(std::vector<std::string> options = {});
+  // options: door-node's own, after --port and --tree; env: set in
+  // door-node's environment (and so in the doors it starts).
+  explicit DemoBbs(std::vector<std::string> options = {},
+                   std::vector<std::pair<std::string, std::string>> env = {});
   ~DemoBbs();
   DemoBbs(const DemoBbs&) = delete;
   DemoBbs& operator=(const DemoBbs&) = delete;
