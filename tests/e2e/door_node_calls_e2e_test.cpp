@@ -9,6 +9,7 @@
 
 #include "core/records/useron_layout.h"
 #include "support/demo_bbs.h"
+#include "support/rumour_screens.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ using e2e::TelnetCaller;
 std::unique_ptr<TelnetCaller> CallerInTheDoor(const DemoBbs& bbs, const std::string& name = "") {
   auto caller = std::make_unique<TelnetCaller>(bbs.Port());
   EXPECT_TRUE(e2e::AnswerNamePrompt(*caller, name)) << caller->Data();
-  EXPECT_TRUE(caller->WaitFor("Enter Rumour")) << caller->Data();
-  caller->WaitQuiet();
+  EXPECT_TRUE(caller->WaitFor(e2e::kRumourPromptAnsi)) << caller->Data();
   return caller;
 }
 
@@ -109,7 +109,7 @@ TEST(DoorNodeCallsE2E, HostileNameIsCleanedAndTheDoorGetsACleanLine) {
   ASSERT_TRUE(caller.WaitFor("Save Rumour")) << caller.Data();
   const std::string name = "Eve " + std::string(31, 'z');
   EXPECT_TRUE(bbs.WaitOutput("node 1: " + name + " from 127.0.0.1 connected")) << bbs.Output();
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector)) << caller.Data();
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitClosed(20000));
   EXPECT_EQ(bbs.Rumours(), std::string(27, ' ') + "Hello\r\n");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/demo_bbs.h"
+#include "support/rumour_screens.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ TEST_P(SecondDoorNode, OnATreeInUseChangesNothing) {
   const SecondNodeCase& c = GetParam();
   DemoBbs bbs({"--name", "Sam Caller"});
   e2e::TelnetCaller caller(bbs.Port());
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
   const auto before = Snapshot(bbs.Tree());
   ASSERT_TRUE(before.count(bbs.Tree() + "/node1/EXITINFO.BBS"));
 

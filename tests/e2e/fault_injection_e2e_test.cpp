@@ -31,6 +31,7 @@
 #include "core/records/exit_info_layout.h"
 #include "core/records/useron_layout.h"
 #include "support/e2e_door.h"
+#include "support/rumour_screens.h"
 
 namespace {
 
@@ -127,8 +128,7 @@ std::string PlayUntil(e2e::DoorCall& call, Moment m) {
     if (!WaitBytesOr(caller, static_cast<std::size_t>(1 + m.step * 400), "Enter Rumour")) return "no title";
     return "";
   }
-  if (!caller.WaitFor("Enter Rumour")) return "no entry box";
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor(e2e::kRumourPromptAnsi)) return "no entry box";
   if (m.stage == Stage::kEntry) {
     // Part of the rumour typed, one key at a time.
     for (int i = 0; i < m.step * 3; ++i) {
@@ -139,8 +139,8 @@ std::string PlayUntil(e2e::DoorCall& call, Moment m) {
   }
   caller.Send(kRumour + "\r");
   if (!caller.WaitFor("Save Rumour")) return "no selector";
+  if (!caller.WaitFor(e2e::kRumourSelector)) return "no whole selector";
   if (m.stage == Stage::kSelector) {
-    caller.WaitQuiet(30);
     // Right and Left arrows, taking the choice to ABORT and back.
     for (int i = 0; i < m.step; ++i) {
       caller.Send(i % 2 == 0 ? "\x1b[C" : "\x1b[D");
@@ -148,7 +148,6 @@ std::string PlayUntil(e2e::DoorCall& call, Moment m) {
     }
     return "";
   }
-  caller.WaitQuiet(50);
   const std::size_t before = caller.Received().size();
   caller.Send("\r");
   if (m.stage == Stage::kSave) {

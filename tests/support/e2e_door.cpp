@@ -1,8 +1,10 @@
 #include "support/e2e_door.h"
 #include "support/avatar_format.h"
 #include "support/line_reads.h"
+#include "support/rumour_screens.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -113,6 +115,17 @@ bool ByteReader::WaitClosed(int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (!closed_ && MsLeft(deadline) > 0) Pump(MsLeft(deadline));
   return closed_;
+}
+
+bool ByteReader::WaitTaken(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int unread = 0;
+    if (::ioctl(fd_, SIOCOUTQ, &unread) != 0) return false;
+    if (unread == 0) return true;
+    if (closed_ || MsLeft(deadline) == 0) return false;
+    Pump(std::min(10, MsLeft(deadline)));
+  }
 }
 
 void ByteReader::WaitQuiet(int quietMs, int maxMs) {
@@ -531,11 +544,9 @@ std::string DoorCall::Diagnostics() {
 
 std::string PlayToTheSelector(DoorCall& call, const std::string& rumour) {
   ByteReader& caller = call.Caller();
-  if (!caller.WaitFor("Enter Rumour")) return "no entry box\n" + call.Diagnostics();
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor(kRumourPromptAnsi)) return "no entry box\n" + call.Diagnostics();
   caller.Send(rumour + "\r");
-  if (!caller.WaitFor("Save Rumour")) return "no selector\n" + call.Diagnostics();
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor("Save Rumour") || !caller.WaitFor(kRumourSelector)) return "no selector\n" + call.Diagnostics();
   return "";
 }
 

@@ -1,6 +1,7 @@
 // The helpers the end-to-end tests judge with: a wrong one would pass or
 // fail every call it looks at.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,21 @@ TEST(E2eSupport, AvatarToAnsiTranslatesEachCommandAsTheFormatSays) {
     for (const std::string& piece : c.pieces) ansi += avatar.Translate(piece);
     EXPECT_EQ(ansi, c.ansi) << c.name;
   }
+}
+
+// WaitTaken is true only once the other end has read what was sent: the
+// hostile caller's test hangs up after it, not after a quiet moment.
+TEST(E2eSupport, WaitTakenWaitsForTheOtherEndToRead) {
+  const e2e::SocketLine line = e2e::MakeSocketPair();
+  e2e::ByteReader caller(line.caller);
+  caller.Send("five!");
+  EXPECT_FALSE(caller.WaitTaken(50)) << "nothing has been read yet";
+  char got[8];
+  ASSERT_EQ(::read(line.door, got, 3), 3);
+  EXPECT_FALSE(caller.WaitTaken(50)) << "two bytes are still unread";
+  ASSERT_EQ(::read(line.door, got, sizeof got), 2);
+  EXPECT_TRUE(caller.WaitTaken(50));
+  ::close(line.door);
 }
 
 }  // namespace
