@@ -1,8 +1,7 @@
-// The AVATAR commands and the PC's colours as their formats define them,
-// written from the command list and the attribute byte's layout, not from
-// the door's code: the tests that judge AVATAR bytes or colours measure the
-// door against these, so a fault in the door's own table cannot hide in the
-// test's copy of it.
+// The AVATAR commands as the format defines them, written from its command
+// list, not from the door's code: the tests that judge AVATAR bytes measure
+// the door against this table, so a fault in the door's own table cannot
+// hide in a test's copy of it.
 #pragma once
 
 #include <cstddef>
@@ -65,24 +64,6 @@ inline std::size_t CommandLength(const std::string& bytes) {
   if (c->code != kRepeatPattern) return 2 + c->arguments;
   if (bytes.size() < 3) return 3;
   return 2 + c->arguments + static_cast<uint8_t>(bytes[2]);
-}
-
-// The attribute byte: bits 0-2 the foreground colour, bit 3 bright, bits
-// 4-6 the background colour, bit 7 blink. A PC colour has blue in bit 0,
-// green in bit 1, red in bit 2; an ANSI colour (SGR 30-37, 40-47) red in
-// bit 0, green in bit 1, blue in bit 2.
-inline constexpr int AnsiColourOf(int pcColour) {
-  return ((pcColour & 4) ? 1 : 0) | (pcColour & 2) | ((pcColour & 1) ? 4 : 0);
-}
-
-// The SGR sequence that sets attr whole: reset, bright, blink, foreground, background.
-inline std::string Sgr(uint8_t attr) {
-  std::string s = "\x1b[0";
-  if (attr & 0x08) s += ";1";
-  if (attr & 0x80) s += ";5";
-  s += ";3" + std::to_string(AnsiColourOf(attr & 7));
-  s += ";4" + std::to_string(AnsiColourOf((attr >> 4) & 7));
-  return s + "m";
 }
 
 }  // namespace avatar_format

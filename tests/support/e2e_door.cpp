@@ -1,6 +1,7 @@
 #include "support/e2e_door.h"
 #include "support/avatar_format.h"
 #include "support/line_reads.h"
+#include "support/pc_colours.h"
 #include "support/rumour_screens.h"
 
 #include <arpa/inet.h>
@@ -395,7 +396,7 @@ std::string AvatarToAnsi::Translate(const std::string& bytes) {
       cmd.assign(b(2), p[1]);
     } else {
       switch (b(1)) {
-        case 1: cmd = avatar_format::Sgr(b(2) & 0x7F); break;
+        case 1: cmd = pc_colours::Sgr(b(2) & 0x7F); break;
         case 2: cmd = "\x1b[5m"; break;
         case 3: cmd = "\x1b[A"; break;
         case 4: cmd = "\x1b[B"; break;
@@ -408,13 +409,13 @@ std::string AvatarToAnsi::Translate(const std::string& bytes) {
           uint8_t attr = b(2) & 0x7F;
           char fill = b(1) == 12 ? ' ' : p[3];
           int rows = b(1) == 12 ? b(3) : b(4), cols = b(1) == 12 ? b(4) : b(5);
-          cmd = "\x1b" "7" + avatar_format::Sgr(attr);
+          cmd = "\x1b" "7" + pc_colours::Sgr(attr);
           for (int r = 0; r < rows; ++r) {
             cmd.append(static_cast<std::size_t>(cols), fill);
             if (cols) cmd += "\x1b[" + std::to_string(cols) + "D";
             if (r + 1 < rows) cmd += "\x1b[B";
           }
-          cmd += "\x1b" "8" + avatar_format::Sgr(attr);
+          cmd += "\x1b" "8" + pc_colours::Sgr(attr);
           break;
         }
         case 14: cmd = "\x1b[P"; break;

@@ -5,12 +5,10 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "support/pc_colours.h"
 
 namespace vtjudge {
 namespace {
-
-// ANSI colour number to PC colour number (the table is its own inverse).
-constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A cell colour as a PC colour number and whether it is a bright colour.
 void PcColour(const VTermColor& c, bool foreground, uint8_t* colour, bool* bright) {
@@ -20,7 +18,9 @@ void PcColour(const VTermColor& c, bool foreground, uint8_t* colour, bool* brigh
     return;
   }
   if (VTERM_COLOR_IS_INDEXED(&c)) {
-    *colour = kPcColour[c.indexed.idx & 7];
+    // ANSI colour number to PC colour number: swapping the red and blue
+    // bits is its own inverse.
+    *colour = static_cast<uint8_t>(pc_colours::AnsiColourOf(c.indexed.idx & 7));
     *bright = (c.indexed.idx & 8) != 0;
     return;
   }
