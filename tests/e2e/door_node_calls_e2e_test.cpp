@@ -11,6 +11,8 @@
 #include "support/demo_bbs.h"
 #include "support/rumour_screens.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -24,6 +24,8 @@
 #include "support/e2e_door.h"
 #include "support/rumour_screens.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -26,6 +26,8 @@
 #include "platform/host.h"
 #include "support/cp437_table.h"
 
+using namespace qova::rt;
+
 using platform::SerialDriver;
 
 namespace {

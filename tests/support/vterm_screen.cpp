@@ -8,6 +8,8 @@
 #include "support/cp437_table.h"
 #include "support/pc_colours.h"
 
+using namespace qova::rt;
+
 namespace vtjudge {
 namespace {
 

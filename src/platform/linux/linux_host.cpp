@@ -35,6 +35,8 @@
 #include "platform/linux/test_minute_seam.h"
 #include "platform/linux/wake_pipe.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -593,3 +595,5 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
 std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) { return std::make_unique<LinuxHost>(sysopTerminal); }
 
 }  // namespace platform
+
+}  // namespace qova::rt
