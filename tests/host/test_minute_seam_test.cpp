@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::TestMinuteSeam;
+using qova::rt::platform::TestMinuteSeam;
 
 constexpr uint64_t kDayMs = 24ull * 60 * 60 * 1000;
 

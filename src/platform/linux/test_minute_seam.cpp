@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -33,3 +35,5 @@ uint64_t TestMinuteSeam::RealMs(uint64_t clockMs) const {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

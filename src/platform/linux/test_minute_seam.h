@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+namespace qova::rt {
+
 namespace platform {
 
 class TestMinuteSeam {
@@ -42,3 +44,5 @@ class TestMinuteSeam {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt
