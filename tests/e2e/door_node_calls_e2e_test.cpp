@@ -135,7 +135,7 @@ TEST(DoorNodeCallsE2E, NameInUseOnAnotherNodeIsAskedAgain) {
 // minute (as the door hangs up on a silent caller; the minute made short),
 // and the node is free for the next caller.
 TEST(DoorNodeCallsE2E, SilentCallerAtTheNamePromptIsHungUpOnAndTheNodeFreed) {
-  DemoBbs bbs({"--nodes", "1"}, {e2e::MinutesLasting(5000)});
+  DemoBbs bbs({"--nodes", "1"}, {}, {e2e::MinutesLasting(5000)});
   TelnetCaller silent(bbs.Port());
   ASSERT_TRUE(silent.WaitFor("Your name [Demo Caller 1]: "));
   TelnetCaller turnedAway(bbs.Port());

@@ -10,11 +10,13 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-DemoBbs::DemoBbs(std::vector<std::string> options, std::vector<std::pair<std::string, std::string>> env)
+DemoBbs::DemoBbs(std::vector<std::string> options, const std::function<void(DemoBbs&)>& beforeStart,
+                 std::vector<std::pair<std::string, std::string>> env)
     : root_(FreshDir("node")) {
   fs::create_directories(root_ + "/bin");
   fs::copy_file(BinDir() + "/rumour", Door());
   fs::copy_file(BinDir() + "/door-node", DoorNode());
+  if (beforeStart) beforeStart(*this);
   Listening node = StartListening([&](int port) {
     DoorOptions d;
     d.program = DoorNode();
@@ -35,6 +37,11 @@ DemoBbs::~DemoBbs() {
   node_->Wait(10000);
   std::error_code ec;
   fs::remove_all(root_, ec);
+}
+
+int DemoBbs::Stop(int ms) {
+  node_->Signal(SIGTERM);
+  return node_->Wait(ms);
 }
 
 bool DemoBbs::WaitOutput(const std::string& text, int ms) const { return WaitOutputCount(text, 1, ms); }

@@ -3,6 +3,7 @@
 // tree in <root>/bbs), and the caller's side of door-node's name prompt.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,9 +15,10 @@ namespace e2e {
 
 class DemoBbs {
  public:
-  // options: door-node's own, after --port and --tree; env: set in
-  // door-node's environment (and so in the doors it starts).
-  explicit DemoBbs(std::vector<std::string> options = {},
+  // options: door-node's own, after --port and --tree; beforeStart runs
+  // once door-node and the door are in place, before door-node starts; env:
+  // set in door-node's environment (and so in the doors it starts).
+  explicit DemoBbs(std::vector<std::string> options = {}, const std::function<void(DemoBbs&)>& beforeStart = {},
                    std::vector<std::pair<std::string, std::string>> env = {});
   ~DemoBbs();
   DemoBbs(const DemoBbs&) = delete;
@@ -34,6 +36,9 @@ class DemoBbs {
   bool WaitOutput(const std::string& text, int ms = 15000) const;
   // Waits until door-node has printed text `count` times.
   bool WaitOutputCount(const std::string& text, int count, int ms = 15000) const;
+  // Asks door-node to stop (SIGTERM) and waits: its exit code, or -1 when it
+  // has not ended within ms.
+  int Stop(int ms = 10000);
   // The tree's activity log.
   std::string Log() const { return ReadFile(Tree() + "/ra/RA.LOG"); }
 
