@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/rumour_screens.h"
 #include "support/sysop_seat_call.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST(ChildProgramE2E, DosShellKeyRunsTheShellOnTheSysopsTerminalAndGivesTheCallB
   call.Start({{"COMSPEC", "/bin/sh"}, {"PS1", kPrompt}});
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(25, "[F9]=Help"));
-  call.Settle();
+  ASSERT_TRUE(call.WaitCaller(e2e::kRumourPromptAnsi)) << call.CallerTail();
+  ASSERT_TRUE(call.SeatsAgree());
   const Cells before = SysopCells(call);
   const std::size_t from = call.Caller().Received().size();
 
@@ -61,7 +63,10 @@ TEST(ChildProgramE2E, DosShellKeyRunsTheShellOnTheSysopsTerminalAndGivesTheCallB
   call.Door().SysopTypes("echo shell-was-here > marker; exit\r");
   ASSERT_TRUE(call.WaitCaller(kBack, 10000, from)) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(22, kBack));
-  call.Settle();
+  // The sysop's screen is whole again: the caller's picture, and the status line as before.
+  call.Until([&] {
+    return call.SeatsAgree(0) && call.SysopRow(24) == before.text[24] && call.SysopRow(25) == before.text[25];
+  });
   EXPECT_EQ(e2e::ReadFile(call.NodeDir() + "marker"), "shell-was-here\n");
 
   // The caller got the two texts, each on a line of its own, and nothing of the shell.

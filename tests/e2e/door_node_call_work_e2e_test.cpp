@@ -52,17 +52,21 @@ TEST(DoorNodeCallWorkE2E, DropFilesWrittenInPlaceAndTheDoorSpawned) {
   fs::copy_file(e2e::BinDir() + "/rumour", root + "/bin/rumour");
   fs::copy_file(e2e::BinDir() + "/door-node", root + "/bin/door-node");
   const std::string tree = root + "/bbs", out = root + "/door-node.out", tracePath = root + "/node.trace";
-  const int port = e2e::FreePort();
-  std::vector<std::string> argv = e2e::StraceCommand(tracePath);
-  argv.insert(argv.end(), {root + "/bin/door-node", "--port", std::to_string(port), "--tree", tree});
-  e2e::DoorOptions o;
-  o.program = argv[0];
-  o.args.assign(argv.begin() + 1, argv.end());
-  o.stdoutFile = out;
-  o.stderrFile = root + "/door-node.err";
+  const std::string errors = root + "/door-node.err";
+  e2e::Listening node = e2e::StartListening([&](int port) {
+    std::vector<std::string> argv = e2e::StraceCommand(tracePath);
+    argv.insert(argv.end(), {root + "/bin/door-node", "--port", std::to_string(port), "--tree", tree});
+    e2e::DoorOptions o;
+    o.program = argv[0];
+    o.args.assign(argv.begin() + 1, argv.end());
+    o.stdoutFile = out;
+    o.stderrFile = errors;
+    return o;
+  });
+  ASSERT_TRUE(node.process) << e2e::ReadFile(errors);
+  const int port = node.port;
   {
-    e2e::DoorProcess strace(o);
-    ASSERT_TRUE(WaitText(out, "listening", 1)) << e2e::ReadFile(o.stderrFile);
+    e2e::DoorProcess& strace = *node.process;
     const char* names[] = {"Alexandra Longname-Whitfield", "Bo Li"};
     for (int call = 1; call <= 2; ++call) {
       e2e::TelnetCaller caller(port, 5000, {.type = "ANSI", .columns = 80, .rows = 25});

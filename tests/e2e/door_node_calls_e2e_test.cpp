@@ -9,6 +9,7 @@
 
 #include "core/records/useron_layout.h"
 #include "support/demo_bbs.h"
+#include "support/rumour_screens.h"
 
 using namespace qova::rt;
 
@@ -23,8 +24,7 @@ using e2e::TelnetCaller;
 std::unique_ptr<TelnetCaller> CallerInTheDoor(const DemoBbs& bbs, const std::string& name = "") {
   auto caller = std::make_unique<TelnetCaller>(bbs.Port());
   EXPECT_TRUE(e2e::AnswerNamePrompt(*caller, name)) << caller->Data();
-  EXPECT_TRUE(caller->WaitFor("Enter Rumour")) << caller->Data();
-  caller->WaitQuiet();
+  EXPECT_TRUE(caller->WaitFor(e2e::kRumourPromptAnsi)) << caller->Data();
   return caller;
 }
 
@@ -111,7 +111,7 @@ TEST(DoorNodeCallsE2E, HostileNameIsCleanedAndTheDoorGetsACleanLine) {
   ASSERT_TRUE(caller.WaitFor("Save Rumour")) << caller.Data();
   const std::string name = "Eve " + std::string(31, 'z');
   EXPECT_TRUE(bbs.WaitOutput("node 1: " + name + " from 127.0.0.1 connected")) << bbs.Output();
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector)) << caller.Data();
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitClosed(20000));
   EXPECT_EQ(bbs.Rumours(), std::string(27, ' ') + "Hello\r\n");
@@ -132,16 +132,16 @@ TEST(DoorNodeCallsE2E, NameInUseOnAnotherNodeIsAskedAgain) {
 }
 
 // A caller who says nothing at the name prompt is hung up on after a
-// minute (as the door hangs up on a silent caller), and the node is free
-// for the next caller.
+// minute (as the door hangs up on a silent caller; the minute made short),
+// and the node is free for the next caller.
 TEST(DoorNodeCallsE2E, SilentCallerAtTheNamePromptIsHungUpOnAndTheNodeFreed) {
-  DemoBbs bbs({"--nodes", "1"});
+  DemoBbs bbs({"--nodes", "1"}, {}, {e2e::MinutesLasting(5000)});
   TelnetCaller silent(bbs.Port());
   ASSERT_TRUE(silent.WaitFor("Your name [Demo Caller 1]: "));
   TelnetCaller turnedAway(bbs.Port());
   ASSERT_TRUE(turnedAway.WaitClosed());
   EXPECT_NE(turnedAway.Data().find("All nodes are busy"), std::string::npos);
-  ASSERT_TRUE(silent.WaitClosed(75000));
+  ASSERT_TRUE(silent.WaitClosed(30000));
   EXPECT_NE(silent.Data().find("No name given, goodbye."), std::string::npos);
   EXPECT_TRUE(bbs.WaitOutput("node 1: a caller from 127.0.0.1 gave no name in time, hung up")) << bbs.Output();
   TelnetCaller next(bbs.Port());

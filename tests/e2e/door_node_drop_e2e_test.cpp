@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/demo_bbs.h"
+#include "support/rumour_screens.h"
 
 namespace {
 
@@ -28,11 +29,10 @@ TEST(DoorNodeDropE2E, AWholeCallWithEachBoardsDropFile) {
     const std::string exitInfoBefore = e2e::ReadFile(node + "EXITINFO.BBS");
     e2e::TelnetCaller caller(bbs.Port());
     ASSERT_TRUE(caller.Connected());
-    ASSERT_TRUE(caller.WaitFor("Enter Rumour")) << bbs.Output() << bbs.Errors();
-    caller.WaitQuiet();
+    ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi)) << bbs.Output() << bbs.Errors();
     caller.Types(std::string("Via ") + c.file + "\r");
     ASSERT_TRUE(caller.WaitFor("Save Rumour"));
-    caller.WaitQuiet();
+    ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector));
     caller.Types("\r");
     ASSERT_TRUE(caller.WaitClosed(20000));
     ASSERT_TRUE(bbs.WaitOutput("node 1: Drop Caller from 127.0.0.1 ended, exit code 0")) << bbs.Output();

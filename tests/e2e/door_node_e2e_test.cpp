@@ -12,6 +12,7 @@
 #include "core/records/exit_info_layout.h"
 #include "ra-files/bbstree.h"
 #include "support/demo_bbs.h"
+#include "support/rumour_screens.h"
 
 using namespace qova::rt;
 
@@ -28,13 +29,13 @@ int ColumnOf(const vtjudge::TerminalScreen& term, int row, const std::string& te
 }
 
 // One saved call, the caller past the name prompt; the caller's terminal afterwards.
-void SaveARumour(e2e::TelnetCaller& caller, const std::string& rumour) {
+void SaveARumour(e2e::TelnetCaller& caller, const std::string& rumour,
+                 const std::string& promptEnd = e2e::kRumourPromptAnsi) {
   ASSERT_TRUE(caller.Connected());
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour")) << caller.Data().size();
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(promptEnd)) << caller.Data().size();
   caller.Types(rumour + "\r");
   ASSERT_TRUE(caller.WaitFor("Save Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector));
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitFor("Another Qel Production", 20000));
   ASSERT_TRUE(caller.WaitClosed(20000));
@@ -59,8 +60,7 @@ TEST(DoorNodeE2E, AnsiCallerSeesTheWholeCall) {
   e2e::TelnetCaller caller(bbs.Port());
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
   vtjudge::TerminalScreen term;
   term.Feed(caller.Data());
   CheckTitleScreen(term);
@@ -68,7 +68,7 @@ TEST(DoorNodeE2E, AnsiCallerSeesTheWholeCall) {
 
   caller.Types("Hello world\r");
   ASSERT_TRUE(caller.WaitFor("Save Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector));
   vtjudge::TerminalScreen selector;
   selector.Feed(caller.Data());
   EXPECT_EQ(ColumnOf(selector, 19, " SAVE "), 32);
@@ -102,14 +102,13 @@ TEST(DoorNodeE2E, AvatarCallerSeesTheSamePicture) {
   DemoBbs bbs({"--avatar"});
   e2e::TelnetCaller caller(bbs.Port());
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAvatar));
   EXPECT_EQ(caller.Data().find("\x1b["), std::string::npos);  // no ANSI at all
   e2e::AvatarToAnsi avatar;
   vtjudge::TerminalScreen term;
   term.Feed(avatar.Translate(caller.Data()));
   CheckTitleScreen(term);
-  SaveARumour(caller, "Avatar rumour");
+  SaveARumour(caller, "Avatar rumour", e2e::kRumourPromptAvatar);
   EXPECT_EQ(bbs.Rumours(), std::string(23, ' ') + "Avatar rumour\r\n");
 }
 
@@ -117,7 +116,7 @@ TEST(DoorNodeE2E, PlainCallerGetsTextOnly) {
   DemoBbs bbs({"--plain"});
   e2e::TelnetCaller caller(bbs.Port());
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-  SaveARumour(caller, "plain");
+  SaveARumour(caller, "plain", e2e::kRumourPromptPlain);
   EXPECT_EQ(caller.Data().find('\x1b'), std::string::npos);
   EXPECT_NE(caller.Data().find("Rumour Saved"), std::string::npos);
   EXPECT_EQ(bbs.Rumours(), std::string(27, ' ') + "plain\r\n");
@@ -127,8 +126,7 @@ TEST(DoorNodeE2E, Utf8CallerGetsBoxCharactersAsUtf8AndAccentsAreStoredAsCp437) {
   DemoBbs bbs({"--utf8"});
   e2e::TelnetCaller caller(bbs.Port());
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
   EXPECT_NE(caller.Data().find("\xE2\x95\x94"), std::string::npos);  // U+2554, the box's corner
   EXPECT_EQ(caller.Data().find('\xC9'), std::string::npos);          // never the raw CP437 byte
   vtjudge::TerminalScreen term;
@@ -136,7 +134,7 @@ TEST(DoorNodeE2E, Utf8CallerGetsBoxCharactersAsUtf8AndAccentsAreStoredAsCp437) {
   CheckTitleScreen(term);
   caller.Types("Caf\xC3\xA9 na\xC3\xAFve\r");  // "Café naïve" typed on a UTF-8 terminal
   ASSERT_TRUE(caller.WaitFor("Save Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector));
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitClosed(20000));
   EXPECT_EQ(bbs.Rumours(), std::string(25, ' ') + "Caf\x82 na\x8Bve\r\n");
@@ -196,7 +194,7 @@ TEST(DoorNodeE2E, EachCallersTerminalIsFoundOut) {
     const auto named = std::chrono::steady_clock::now();
     ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
     EXPECT_LT(std::chrono::steady_clock::now() - named, std::chrono::seconds(5));
-    caller.WaitQuiet();
+    ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
     const std::string& data = caller.Data();
     EXPECT_EQ(data.find("\xE2\x95\x94") != std::string::npos, c.utf8);  // U+2554, the box's corner
     EXPECT_EQ(data.find('\xC9') != std::string::npos, !c.utf8);          // the CP437 byte
@@ -222,8 +220,7 @@ TEST(DoorNodeE2E, AForcedCodePageAsksNothing) {
     DemoBbs bbs({option});
     e2e::TelnetCaller caller(bbs.Port(), 5000, xterm);
     ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-    ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-    caller.WaitQuiet();
+    ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
     EXPECT_EQ(caller.CursorQuestions(), 0);
     EXPECT_EQ(caller.Data().find("\x1b[6n"), std::string::npos);
     EXPECT_EQ(caller.Data().find('\xC9') != std::string::npos, std::string(option) == "--cp437");

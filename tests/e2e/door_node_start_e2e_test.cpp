@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/demo_bbs.h"
+#include "support/rumour_screens.h"
 
 namespace {
 
@@ -116,20 +117,24 @@ TEST_P(SecondDoorNode, OnATreeInUseChangesNothing) {
   const SecondNodeCase& c = GetParam();
   DemoBbs bbs({"--name", "Sam Caller"});
   e2e::TelnetCaller caller(bbs.Port());
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
   const auto before = Snapshot(bbs.Tree());
   ASSERT_TRUE(before.count(bbs.Tree() + "/node1/EXITINFO.BBS"));
 
   e2e::DoorOptions d;
   d.program = bbs.DoorNode();
-  int port = c.samePort ? bbs.Port() : e2e::FreePort();
-  d.args = {"--port", std::to_string(port), "--tree", bbs.Tree(), "--door", bbs.Door()};
   d.stdoutFile = bbs.Root() + "/second.out";
   d.stderrFile = bbs.Root() + "/second.err";
-  {
-    e2e::DoorProcess second(d);
-    EXPECT_EQ(second.Wait(10000), 1);
+  // Another port is one free a moment ago; should a test beside this one
+  // take it first, the second door-node cannot listen, and is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = c.samePort ? bbs.Port() : e2e::FreePort();
+    d.args = {"--port", std::to_string(port), "--tree", bbs.Tree(), "--door", bbs.Door()};
+    {
+      e2e::DoorProcess second(d);
+      EXPECT_EQ(second.Wait(10000), 1);
+    }
+    if (c.samePort || e2e::ReadFile(d.stderrFile).find("cannot listen on") == std::string::npos) break;
   }
   EXPECT_NE(e2e::ReadFile(d.stderrFile).find(c.says), std::string::npos) << e2e::ReadFile(d.stderrFile);
   EXPECT_EQ(e2e::ReadFile(d.stdoutFile), "");

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "core/records/exit_info_layout.h"
 #include "support/demo_bbs.h"
+#include "support/rumour_screens.h"
 
 using namespace qova::rt;
 
@@ -63,8 +65,23 @@ pid_t DoorBehind(const std::string& path) {
 void CallerAtThePrompt(e2e::TelnetCaller& caller) {
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
+}
+
+// Reads the seat's terminal until its rows 1-23 show what the caller's
+// terminal shows (the seat's picture is whole); false after ms.
+bool SeatShowsTheCallersScreen(e2e::DoorProcess& seat, e2e::TelnetCaller& caller, int ms = 15000) {
+  const auto deadline = e2e::Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    vtjudge::TerminalScreen callerScreen;
+    callerScreen.Feed(caller.Data());
+    bool same = true;
+    for (int row = 1; row <= 23 && same; ++row) same = seat.SysopRow(row) == callerScreen.RowText(row);
+    if (same) return true;
+    if (e2e::MsLeft(deadline) == 0) return false;
+    caller.Pump(10);
+    seat.PumpSysop(10);
+  }
 }
 
 TEST(DoorSysopE2E, ListAttachKeysDetachReattachAndHangUp) {
@@ -83,7 +100,7 @@ TEST(DoorSysopE2E, ListAttachKeysDetachReattachAndHangUp) {
   auto seat = Seat({"1", SeatDir(bbs)});
   ASSERT_TRUE(seat->WaitSysopRow(18, "Enter Rumour")) << seat->SysopRow(18);
   ASSERT_TRUE(seat->WaitSysopRow(25, "Time: 60 mins")) << seat->SysopRow(25);
-  seat->SysopQuiet();
+  EXPECT_TRUE(SeatShowsTheCallersScreen(*seat, caller));
   vtjudge::TerminalScreen callerScreen;
   callerScreen.Feed(caller.Data());
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(seat->SysopRow(row), callerScreen.RowText(row)) << "row " << row;
@@ -135,7 +152,7 @@ TEST(DoorSysopE2E, AWatcherSeesTheCallToItsEnd) {
   caller.Types("Watched\r");
   ASSERT_TRUE(watcher->WaitSysopRow(19, "SAVE")) << watcher->SysopRow(19);
   EXPECT_NE(watcher->SysopRow(25).find("Time: 60 mins"), std::string::npos) << watcher->SysopRow(25);
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector));
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitClosed(20000));
   EXPECT_TRUE(watcher->WaitSysopText("the door on node 1 ended, exit code 0"));
@@ -209,7 +226,7 @@ TEST(DoorSysopE2E, ChatFromTheSeat) {
   ASSERT_TRUE(bbs.WaitOutput("watch or take over with"));
   auto seat = Seat({"1", SeatDir(bbs)});
   ASSERT_TRUE(seat->WaitSysopRow(19, "Before"));
-  seat->SysopQuiet();
+  ASSERT_TRUE(seat->WaitSysopRow(25, "Time: 60 mins")) << seat->SysopRow(25);
 
   seat->SysopTypes("\x1b" "c");  // Alt-C
   ASSERT_TRUE(caller.WaitFor("Sysop breaking in for a chat:"));
@@ -223,7 +240,6 @@ TEST(DoorSysopE2E, ChatFromTheSeat) {
   EXPECT_EQ(seat->SysopScreen().Attr(1, 2), 0x0E);  // the sysop's yellow
   EXPECT_EQ(seat->SysopScreen().Attr(1, 3), 0x0B);  // the caller's light cyan
   ASSERT_TRUE(caller.WaitFor("Hi sysop"));
-  caller.WaitQuiet();
   {
     vtjudge::TerminalScreen during;
     during.Feed(caller.Data());
@@ -238,15 +254,14 @@ TEST(DoorSysopE2E, ChatFromTheSeat) {
   ASSERT_TRUE(seat->WaitSysopRow(19, "Before")) << seat->SysopRow(19);
   for (int i = 0; i < 100 && seat->SysopRow(25).find("[CHAT]") != std::string::npos; ++i) seat->PumpSysop(50);
   EXPECT_EQ(seat->SysopRow(25).find("[CHAT]"), std::string::npos) << seat->SysopRow(25);
-  caller.WaitQuiet();
-  seat->SysopQuiet();
+  EXPECT_TRUE(SeatShowsTheCallersScreen(*seat, caller));
   vtjudge::TerminalScreen after;
   after.Feed(caller.Data());
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(after.RowText(row), seat->SysopRow(row)) << "row " << row;
 
   caller.Types(" after\r");
   ASSERT_TRUE(caller.WaitFor("Save Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector));
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitClosed(20000));
   EXPECT_NE(bbs.Rumours().find("Before after"), std::string::npos) << bbs.Rumours();
@@ -289,7 +304,7 @@ TEST(DoorSysopE2E, SeatsThatMisbehaveNeverHoldTheCall) {
   EXPECT_LE(::recv(garbage, &b, 1, 0), 0);  // dropped
   caller.Types("Still here\r");
   ASSERT_TRUE(caller.WaitFor("Save Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourSelector));
   caller.Types("\r");
   ASSERT_TRUE(caller.WaitClosed(20000));
   EXPECT_NE(bbs.Rumours().find("Still here"), std::string::npos);

@@ -31,6 +31,7 @@
 #include "core/records/exit_info_layout.h"
 #include "core/records/useron_layout.h"
 #include "support/e2e_door.h"
+#include "support/rumour_screens.h"
 
 using namespace qova::rt;
 
@@ -129,8 +130,7 @@ std::string PlayUntil(e2e::DoorCall& call, Moment m) {
     if (!WaitBytesOr(caller, static_cast<std::size_t>(1 + m.step * 400), "Enter Rumour")) return "no title";
     return "";
   }
-  if (!caller.WaitFor("Enter Rumour")) return "no entry box";
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor(e2e::kRumourPromptAnsi)) return "no entry box";
   if (m.stage == Stage::kEntry) {
     // Part of the rumour typed, one key at a time.
     for (int i = 0; i < m.step * 3; ++i) {
@@ -141,8 +141,8 @@ std::string PlayUntil(e2e::DoorCall& call, Moment m) {
   }
   caller.Send(kRumour + "\r");
   if (!caller.WaitFor("Save Rumour")) return "no selector";
+  if (!caller.WaitFor(e2e::kRumourSelector)) return "no whole selector";
   if (m.stage == Stage::kSelector) {
-    caller.WaitQuiet(30);
     // Right and Left arrows, taking the choice to ABORT and back.
     for (int i = 0; i < m.step; ++i) {
       caller.Send(i % 2 == 0 ? "\x1b[C" : "\x1b[D");
@@ -150,7 +150,6 @@ std::string PlayUntil(e2e::DoorCall& call, Moment m) {
     }
     return "";
   }
-  caller.WaitQuiet(50);
   const std::size_t before = caller.Received().size();
   caller.Send("\r");
   if (m.stage == Stage::kSave) {
@@ -459,6 +458,10 @@ std::string CallerWhoNeverReads(NeverReadEnd end) {
   e2e::DoorCallOptions options;
   options.doorSendBuffer = 2048;
   options.callerReceiveBuffer = 2048;
+  // The caller's one minute, and the minute output may stand still, made
+  // short; both longer than the checks below take before they end the call.
+  constexpr int kShortMinuteMs = 8000;
+  if (end == NeverReadEnd::kTimeUp) options.env = {e2e::MinutesLasting(kShortMinuteMs)};
   e2e::DoorCall call(bbs, 1, options);
   // Time for the door to fill the line and block on it.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -481,7 +484,7 @@ std::string CallerWhoNeverReads(NeverReadEnd end) {
       code = call.Door().Wait(8000);
       break;
     case NeverReadEnd::kTimeUp:
-      code = call.Door().Wait(75000);  // the caller's one minute
+      code = call.Door().Wait(30000);  // the caller's one (short) minute, and the stall's
       break;
   }
   if (code != 0) problems += "exit code " + std::to_string(code) + "\n";
@@ -510,7 +513,8 @@ TEST(FaultInjectionE2E, CallerWhoNeverReadsThenDropsTheLineOrIsStopped) {
 
 // With the line full and the carrier up the door's output stands still; the
 // caller's minute runs out meanwhile. The line counts as lost once the output
-// has not moved for a minute, so the door ends, never hangs (it takes a minute).
+// has not moved for a minute, so the door ends, never hangs (the door's
+// minutes are made short here, so it takes seconds).
 TEST(FaultInjectionE2E, CallerWhoNeverReadsThenTimeIsUp) {
   EXPECT_EQ(CallerWhoNeverReads(NeverReadEnd::kTimeUp), "");
 }

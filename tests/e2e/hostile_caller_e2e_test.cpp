@@ -22,7 +22,7 @@ TEST(HostileCaller, ACompressionRequestWithAnIacAsItsOptionCannotOverrunTheDoor)
   // subnegotiation's option, so what follows starts compression.
   const std::string request("\xFF\xFA\xFF\xFF\xFA\x56\xFF\xF0", 8);
   call.Caller().Send(request + testsupport::ZlibCompressed(std::string(100000, 'B')));
-  call.Caller().WaitQuiet(500);
+  call.Caller().WaitTaken();  // the door has read it all (or ended the call)
   call.Caller().Close();  // the caller hangs up (if the bytes did not end the call already)
   const int code = call.WaitExit(15000);
   EXPECT_EQ(code, 0) << call.Diagnostics();

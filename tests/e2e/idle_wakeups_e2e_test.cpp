@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/e2e_door.h"
+#include "support/rumour_screens.h"
 #include "support/syscall_trace.h"
 
 namespace {
@@ -75,8 +76,7 @@ class IdleWakeupsE2E : public ::testing::Test {
     door_ = std::make_unique<e2e::DoorProcess>(o);
     ::close(line.door);
     caller_ = std::make_unique<e2e::ByteReader>(line.caller);
-    ASSERT_TRUE(caller_->WaitFor("Enter Rumour", 30000)) << e2e::ReadFile(o.stderrFile);
-    caller_->WaitQuiet(500);
+    ASSERT_TRUE(caller_->WaitFor(e2e::kRumourPromptAnsi, 30000)) << e2e::ReadFile(o.stderrFile);
   }
 
   // Hangs up and waits for the door (and strace) to end, so the trace is whole.

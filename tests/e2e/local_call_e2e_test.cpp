@@ -45,7 +45,11 @@ TEST(LocalCallE2E, SysopTypesARumourAndSavesIt) {
   e2e::DoorProcess door(call.Options());
   ASSERT_TRUE(door.WaitSysopRow(1, "Qel!Rumour v0.4")) << door.SysopRow(1);
   ASSERT_TRUE(door.WaitSysopRow(18, "Enter Rumour"));
-  door.SysopQuiet();
+  // The picture is whole once its last cells and the status line are there.
+  ASSERT_TRUE(door.WaitSysopRow(23, "lQe"));
+  ASSERT_TRUE(door.WaitSysopRow(24, "Sysop"));
+  ASSERT_TRUE(door.WaitSysopRow(25, "[F9]=Help"));
+  for (int i = 0; i < 300 && door.SysopScreen().Char(80, 23) != 'Q'; ++i) door.PumpSysop(50);
   // The banner and the pattern are on the screen under the title.
   EXPECT_NE(door.SysopRow(4).find('$'), std::string::npos) << door.SysopRow(4);
   EXPECT_EQ(door.SysopRow(23).substr(0, 3), "lQe") << door.SysopRow(23);  // 1760 cells of "Qel" before it

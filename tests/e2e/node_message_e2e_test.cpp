@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/e2e_door.h"
+#include "support/rumour_screens.h"
 
 namespace {
 
@@ -24,11 +25,9 @@ std::string CallSavingARumour(e2e::DoorBbs& bbs, const std::string& rumour, std:
     *callerSaw = caller.Received();
     return where + ("\n" + call.Diagnostics());
   };
-  if (!caller.WaitFor("Enter Rumour")) return stopped("no entry box");
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor(e2e::kRumourPromptAnsi)) return stopped("no entry box");
   caller.Send(rumour + "\r");
-  if (!caller.WaitFor("Save Rumour")) return stopped("no selector");
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor("Save Rumour") || !caller.WaitFor(e2e::kRumourSelector)) return stopped("no selector");
   caller.Send("\r");
   const int code = call.WaitExit(15000);
   *callerSaw = caller.Received();

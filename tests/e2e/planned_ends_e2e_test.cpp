@@ -29,6 +29,7 @@ struct End {
   std::string rumours = kOlder;                     // RUMOUR.DAT afterwards
   std::string logLine = "";                         // the one end line in the log, or none
   uint16_t minutes = 60;                            // the caller's time
+  bool shortMinutes = false;                        // the door's minutes last kShortMinuteMs
   // The record written back (the BBS wrote 0 minutes used and security 100).
   uint16_t timeLimit = 60;
   int16_t elapsed = 0;
@@ -50,6 +51,10 @@ void KeyAfter(e2e::SysopSeatCall& call, const std::string& message) {
 }
 
 const char kCredits[] = "Another Qel Production";
+
+// A minute of the door's clock for the end that waits for one: long enough
+// for the door to reach its prompt on a loaded machine, short beside 60 s.
+constexpr int kShortMinuteMs = 5000;
 
 std::vector<End> Ends() {
   return {
@@ -103,14 +108,15 @@ std::vector<End> Ends() {
        .elapsed = 60,
        .security = 0},
       // A caller with one minute: the minute is charged after a minute of
-      // real time, and the door says why it ends.
+      // the door's clock (made kShortMinuteMs long), and the door says why it ends.
       {.name = "TimeUp",
        .drive = [](e2e::SysopSeatCall& call) {
-         ASSERT_TRUE(call.WaitCaller("Sorry, daily time limit exceeded -- call back tomorrow.", 90000))
+         ASSERT_TRUE(call.WaitCaller("Sorry, daily time limit exceeded -- call back tomorrow.", 30000))
              << call.CallerTail();
        },
        .callerSees = "Sorry, daily time limit exceeded -- call back tomorrow.",
        .minutes = 1,
+       .shortMinutes = true,
        .timeLimit = 0,
        .elapsed = 1},
   };
@@ -124,14 +130,17 @@ TEST_P(PlannedEndE2E, ExitZeroRecordBackFilesAsExpected) {
   o.minutes = end.minutes;
   e2e::SysopSeatCall call(o);
   bbstree::WriteText(call.RumourFile(), kOlder);
-  call.Start();
+  if (end.shortMinutes)
+    call.Start({e2e::MinutesLasting(kShortMinuteMs)});
+  else
+    call.Start();
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(25, "[F9]=Help"));
   EXPECT_TRUE(call.UserDoesExists()) << "no activity file during the call";
 
   end.drive(call);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(call.WaitExit(90000), 0) << call.CallerTail();
+  EXPECT_EQ(call.WaitExit(30000), 0) << call.CallerTail();
 
   EXPECT_NE(call.Caller().Received().find(end.callerSees), std::string::npos) << call.CallerTail();
   EXPECT_EQ(e2e::ReadFile(call.RumourFile()), end.rumours);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "ra-files/bbstree.h"
 #include "support/demo_bbs.h"
 #include "support/e2e_door.h"
+#include "support/rumour_screens.h"
 
 using namespace qova::rt;
 
@@ -108,18 +110,20 @@ TEST(ReadmeCaptureE2E, CallerTitleScreenOverTelnet) {
   fs::create_directories(root + "/bin");
   fs::copy_file(e2e::BinDir() + "/rumour", root + "/bin/rumour");
   fs::copy_file(e2e::BinDir() + "/door-node", root + "/bin/door-node");
-  int port = e2e::FreePort();
-  e2e::DoorOptions d;
-  d.program = root + "/bin/door-node";
-  d.args = {"--port", std::to_string(port), "--tree", root + "/bbs"};
-  d.stdoutFile = root + "/door-node.out";
+  e2e::Listening listening = e2e::StartListening([&](int port) {
+    e2e::DoorOptions d;
+    d.program = root + "/bin/door-node";
+    d.args = {"--port", std::to_string(port), "--tree", root + "/bbs"};
+    d.stdoutFile = root + "/door-node.out";
+    return d;
+  });
+  ASSERT_TRUE(listening.process);
   {
-    e2e::DoorProcess node(d);
-    e2e::TelnetCaller caller(port);
+    e2e::DoorProcess& node = *listening.process;
+    e2e::TelnetCaller caller(listening.port);
     ASSERT_TRUE(caller.Connected());
     ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-    ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-    caller.WaitQuiet();
+    ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
     vtjudge::TerminalScreen term;
     term.Feed(caller.Data());
     std::string shown = ScreenText(term);
@@ -156,10 +160,14 @@ TEST(ReadmeCaptureE2E, SysopScreenWithStatusLine) {
     e2e::DoorProcess door(d);
     ::close(line.door);
     e2e::ByteReader caller(line.caller);
-    ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
+    ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi));
     ASSERT_TRUE(door.WaitSysopRow(18, "Enter Rumour")) << door.SysopRow(18);
-    door.SysopQuiet();
-    caller.WaitQuiet();
+    // The sysop's screen is whole once it shows the picture kept in
+    // docs/screens (when it never does, the check below says where not).
+    const std::string kept = e2e::ReadFile(kSource + "/docs/screens/sysop-title.txt");
+    for (auto deadline = e2e::Clock::now() + std::chrono::seconds(15);
+         !Updating() && ScreenText(door.SysopScreen()) != kept && e2e::MsLeft(deadline) > 0;)
+      door.PumpSysop(50);
     std::string shown = ScreenText(door.SysopScreen());
     EXPECT_NE(shown.find("Demo Caller"), std::string::npos) << shown;  // the status line names the caller
     CheckScreen("sysop-title.txt", shown);

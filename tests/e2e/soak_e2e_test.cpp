@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/e2e_door.h"
+#include "support/rumour_screens.h"
 
 namespace {
 
@@ -76,18 +77,16 @@ void OneCall(e2e::DoorBbs& bbs, int id, CallRecord& r) {
   const int slow = r.valgrind ? 10 : 1;
   e2e::DoorCall call(bbs, r.node, options);
   e2e::ByteReader& caller = call.Caller();
-  if (!caller.WaitFor("Enter Rumour", 20000 * slow)) {
+  if (!caller.WaitFor(e2e::kRumourPromptAnsi, 20000 * slow)) {
     r.problem = "no entry box\n" + call.Diagnostics();
     return;
   }
   if (!r.valgrind) r.fdsAtTitle = SettledDescriptors(call.Door().Pid());
-  caller.WaitQuiet(30);
   caller.Send(RumourOf(id) + "\r");
-  if (!caller.WaitFor("Save Rumour", 20000 * slow)) {
+  if (!caller.WaitFor("Save Rumour", 20000 * slow) || !caller.WaitFor(e2e::kRumourSelector, 20000 * slow)) {
     r.problem = "no selector\n" + call.Diagnostics();
     return;
   }
-  caller.WaitQuiet(30);
   const std::size_t from = caller.Received().size();
   r.enterSent = Clock::now();
   caller.Send("\r");

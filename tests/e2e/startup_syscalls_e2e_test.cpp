@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/e2e_door.h"
+#include "support/rumour_screens.h"
 #include "support/syscall_trace.h"
 
 namespace {
@@ -96,8 +97,8 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
     e2e::DoorProcess door(o);
     ::close(line.door);
     e2e::ByteReader caller(line.caller);
-    ASSERT_TRUE(caller.WaitFor("Enter Rumour", 20000)) << caller.Received();
-    caller.WaitQuiet(300, 5000);  // the title is whole; the door waits for a key
+    // The title is whole: the door waits for a key.
+    ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi, 20000)) << caller.Received();
     received = caller.Received();
     caller.Close();  // the caller hangs up
     EXPECT_NE(door.Wait(20000), -1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/rumour_screens.h"
 #include "support/sysop_seat_call.h"
 
 namespace {
@@ -39,6 +40,19 @@ std::string SeatDifferences(e2e::SysopSeatCall& call) {
   return out;
 }
 
+// Page 1 of the status line is whole for the caller with these minutes:
+// both its rows drawn to their ends, in the status colours.
+bool PageOneShown(e2e::SysopSeatCall& call, const std::string& minutes) {
+  const std::string top = call.SysopRow(24), bottom = call.SysopRow(25);
+  if (top.find("[Line: 1]") == std::string::npos || bottom.find("[F9]=Help") == std::string::npos ||
+      bottom.find("Time: " + minutes + " mins") == std::string::npos)
+    return false;
+  for (int row = 24; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col)
+      if (call.Door().SysopScreen().Attr(col, row) != 0x70) return false;
+  return true;
+}
+
 // The caller's status line as page 1 draws it for the tree's caller.
 void ExpectPageOne(e2e::SysopSeatCall& call, const std::string& minutes) {
   const std::string top = call.SysopRow(24), bottom = call.SysopRow(25);
@@ -67,7 +81,8 @@ TEST_P(BothSeatsE2E, SamePictureAndOnlyTheSysopSeesTheStatusLine) {
   call.Start({{"TERM", GetParam()}});
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(18, "Enter Rumour"));
-  call.Settle();
+  ASSERT_TRUE(call.WaitCaller(e2e::kRumourPromptAnsi)) << call.CallerTail();
+  call.Until([&] { return call.SeatsAgree(0) && PageOneShown(call, "60"); });
   ASSERT_EQ(call.CallerRow(1).substr(0, 15), "Qel!Rumour v0.4");
   EXPECT_EQ(SeatDifferences(call), "");
   ExpectPageOne(call, "60");
@@ -80,14 +95,14 @@ TEST_P(BothSeatsE2E, SamePictureAndOnlyTheSysopSeesTheStatusLine) {
   call.Door().SysopTypes(kAltN);
   ASSERT_TRUE(call.WaitSysopRow(25, "[SN]")) << call.SysopRow(25);
   EXPECT_EQ(call.SysopRow(25).substr(38, 4), "[SN]");
-  call.Settle();
-  EXPECT_EQ(call.Caller().Received().size(), sent);
+  EXPECT_TRUE(call.CallerGotNothingSince(sent)) << call.Caller().Received().substr(sent);
 
   // The selector, with its highlighted button, is the same picture too.
   call.Caller().Send("Both seats\r");
   ASSERT_TRUE(call.WaitCaller("Save Rumour"));
   ASSERT_TRUE(call.WaitSysopRow(19, "ABORT"));
-  call.Settle();
+  ASSERT_TRUE(call.WaitCaller(e2e::kRumourSelector));
+  call.SeatsAgree();
   EXPECT_EQ(SeatDifferences(call), "");
   EXPECT_NE(call.CallerRow(19).find(" SAVE "), std::string::npos) << call.CallerRow(19);
 
@@ -110,7 +125,8 @@ TEST(SysopSeatE2E, FunctionKeysSwitchPagesWithoutAByteToTheCaller) {
   call.Start();
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(24, "Joe Caller of Springfield"));
-  call.Settle();
+  ASSERT_TRUE(call.WaitCaller(e2e::kRumourPromptAnsi)) << call.CallerTail();
+  ASSERT_TRUE(call.Until([&] { return call.SeatsAgree(0) && PageOneShown(call, "60"); }));
   const std::size_t sent = call.Caller().Received().size();
   std::vector<std::string> above;
   for (int row = 1; row <= 23; ++row) above.push_back(call.SysopRow(row));
@@ -141,9 +157,15 @@ TEST(SysopSeatE2E, FunctionKeysSwitchPagesWithoutAByteToTheCaller) {
       << call.SysopRow(24) << "\n" << call.SysopRow(25);
   call.Door().SysopTypes(kF4);
   ASSERT_TRUE(call.WaitSysopRow(24, "Last Caller: "));
-  call.Settle();
+  ASSERT_TRUE(call.WaitSysopRow(25, "Next Event: "));
+  call.Until([&] {
+    for (int row = 1; row <= 23; ++row)
+      if (call.SysopRow(row) != above[row - 1]) return false;
+    return true;
+  });
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(call.SysopRow(row), above[row - 1]) << "row " << row;
-  EXPECT_EQ(call.Caller().Received().size(), sent) << "a page key sent bytes to the caller";
+  EXPECT_TRUE(call.CallerGotNothingSince(sent)) << "a page key sent bytes to the caller: "
+                                                << call.Caller().Received().substr(sent);
 
   call.Door().SysopTypes(kAltQ);
   EXPECT_EQ(call.WaitExit(), 0);
@@ -166,7 +188,7 @@ TEST(SysopSeatE2E, SysopNextAndAMinuteMore) {
 
   call.Door().SysopTypes(kUp);
   ASSERT_TRUE(call.WaitSysopRow(25, "Time: 61 mins", 5000)) << call.SysopRow(25);
-  call.Settle();
+  call.Until([&] { return PageOneShown(call, "61"); });
   ExpectPageOne(call, "61");
 
   call.Caller().Send("A minute more\r");
@@ -189,7 +211,9 @@ TEST(SysopSeatE2E, ATerminalTooSmallSaysSoAndTheWholePictureComesBackWhenItGrows
   call.Start();
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   ASSERT_TRUE(call.WaitSysopRow(24, "Terminal 80x24 is smaller than the door's 80x25 screen")) << call.SysopRow(24);
-  call.Settle();
+  call.WaitSysopRow(24, "enlarge it to see all");
+  ASSERT_TRUE(call.WaitCaller(e2e::kRumourPromptAnsi)) << call.CallerTail();
+  call.SeatsAgree();
   EXPECT_EQ(call.SysopRow(24).rfind("Terminal 80x24 is smaller than the door's 80x25 screen; enlarge it to see all", 0),
             0u)
       << call.SysopRow(24);
@@ -197,7 +221,7 @@ TEST(SysopSeatE2E, ATerminalTooSmallSaysSoAndTheWholePictureComesBackWhenItGrows
 
   call.Door().ResizeSysop(25, 80);
   ASSERT_TRUE(call.WaitSysopRow(25, "[F9]=Help")) << call.SysopRow(25);
-  call.Settle();
+  call.Until([&] { return call.SeatsAgree(0) && PageOneShown(call, "60"); });
   ExpectPageOne(call, "60");
   EXPECT_EQ(SeatDifferences(call), "");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(call.SysopRow(row).find("smaller"), std::string::npos) << row;
@@ -240,7 +264,7 @@ TEST_P(CallerAgeE2E, PageTwoShowsTheAgeInWholeYears) {
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
   call.Door().SysopTypes(kF2);
   ASSERT_TRUE(call.WaitSysopRow(25, "Birthdate : ")) << call.SysopRow(25);
-  call.Settle();
+  call.WaitSysopRow(25, "Age : ");
   EXPECT_EQ(call.SysopRow(25).substr(47, 7 + age.size()), "Age : " + age + " ") << "born " << date << ": " << call.SysopRow(25);
   call.Door().SysopTypes(kAltQ);
   EXPECT_EQ(call.WaitExit(), 0);

@@ -46,14 +46,15 @@ TEST_P(WallCall, TheCallerWritesALineAndSeesIt) {
   e2e::TelnetCaller caller(bbs.Port());
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
   ASSERT_TRUE(caller.WaitFor("The wall is bare")) << caller.Data();
+  // The menu is whole with its last button; the line's prompt with its text.
   ASSERT_TRUE(caller.WaitFor(" Quit "));
-  caller.WaitQuiet();
   caller.Types(c.choose);
   ASSERT_TRUE(caller.WaitFor("Your line: "));
-  caller.WaitQuiet();
   caller.Types("Hello wall\r");
   ASSERT_TRUE(caller.WaitFor("Demo Caller 1: Hello wall"));
-  caller.WaitQuiet();
+  // The wall shown again with the line, and the menu again after it.
+  const std::size_t shown = caller.Data().find("Demo Caller 1: Hello wall");
+  ASSERT_TRUE(caller.WaitFor(" Quit ", 15000, shown));
   caller.Types(c.quit);
   ASSERT_TRUE(caller.WaitFor("Back to the BBS..."));
   ASSERT_TRUE(caller.WaitClosed(20000));
@@ -78,12 +79,16 @@ TEST(WallDoorE2E, EightNodesWriteAtOnceAndNoLineIsLost) {
     ASSERT_TRUE(e2e::AnswerNamePrompt(*callers.back())) << i;
     ASSERT_TRUE(callers.back()->WaitFor(" Quit ")) << i;
   }
-  for (auto& c : callers) c->WaitQuiet();
   for (auto& c : callers) c->Types("w");
   for (auto& c : callers) ASSERT_TRUE(c->WaitFor("Your line: "));
   // Every Enter at once: eight changes of WALL.DAT meet at its lock.
   for (int i = 0; i < 8; ++i) callers[i]->Types("line of node " + std::to_string(i + 1) + "\r");
-  for (auto& c : callers) c->WaitQuiet();
+  // Each caller's menu again, after the line it wrote.
+  for (std::size_t i = 0; i < callers.size(); ++i) {
+    const std::string own = "line of node " + std::to_string(i + 1);
+    ASSERT_TRUE(callers[i]->WaitFor(own)) << i;
+    ASSERT_TRUE(callers[i]->WaitFor(" Quit ", 15000, callers[i]->Data().rfind(own))) << i;
+  }
   for (auto& c : callers) c->Types("q");
   for (auto& c : callers) ASSERT_TRUE(c->WaitClosed(20000));
   const std::string text = wall.Wall();

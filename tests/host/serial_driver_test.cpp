@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/host.h"
+#include "support/cp437_table.h"
 
 using namespace qova::rt;
 
@@ -932,15 +932,12 @@ TEST(SerialDriverUtf8, TheWholeCodePageRoundTrips) {
   std::string table;
   for (int b = 1; b < 256; ++b) table += static_cast<char>(b);
   SendNow(d, table);
-  // 127 single bytes, then 128 glyphs of two or three bytes each.
-  std::string line;
-  std::string more = PeerRead(sp.peer, 127);
-  line += more;
-  for (int b = 128; b < 256; ++b) {
-    char32_t u = platform::Cp437ToUnicode(static_cast<uint8_t>(b));
-    line += PeerRead(sp.peer, u < 0x800 ? 2 : 3);
-  }
+  // 127 single bytes, then the 128 glyphs of the code page's chart.
+  std::string expected = table.substr(0, 127);
+  for (char32_t u : cp437_table::kUpperHalf) expected += cp437_table::Utf8(u);
+  const std::string line = PeerRead(sp.peer, expected.size());
   EXPECT_EQ(line.substr(0, 127), table.substr(0, 127));  // below 128 unchanged
+  EXPECT_EQ(line, expected);
   // A few glyphs as a UTF-8 terminal knows them.
   EXPECT_NE(line.find("\xC3\x87"), std::string::npos);      // 0x80 C cedilla
   EXPECT_NE(line.find("\xE2\x96\x88"), std::string::npos);  // 0xDB full block

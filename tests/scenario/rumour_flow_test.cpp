@@ -60,7 +60,10 @@ class RumourFlow : public bbstest::BbsTest {
   }
 };
 
-std::string Centred(const std::string& r) { return std::string((60 - r.size()) / 2, ' ') + r + "\r\n"; }
+// Rumours as stored, their padding counted out by hand: (60 - length) div 2.
+const std::string kNewOneStored = std::string(26, ' ') + "new one\r\n";
+const std::string kZStored = std::string(29, ' ') + "z\r\n";
+const std::string kAbcStored = std::string(28, ' ') + "abc\r\n";
 std::string Lines(int from, int to) {
   std::string s;
   for (int i = from; i <= to; ++i) s += "line" + std::to_string(i) + "\r\n";
@@ -75,14 +78,14 @@ TEST_F(RumourFlow, SavedRumoursGoToTheEndOfTheFile) {
       {"59 characters", "", {r59 + "\r", "\r"}, r59 + "\r\n"},
       {"1 character", "", {"x\r", "\r"}, std::string(29, ' ') + "x\r\n"},
       {"typed past 60", "", {r60 + "uvw\r", "\r"}, r60 + "\r\n"},
-      {"3 lines", Lines(1, 3), {"new one\r", "\r"}, Lines(1, 3) + Centred("new one")},
-      {"100 lines", Lines(1, 100), {"new one\r", "\r"}, Lines(2, 100) + Centred("new one")},
-      {"150 lines", Lines(1, 150), {"new one\r", "\r"}, Lines(2, 100) + Centred("new one")},
+      {"3 lines", Lines(1, 3), {"new one\r", "\r"}, Lines(1, 3) + kNewOneStored},
+      {"100 lines", Lines(1, 100), {"new one\r", "\r"}, Lines(2, 100) + kNewOneStored},
+      {"150 lines", Lines(1, 150), {"new one\r", "\r"}, Lines(2, 100) + kNewOneStored},
       {"300-character line", std::string(300, 'L') + "\r\n", {"z\r", "\r"},
-       std::string(255, 'L') + "\r\n" + Centred("z")},
-      {"right, left, enter", "", {"abc\r", kRight, kLeft, "\r"}, Centred("abc")},
-      {"keys the selector ignores", "", {"abc\r", "x", "\x1b", "k", "m", kUp, "\r"}, Centred("abc")},
-      {"an upper-case K moves to SAVE", "", {"abc\r", kRight, "K", "\r"}, Centred("abc")},
+       std::string(255, 'L') + "\r\n" + kZStored},
+      {"right, left, enter", "", {"abc\r", kRight, kLeft, "\r"}, kAbcStored},
+      {"keys the selector ignores", "", {"abc\r", "x", "\x1b", "k", "m", kUp, "\r"}, kAbcStored},
+      {"an upper-case K moves to SAVE", "", {"abc\r", kRight, "K", "\r"}, kAbcStored},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +194,9 @@ TEST_F(RumourFlow, EmptyEntryShowsTheAbortBoxAndWaits) {
   RunUntilWaiting(5000);
   ExpectText(15, 18, "   Abort    ", 10);
   const std::string message = "No Rumour was Entered";
-  EXPECT_EQ(Text(41 - static_cast<int>(message.size()) / 2, 19, static_cast<int>(message.size())), message);
-  EXPECT_EQ(Attr(41 - static_cast<int>(message.size()) / 2, 19), 9);
+  // 21 characters centred on 80 columns: 30 blanks to the left, 29 to the right.
+  EXPECT_EQ(Text(31, 19, static_cast<int>(message.size())), message);
+  EXPECT_EQ(Attr(31, 19), 9);
 }
 
 TEST_F(RumourFlow, AbortShowsSavedAborted) {

@@ -4,25 +4,32 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-DemoBbs::DemoBbs(std::vector<std::string> options, const std::function<void(DemoBbs&)>& beforeStart)
+DemoBbs::DemoBbs(std::vector<std::string> options, const std::function<void(DemoBbs&)>& beforeStart,
+                 std::vector<std::pair<std::string, std::string>> env)
     : root_(FreshDir("node")) {
   fs::create_directories(root_ + "/bin");
   fs::copy_file(BinDir() + "/rumour", Door());
   fs::copy_file(BinDir() + "/door-node", DoorNode());
-  port_ = FreePort();
-  DoorOptions d;
-  d.program = DoorNode();
-  d.args = {"--port", std::to_string(port_), "--tree", Tree()};
-  d.args.insert(d.args.end(), options.begin(), options.end());
-  d.stdoutFile = root_ + "/door-node.out";
-  d.stderrFile = root_ + "/door-node.err";
   if (beforeStart) beforeStart(*this);
-  node_ = std::make_unique<DoorProcess>(d);
+  Listening node = StartListening([&](int port) {
+    DoorOptions d;
+    d.program = DoorNode();
+    d.args = {"--port", std::to_string(port), "--tree", Tree()};
+    d.args.insert(d.args.end(), options.begin(), options.end());
+    d.env = env;
+    d.stdoutFile = root_ + "/door-node.out";
+    d.stderrFile = root_ + "/door-node.err";
+    return d;
+  });
+  if (!node.process) throw std::runtime_error("door-node did not start listening: " + Errors());
+  node_ = std::move(node.process);
+  port_ = node.port;
 }
 
 DemoBbs::~DemoBbs() {

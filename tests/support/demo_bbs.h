@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/e2e_door.h"
@@ -15,8 +16,10 @@ namespace e2e {
 class DemoBbs {
  public:
   // options: door-node's own, after --port and --tree; beforeStart runs
-  // once door-node and the door are in place, before door-node starts.
-  explicit DemoBbs(std::vector<std::string> options = {}, const std::function<void(DemoBbs&)>& beforeStart = {});
+  // once door-node and the door are in place, before door-node starts; env:
+  // set in door-node's environment (and so in the doors it starts).
+  explicit DemoBbs(std::vector<std::string> options = {}, const std::function<void(DemoBbs&)>& beforeStart = {},
+                   std::vector<std::pair<std::string, std::string>> env = {});
   ~DemoBbs();
   DemoBbs(const DemoBbs&) = delete;
   DemoBbs& operator=(const DemoBbs&) = delete;

@@ -1,7 +1,11 @@
 #include "support/e2e_door.h"
+#include "support/avatar_format.h"
 #include "support/line_reads.h"
+#include "support/pc_colours.h"
+#include "support/rumour_screens.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -134,6 +138,17 @@ bool ByteReader::WaitClosed(int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (!closed_ && MsLeft(deadline) > 0) Pump(MsLeft(deadline));
   return closed_;
+}
+
+bool ByteReader::WaitTaken(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int unread = 0;
+    if (::ioctl(fd_, SIOCOUTQ, &unread) != 0) return false;
+    if (unread == 0) return true;
+    if (closed_ || MsLeft(deadline) == 0) return false;
+    Pump(std::min(10, MsLeft(deadline)));
+  }
 }
 
 void ByteReader::WaitQuiet(int quietMs, int maxMs) {
@@ -336,6 +351,29 @@ int FreePort() {
   return port;
 }
 
+Listening StartListening(const std::function<DoorOptions(int port)>& options, int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  Listening l;
+  while (!l.process && MsLeft(deadline) > 0) {
+    l.port = FreePort();
+    const DoorOptions o = options(l.port);
+    auto process = std::make_unique<DoorProcess>(o);
+    for (;;) {
+      if (ReadFile(o.stdoutFile).find("listening on") != std::string::npos) {
+        l.process = std::move(process);
+        break;
+      }
+      // Ended without listening: the port was taken; another one is tried.
+      if (process->Wait(20) >= 0 || MsLeft(deadline) == 0) break;
+    }
+  }
+  return l;
+}
+
+std::pair<std::string, std::string> MinutesLasting(int ms) {
+  return {"DOOR_TEST_SEAM_MINUTE_MS", std::to_string(ms)};
+}
+
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -372,41 +410,6 @@ ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& args
 
 // ---- AvatarToAnsi --------------------------------------------------------
 
-namespace {
-
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string Sgr(uint8_t attr) {
-  std::string s = "\x1b[0";
-  if (attr & 0x08) s += ";1";
-  if (attr & 0x80) s += ";5";
-  s += ";3" + std::to_string(kAnsiColour[attr & 7]);
-  s += ";4" + std::to_string(kAnsiColour[(attr >> 4) & 7]);
-  return s + "m";
-}
-
-// Length of the AVATAR command in p (complete or not), 0 when it is not one.
-std::size_t CommandLength(const std::string& p) {
-  if (p.empty()) return 0;
-  uint8_t c = static_cast<uint8_t>(p[0]);
-  if (c == 12) return 1;
-  if (c == 25) return 3;
-  if (c != 22) return 0;
-  if (p.size() < 2) return 2;
-  switch (static_cast<uint8_t>(p[1])) {
-    case 1: return 3;
-    case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 14: return 2;
-    case 8: return 4;
-    case 10: case 11: return 7;
-    case 12: return 5;
-    case 13: return 6;
-    case 25: return p.size() < 3 ? 3 : static_cast<uint8_t>(p[2]) + 4u;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
 std::string AvatarToAnsi::Translate(const std::string& bytes) {
   std::string out;
   for (char ch : bytes) {
@@ -415,7 +418,7 @@ std::string AvatarToAnsi::Translate(const std::string& bytes) {
       continue;
     }
     pending_ += ch;
-    std::size_t need = CommandLength(pending_);
+    std::size_t need = avatar_format::CommandLength(pending_);
     if (need == 0) {  // not a command after all: both bytes as text
       out += pending_;
       pending_.clear();
@@ -432,7 +435,7 @@ std::string AvatarToAnsi::Translate(const std::string& bytes) {
       cmd.assign(b(2), p[1]);
     } else {
       switch (b(1)) {
-        case 1: cmd = Sgr(b(2) & 0x7F); break;
+        case 1: cmd = pc_colours::Sgr(b(2) & 0x7F); break;
         case 2: cmd = "\x1b[5m"; break;
         case 3: cmd = "\x1b[A"; break;
         case 4: cmd = "\x1b[B"; break;
@@ -445,13 +448,13 @@ std::string AvatarToAnsi::Translate(const std::string& bytes) {
           uint8_t attr = b(2) & 0x7F;
           char fill = b(1) == 12 ? ' ' : p[3];
           int rows = b(1) == 12 ? b(3) : b(4), cols = b(1) == 12 ? b(4) : b(5);
-          cmd = "\x1b" "7" + Sgr(attr);
+          cmd = "\x1b" "7" + pc_colours::Sgr(attr);
           for (int r = 0; r < rows; ++r) {
             cmd.append(static_cast<std::size_t>(cols), fill);
             if (cols) cmd += "\x1b[" + std::to_string(cols) + "D";
             if (r + 1 < rows) cmd += "\x1b[B";
           }
-          cmd += "\x1b" "8" + Sgr(attr);
+          cmd += "\x1b" "8" + pc_colours::Sgr(attr);
           break;
         }
         case 14: cmd = "\x1b[P"; break;
@@ -546,6 +549,7 @@ DoorCall::DoorCall(const DoorBbs& bbs, int node, const DoorCallOptions& options)
   }
   o.cwd = bbs.NodeDir(node);
   o.env = {{"DOOR_COM1", "fd:3" + options.lineOptions}, {"DOOR_LOCAL", "none"}, {"RA", bbs.Ra()}};
+  o.env.insert(o.env.end(), options.env.begin(), options.env.end());
   o.callerFd = line.door;
   o.stderrFile = stderr_;
   door_ = std::make_unique<DoorProcess>(o);
@@ -580,11 +584,9 @@ std::string DoorCall::Diagnostics() {
 
 std::string PlayToTheSelector(DoorCall& call, const std::string& rumour) {
   ByteReader& caller = call.Caller();
-  if (!caller.WaitFor("Enter Rumour")) return "no entry box\n" + call.Diagnostics();
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor(kRumourPromptAnsi)) return "no entry box\n" + call.Diagnostics();
   caller.Send(rumour + "\r");
-  if (!caller.WaitFor("Save Rumour")) return "no selector\n" + call.Diagnostics();
-  caller.WaitQuiet(50);
+  if (!caller.WaitFor("Save Rumour") || !caller.WaitFor(kRumourSelector)) return "no selector\n" + call.Diagnostics();
   return "";
 }
 

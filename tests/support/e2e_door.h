@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,8 +58,13 @@ class ByteReader {
   bool WaitFor(const std::string& text, int ms = 15000, std::size_t from = 0);
   // Reads until the other end closes.
   bool WaitClosed(int ms = 15000);
-  // Reads until nothing more has arrived for quietMs.
+  // Reads until nothing more has arrived for quietMs. Not for knowing a
+  // screen is whole: on a loaded machine a door may pause halfway; wait for
+  // the screen's last bytes instead (support/rumour_screens.h).
   void WaitQuiet(int quietMs = 300, int maxMs = 5000);
+  // Reads until the other end has read every byte sent to it (on a socket
+  // pair: none of ours left unread, SIOCOUTQ); false after ms.
+  bool WaitTaken(int ms = 15000);
   void Send(const std::string& bytes);
   const std::string& Received() const { return received_; }
   bool Closed() const { return closed_; }
@@ -112,7 +118,8 @@ class DoorProcess {
   void ResizeSysop(int rows, int cols);
   // Reads what the door drew; returns whether anything arrived.
   bool PumpSysop(int ms = 50);
-  // Reads until the sysop's terminal has been quiet for quietMs.
+  // Reads until the sysop's terminal has been quiet for quietMs (not for
+  // knowing a screen is whole: wait for what it is to show).
   void SysopQuiet(int quietMs = 250, int maxMs = 5000);
   bool WaitSysopText(const std::string& text, int ms = 15000);
   // Waits until a row shows text somewhere.
@@ -134,6 +141,24 @@ int WaitExitReading(DoorProcess& door, ByteReader& caller, int ms);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreePort();
+
+// A program that listens on the TCP port it is told (door-node), started on
+// a port free a moment ago and running once its standard output (which the
+// options must name) says "listening on". Tests run side by side, so another
+// test's program or connection may take the port first: the program then
+// ends without saying so and is started again on another port. process is
+// null when no start listened within ms.
+struct Listening {
+  std::unique_ptr<DoorProcess> process;
+  int port = -1;
+};
+Listening StartListening(const std::function<DoorOptions(int port)>& options, int ms = 15000);
+
+// The test seam that shortens every minute the door (and door-node's name
+// prompt) counts to ms of real time, for the tests of a minute running out;
+// see src/platform/linux/test_minute_seam.h. The variable and its value, for
+// a program's environment.
+std::pair<std::string, std::string> MinutesLasting(int ms);
 
 // Runs a program to its end and returns its exit code (-1 on failure).
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
@@ -175,7 +200,8 @@ class TelnetCaller {
   // Sends bytes as they are: telnet commands, or whatever a hostile caller sends.
   void SendsRaw(const std::string& bytes) { OnSend(bytes.data(), bytes.size()); }
   bool Pump(int ms);
-  bool WaitFor(const std::string& text, int ms = 15000);
+  // Reads until text has arrived since `from` (an offset into Data()).
+  bool WaitFor(const std::string& text, int ms = 15000, std::size_t from = 0);
   bool WaitClosed(int ms = 15000);
   void WaitQuiet(int quietMs = 300, int maxMs = 5000);
   const std::string& Data() const { return data_; }
@@ -203,8 +229,9 @@ class TelnetCaller {
 };
 
 // Turns AVATAR commands into the ANSI a terminal emulator understands, so an
-// AVATAR caller's bytes can be judged by libvterm too. Written from the door's
-// AVATAR command table; keeps its state between calls.
+// AVATAR caller's bytes can be judged by libvterm too. Written from the
+// format's command list (support/avatar_format.h), not from the door's
+// code; keeps its state between calls.
 class AvatarToAnsi {
  public:
   std::string Translate(const std::string& bytes);
@@ -257,6 +284,7 @@ struct DoorCallOptions {
   int callerReceiveBuffer = 0;        // SO_RCVBUF of the caller's end (0: as it comes)
   std::string lineOptions;            // appended to the mapping "fd:3", e.g. ",telnet"
   std::string program;                // the door to run (default: the BBS's DoorProgram())
+  std::vector<std::pair<std::string, std::string>> env;  // set in the door on top of the line's
 };
 
 // One call of the door on a node of a DoorBbs: started in the node

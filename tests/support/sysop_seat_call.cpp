@@ -109,6 +109,27 @@ bool SysopSeatCall::WaitSysopRowLacks(int row, const std::string& text, int ms) 
   return Until([&] { return SysopRow(row).find(text) == std::string::npos; }, ms);
 }
 
+bool SysopSeatCall::SeatsAgree(int ms) {
+  return Until(
+      [&] {
+        const vtjudge::TerminalScreen& sysop = door_->SysopScreen();
+        for (int row = 1; row <= 23; ++row)
+          for (int col = 1; col <= 80; ++col)
+            if (caller_screen_.Char(col, row) != sysop.Char(col, row) ||
+                caller_screen_.Attr(col, row) != sysop.Attr(col, row))
+              return false;
+        return true;
+      },
+      ms);
+}
+
+bool SysopSeatCall::CallerGotNothingSince(std::size_t from, int ms) {
+  const std::string echo = "x\b \b";
+  caller_->Send("x\b");
+  WaitCaller(echo, ms, from);
+  return caller_->Received().substr(from) == echo;
+}
+
 void SysopSeatCall::Settle(int quietMs, int maxMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
   auto quietSince = Clock::now();

@@ -65,8 +65,18 @@ class SysopSeatCall {
   bool WaitCaller(const std::string& text, int ms = 15000, std::size_t from = 0);
   bool WaitSysopRow(int row, const std::string& text, int ms = 15000);
   bool WaitSysopRowLacks(int row, const std::string& text, int ms = 15000);
-  // Both sides quiet for quietMs.
+  // Both sides quiet for quietMs (not for knowing a screen is whole: wait
+  // for what it is to show, or SeatsAgree).
   void Settle(int quietMs = 300, int maxMs = 5000);
+  // Pumps both sides until rows 1-23 of the two seats show the same
+  // characters in the same colours (the sysop's copy of the caller's
+  // picture is whole); false at the deadline.
+  bool SeatsAgree(int ms = 15000);
+  // The caller types a key and rubs it out again; true when all the caller
+  // received since `from` is that key's echo and its rubbing out: a check
+  // that a sysop's key before it sent the caller nothing, which does not
+  // wait for the line to go quiet.
+  bool CallerGotNothingSince(std::size_t from, int ms = 15000);
   // The door's exit code once it has ended (pumping both sides), -1 at the deadline.
   int WaitExit(int ms = 30000);
 

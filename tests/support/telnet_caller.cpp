@@ -148,9 +148,9 @@ bool TelnetCaller::Pump(int ms) {
   return true;
 }
 
-bool TelnetCaller::WaitFor(const std::string& text, int ms) {
+bool TelnetCaller::WaitFor(const std::string& text, int ms, std::size_t from) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (data_.find(text) == std::string::npos) {
+  while (data_.find(text, from) == std::string::npos) {
     if (closed_ || MsLeft(deadline) == 0) return false;
     Pump(MsLeft(deadline));
   }

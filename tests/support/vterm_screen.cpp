@@ -5,14 +5,13 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "support/cp437_table.h"
+#include "support/pc_colours.h"
 
 using namespace qova::rt;
 
 namespace vtjudge {
 namespace {
-
-// ANSI colour number to PC colour number (the table is its own inverse).
-constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A cell colour as a PC colour number and whether it is a bright colour.
 void PcColour(const VTermColor& c, bool foreground, uint8_t* colour, bool* bright) {
@@ -22,7 +21,9 @@ void PcColour(const VTermColor& c, bool foreground, uint8_t* colour, bool* brigh
     return;
   }
   if (VTERM_COLOR_IS_INDEXED(&c)) {
-    *colour = kPcColour[c.indexed.idx & 7];
+    // ANSI colour number to PC colour number: swapping the red and blue
+    // bits is its own inverse.
+    *colour = static_cast<uint8_t>(pc_colours::AnsiColourOf(c.indexed.idx & 7));
     *bright = (c.indexed.idx & 8) != 0;
     return;
   }
@@ -59,9 +60,7 @@ void TerminalScreen::Feed(std::string_view bytes) {
       utf8 += ch;
       continue;
     }
-    char out[4];
-    int n = platform::EncodeUtf8(platform::Cp437ToUnicode(b), out);
-    utf8.append(out, static_cast<std::size_t>(n));
+    utf8 += cp437_table::Utf8(cp437_table::kUpperHalf[b - 128]);
   }
   FeedUtf8(utf8);
 }
@@ -72,7 +71,13 @@ uint8_t TerminalScreen::Char(int col, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
   if (cell.chars[0] == 0) return ' ';
-  int b = platform::UnicodeToCp437(cell.chars[0]);
+  const char32_t u = cell.chars[0];
+  if (u >= 32 && u < 127) return static_cast<uint8_t>(u);
+  // The upper half by the code page's chart; the low glyphs (a face for 1,
+  // ...) are not in it, and are read back as the door spells them.
+  for (int i = 0; i < 128; ++i)
+    if (cp437_table::kUpperHalf[i] == u) return static_cast<uint8_t>(128 + i);
+  int b = platform::UnicodeToCp437(u);
   return b < 0 ? '?' : static_cast<uint8_t>(b);
 }
 

@@ -1,10 +1,13 @@
 // The helpers the end-to-end tests judge with: a wrong one would pass or
 // fail every call it looks at.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/e2e_door.h"
 #include "support/syscall_trace.h"
@@ -73,6 +76,62 @@ TEST(E2eSupport, StraceTraceReadsPaddedCallsAndTheirDurations) {
   EXPECT_EQ(events[1].result, "0 <0.002196>");
   EXPECT_EQ(events[2].args, "4, F_OFD_SETLKW, {l_type=F_WRLCK} ");
   EXPECT_EQ(events[2].result, "0 <0.009997>");
+}
+
+// The AVATAR translator against what each command means, written out by
+// hand from the format: a translator that shared a fault with the door
+// would judge the door's AVATAR screens right when they are wrong.
+struct AvatarTranslation {
+  const char* name;
+  std::vector<std::string> pieces;  // the bytes, in the writes they come in
+  std::string ansi;
+};
+
+TEST(E2eSupport, AvatarToAnsiTranslatesEachCommandAsTheFormatSays) {
+  const AvatarTranslation cases[] = {
+      {"text passes", {"plain"}, "plain"},
+      {"clear screen", {"\x0c"}, "\x1b[2J\x1b[H"},
+      {"repeat character", {"\x19*\x04"}, "****"},
+      // 1Eh: yellow (brown, bright) on blue; 9Ch: its blink bit is dropped.
+      {"attribute", {"\x16\x01\x1e"}, "\x1b[0;1;33;44m"},
+      {"attribute without blink", {"\x16\x01\x9c"}, "\x1b[0;1;31;44m"},
+      {"every colour", {"\x16\x01\x01", "\x16\x01\x23", "\x16\x01\x45", "\x16\x01\x67"},
+       "\x1b[0;34;40m\x1b[0;36;42m\x1b[0;35;41m\x1b[0;37;43m"},
+      {"blink on", {"\x16\x02"}, "\x1b[5m"},
+      {"cursor moves", {"\x16\x03\x16\x04\x16\x05\x16\x06"}, "\x1b[A\x1b[B\x1b[D\x1b[C"},
+      {"clear to end of line", {"\x16\x07"}, "\x1b[K"},
+      {"cursor to row 12, column 40", {"\x16\x08\x0c\x28"}, "\x1b[12;40H"},
+      {"insert mode until the next command", {"\x16\x09", "ab", "\x16\x06"}, "\x1b[4hab\x1b[4l\x1b[C"},
+      {"clear area 2 x 3 in grey on red", {"\x16\x0c\x47\x02\x03"},
+       "\x1b" "7\x1b[0;37;41m   \x1b[3D\x1b[B   \x1b[3D\x1b" "8\x1b[0;37;41m"},
+      {"fill area 1 x 2 with #", {"\x16\x0d\x07#\x01\x02"},
+       "\x1b" "7\x1b[0;37;40m##\x1b[2D\x1b" "8\x1b[0;37;40m"},
+      {"delete character", {"\x16\x0e"}, "\x1b[P"},
+      {"repeat pattern ab three times", {"\x16\x19\x02" "ab\x03"}, "ababab"},
+      {"a command split over writes", {"\x16", "\x08\x02", "\x05" "x"}, "\x1b[2;5Hx"},
+      {"a ^V that starts no command is text", {"\x16" "z"}, "\x16" "z"},
+  };
+  for (const AvatarTranslation& c : cases) {
+    e2e::AvatarToAnsi avatar;
+    std::string ansi;
+    for (const std::string& piece : c.pieces) ansi += avatar.Translate(piece);
+    EXPECT_EQ(ansi, c.ansi) << c.name;
+  }
+}
+
+// WaitTaken is true only once the other end has read what was sent: the
+// hostile caller's test hangs up after it, not after a quiet moment.
+TEST(E2eSupport, WaitTakenWaitsForTheOtherEndToRead) {
+  const e2e::SocketLine line = e2e::MakeSocketPair();
+  e2e::ByteReader caller(line.caller);
+  caller.Send("five!");
+  EXPECT_FALSE(caller.WaitTaken(50)) << "nothing has been read yet";
+  char got[8];
+  ASSERT_EQ(::read(line.door, got, 3), 3);
+  EXPECT_FALSE(caller.WaitTaken(50)) << "two bytes are still unread";
+  ASSERT_EQ(::read(line.door, got, sizeof got), 2);
+  EXPECT_TRUE(caller.WaitTaken(50));
+  ::close(line.door);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comm/door_console.h"
 #include "comm/local_render.h"
 #include "core/door_state.h"
+#include "support/avatar_format.h"
 #include "support/console_fixture.h"
 #include "support/piece_mix.h"
 
@@ -94,6 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
         AvatarCase{"OverLongPatternPassesAsText", "\x16\x19\xfcxy", "\x16\x19\xfcxy", std::nullopt, "", 10, 3},
         AvatarCase{"ClearScreen", "\x0c", "\x16\x01\x03\x0c", 0x03, "", 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each command takes exactly the bytes the format gives it (the format's
+// table, not the renderer's): one byte short it is still being collected,
+// whole it is carried out, and the byte after it is text again.
+TEST_F(RenderTest, EachAvatarCommandTakesTheBytesTheFormatGivesIt) {
+  std::vector<std::pair<std::string, std::string>> commands = {{"clear screen", "\x0c"},
+                                                               {"repeat character", "\x19q\x03"}};
+  for (const avatar_format::Command& c : avatar_format::kCommands) {
+    std::string bytes = {static_cast<char>(avatar_format::kLeadIn), static_cast<char>(c.code)};
+    // Arguments of 1 (a row, a column, a line count, blue); a pattern "q" repeated once.
+    bytes += c.code == avatar_format::kRepeatPattern ? std::string("\x01q\x01") : std::string(c.arguments, '\x01');
+    commands.emplace_back(c.name, bytes);
+  }
+  for (const auto& [name, bytes] : commands) {
+    SCOPED_TRACE(name);
+    if (bytes.size() > 1) {
+      Put(bytes.substr(0, bytes.size() - 1));
+      EXPECT_FALSE(door.render.avatarPending.empty()) << "carried out one byte short";
+    }
+    Put(bytes.substr(bytes.size() - 1));
+    EXPECT_TRUE(door.render.avatarPending.empty()) << "still collecting when whole";
+    Scr().SetCursorAbsolute(1, 10);
+    Put("Z");
+    EXPECT_EQ(Row(10)[0], 'Z') << "the byte after the command was not text";
+    Put("\x16\x01\x07");  // back to grey, insert mode off
+  }
+}
 
 TEST_F(RenderTest, ClearScreenClearsTheWindowInCyanAndEndsInsertMode) {
   Pattern();

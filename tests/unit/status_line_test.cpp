@@ -229,8 +229,10 @@ TEST_F(StatusLineTest, FixedPagesSixEightAndNine) {
     std::size_t first = text.find_first_not_of(' ');
     std::size_t last = text.find_last_not_of(' ');
     ASSERT_NE(first, std::string::npos) << "row " << row;
-    std::size_t length = last - first + 1;
-    EXPECT_EQ(first, 40 - length / 2) << "row " << row << " is not centred: " << text;
+    // Centred on the 80 columns: as many blanks on the left as on the
+    // right, an odd one on the left.
+    const std::size_t left = first, right = 79 - last;
+    EXPECT_TRUE(left == right || left == right + 1) << "row " << row << " is not centred: " << text;
   }
 
   EXPECT_EQ(Row(24).find("Caller's terminal"), std::string::npos);
@@ -241,7 +243,8 @@ TEST_F(StatusLineTest, FixedPagesSixEightAndNine) {
   door.callerTerminal = {Found::kCursorReport, true, "XTERM-256COLOR", 100, 30};
   ShowStatusPage(16);
   const std::string line = "Caller's terminal: XTERM-256COLOR, 100x30, UTF-8 by cursor report";
-  EXPECT_EQ(Row(24), Layout({{static_cast<int>(41 - line.size() / 2), line}}));
+  // 65 characters: 8 blanks on the left, 7 on the right, the line from column 9.
+  EXPECT_EQ(Row(24), Layout({{9, line}}));
   door.callerTerminal = {Found::kTerminalType, false, std::string(40, 'T'), 999, 999};
   ShowStatusPage(16);
   EXPECT_EQ(Row(24), ("Caller's terminal: " + std::string(40, 'T') + ", 999x999, CP437 by terminal type").substr(0, 80));

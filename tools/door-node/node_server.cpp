@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "cli/number_option.h"
 #include "door-node/caller_name.h"
 #include "door-node/door_program.h"
 #include "door-node/listener.h"
@@ -20,9 +22,15 @@ namespace doornode {
 
 namespace {
 
-// A caller who says nothing at the name prompt is hung up on after this,
-// as the door hangs up on one who stays silent in it.
-constexpr auto kNameTime = std::chrono::seconds(60);
+// A caller who says nothing at the name prompt is hung up on after a
+// minute, as the door hangs up on one who stays silent in it. The
+// end-to-end tests' seam that shortens the door's minutes (the variable in
+// src/platform/linux/test_minute_seam.h, 100 to 60000 ms) shortens this one
+// too, so a test of a silent caller takes seconds; no BBS sets it.
+std::chrono::milliseconds NameTime() {
+  const char* seam = std::getenv("DOOR_TEST_SEAM_MINUTE_MS");
+  return std::chrono::milliseconds(cli::ParseNumber(seam ? seam : "", 100, 60000).value_or(60000));
+}
 // How long the LF or NUL a telnet client sends after a CR may lag behind it.
 constexpr auto kLineFeedGrace = std::chrono::milliseconds(200);
 // How often the activity log is looked at while nothing else happens.
@@ -84,7 +92,7 @@ void NodeServer::AcceptCallers() {
 
 void NodeServer::Greet(int sock, int node, const std::string& peer) {
   ++calls_started_;
-  Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + kNameTime, {}, false};
+  Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + NameTime(), {}, false};
   SendNow(sock, telnet::Offer() + "\r\nDEMO BBS, node " + std::to_string(node) + "\r\n" + Prompt(login.defaultName));
   logins_.push_back(std::move(login));
 }

@@ -34,6 +34,7 @@
 #include "platform/linux/seat_server.h"
 #include "platform/linux/serial_driver.h"
 #include "platform/linux/sysop_terminal.h"
+#include "platform/linux/test_minute_seam.h"
 #include "platform/linux/wake_pipe.h"
 
 namespace qova::rt {
@@ -128,8 +129,9 @@ bool IsExecutableFile(const std::string& path) {
 
 class LinuxHost : public Host {
  public:
-  explicit LinuxHost(bool sysopTerminal) : files_(Env) {
+  explicit LinuxHost(bool sysopTerminal) : files_(Env), minute_seam_(Env(TestMinuteSeam::kVariable)) {
     InstallSignals();
+    if (minute_seam_.On()) serial_.SetStallLimitMs(minute_seam_.MinuteMs());
     // A caller who stops reading must not keep a door that was told to stop.
     serial_.SetStopCheck(StopRequestedCheck());
     files_.Posix().SetStopCheck(StopRequestedCheck());
@@ -191,7 +193,7 @@ class LinuxHost : public Host {
 
   // ---- Clock and waiting ----------------------------------------------------
   uint32_t Ticks() override {
-    uint64_t ms = MsOfDay(NowLocal());
+    uint64_t ms = minute_seam_.ClockMsOfDay(MsOfDay(NowLocal()));
     uint64_t ticks = ms * 1193180ull / 65536000ull;
     return static_cast<uint32_t>(ticks < kTicksPerDay ? ticks : kTicksPerDay - 1);
   }
@@ -381,10 +383,10 @@ class LinuxHost : public Host {
   // about 55 ms; more run to the very start of the tick the door waits for.
   int SleepMs(uint32_t ticks) const {
     if (ticks <= 1) return kSliceMs;
-    const uint64_t ms = MsOfDay(NowLocal());
+    const uint64_t ms = minute_seam_.ClockMsOfDay(MsOfDay(NowLocal()));
     const uint64_t target = ms * 1193180ull / 65536000ull + ticks;
     const uint64_t targetMs = (target * 65536000ull + 1193180ull - 1) / 1193180ull;
-    return static_cast<int>(std::min<uint64_t>(targetMs - ms, INT_MAX));
+    return static_cast<int>(std::min<uint64_t>(minute_seam_.RealMs(targetMs - ms), INT_MAX));
   }
 
   // One wait in poll() on everything that can wake the door: the sysop's
@@ -482,6 +484,7 @@ class LinuxHost : public Host {
   // The wall clock's seconds in local time, the current minute kept: read
   // at every poll (Ticks), turned by the zone's rules once a minute.
   mutable LocalClock local_clock_;
+  TestMinuteSeam minute_seam_;  // off in every real call (see its header)
 };
 
 // A name with a directory (DOS-style or host) is translated like any door
