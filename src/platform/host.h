@@ -339,6 +339,17 @@ class Host {
   // Random numbers from a generator the door seeds once from the clock.
   virtual void SeedRandom(uint32_t seed) = 0;
   virtual uint32_t Random(uint32_t below) = 0;
+
+  // ---- The door's name ----------------------------------------------------
+  // The name the door goes by on every line it writes to standard error
+  // ("rumour: ..."): the program's own name unless the door names itself.
+  void SetProgramName(std::string name) { programName_ = std::move(name); }
+  const std::string& ProgramName() const { return programName_; }
+  // One line for the sysop on standard error, "NAME: line".
+  void TellStandardError(const std::string& line) { WriteStream(Stream::kError, programName_ + ": " + line + "\n"); }
+
+ protected:
+  std::string programName_ = "door";
 };
 
 // The host the door runs on: the Linux host in the program, a fake host in tests.

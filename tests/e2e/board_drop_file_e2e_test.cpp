@@ -259,8 +259,8 @@ TEST_F(BoardDropFileE2E, HelpVersionAndAnUnknownOption) {
     std::string text;
   } cases[] = {
       {{"--help"}, 0, true, "usage: rumour [DROPFILE | DIRECTORY]\n"},
-      {{"--version"}, 0, true, "Qel!Rumour v0.4\xC3\x9F\n"},
-      {{"--frobnicate"}, 2, false, "rumour: unknown option --frobnicate\nusage: rumour [DROPFILE | DIRECTORY]\n"},
+      {{"--version"}, 0, true, "rumour Qel!Rumour v0.4\xC3\x9F\n"},
+      {{"--frobnicate"}, 2, false, "rumour: unknown option --frobnicate\nTry 'rumour --help'.\n"},
       {{"a", "b"}, 2, false, "rumour: one drop file or directory only (a and b)\n"},
   };
   for (const Case& c : cases) {

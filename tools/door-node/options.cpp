@@ -18,7 +18,9 @@ std::string SelfDir() {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-enum OptionId { kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kHelp };
+enum OptionId {
+  kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kHelp, kVersion
+};
 
 const option kLongOptions[] = {
     {"port", required_argument, nullptr, kPort},       {"tree", required_argument, nullptr, kTree},
@@ -27,7 +29,7 @@ const option kLongOptions[] = {
     {"ansi", no_argument, nullptr, kAnsi},             {"avatar", no_argument, nullptr, kAvatar},
     {"plain", no_argument, nullptr, kPlain},           {"utf8", no_argument, nullptr, kUtf8},
     {"cp437", no_argument, nullptr, kCp437},           {"drop", required_argument, nullptr, kDrop},
-    {"help", no_argument, nullptr, kHelp},
+    {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -84,6 +86,7 @@ Parsed ParseOptions(int argc, char** argv) {
       }
       case 'h':
       case kHelp: p.action = Parsed::Action::kHelp; return p;
+      case kVersion: p.action = Parsed::Action::kVersion; return p;
       default: cli::ThrowGetoptError(kLongOptions, c, argv);
     }
   }
@@ -121,7 +124,8 @@ std::string HelpText() {
       "                   then says only the code page, which DOOR32.SYS cannot;\n"
       "                   not set with --cp437); doorsys writes DOOR.SYS (COM1)\n"
       "                   and starts the door with its path\n"
-      "  -h, --help       this text\n";
+      "  -h, --help       this text\n"
+      "  --version        door-node's version (the kit's)\n";
   return text;
 }
 

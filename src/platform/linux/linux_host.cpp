@@ -125,6 +125,7 @@ bool IsExecutableFile(const std::string& path) {
 class LinuxHost : public Host {
  public:
   explicit LinuxHost(bool sysopTerminal) : files_(Env) {
+    programName_ = program_invocation_short_name;  // until the door names itself
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
     serial_.SetStopCheck(StopRequestedCheck());
@@ -245,7 +246,7 @@ class LinuxHost : public Host {
     uint16_t answer = serial_.Init(port);
     // The door says only that the driver refused, as the BBS expects; the
     // BBS's log gets the reason beside it.
-    if (answer != kFossilSignature && !term_) WriteAll(2, "rumour: " + serial_.InitFailure(port) + "\n");
+    if (answer != kFossilSignature && !term_) WriteAll(2, programName_ + ": " + serial_.InitFailure(port) + "\n");
     return answer;
   }
   void FossilDeinit(uint16_t port) override { serial_.Deinit(port); }
@@ -511,7 +512,7 @@ std::string LinuxHost::ResolveProgram(const std::string& name) {
 bool LinuxHost::RunChild(const ChildCommand& command) {
   std::string path = ResolveProgram(command.program);
   if (path.empty()) {
-    WriteAll(2, "rumour: cannot run " + command.program + ": no such program (or not executable)\n");
+    WriteAll(2, programName_ + ": cannot run " + command.program + ": no such program (or not executable)\n");
     return false;
   }
   // Everything the child needs is made before fork: after it, the child
@@ -525,7 +526,7 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    WriteAll(2, "rumour: cannot run " + command.program + ": " + std::strerror(errno) + "\n");
+    WriteAll(2, programName_ + ": cannot run " + command.program + ": " + std::strerror(errno) + "\n");
     return false;
   }
   if (term_) {
@@ -579,7 +580,7 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   files_.Posix().EndLookWindow();  // the child may have changed any file
   if (term_) term_->Resume(screen_);
   if (startErr != 0) {
-    WriteAll(2, "rumour: cannot run " + path + ": " + std::strerror(startErr) + "\n");
+    WriteAll(2, programName_ + ": cannot run " + path + ": " + std::strerror(startErr) + "\n");
     return false;
   }
   return true;
