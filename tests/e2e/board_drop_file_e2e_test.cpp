@@ -172,6 +172,47 @@ TEST_F(BoardDropFileE2E, BadDropFilesStopTheDoorWithTheirReason) {
   }
 }
 
+// A line named by a small number the board did not pass (it passes 3) is
+// "not open", in --check and at the start alike: the door's own descriptors
+// (its wake-up pipe, its files) never sit there to be taken for the line.
+TEST_F(BoardDropFileE2E, ALineTheBoardDidNotPassIsNotOpen) {
+  const std::string doorSys =
+      bbstest::NumberedLines({{1, "COM1:"}, {2, "38400"}, {10, "Bob Sys"}, {19, "30"}, {20, "GR"}}, 52);
+  struct Case {
+    const char* what;
+    std::string fileName, text;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string reason;  // in the check's stop line and on standard error at the start
+  } cases[] = {
+      {"DOOR32.SYS handle 4", "DOOR32.SYS", Door32("2", "4"), {},
+       "line 2 (comm handle): expected a descriptor open in the door as a socket, found \"4\" (it is not open)"},
+      {"DOOR32.SYS handle 5", "DOOR32.SYS", Door32("2", "5"), {},
+       "line 2 (comm handle): expected a descriptor open in the door as a socket, found \"5\" (it is not open)"},
+      {"DOOR_COM1=fd:4", "DOOR.SYS", doorSys, {{"DOOR_COM1", "fd:4"}},
+       "DOOR_COM1=fd:4: descriptor 4 is not open (the BBS did not pass it on)"},
+      {"DOOR_COM1=fd:6 over a DOOR32.SYS", "DOOR32.SYS", Door32("2", "3"), {{"DOOR_COM1", "fd:6,telnet"}},
+       "DOOR_COM1=fd:6,telnet: descriptor 6 is not open (the BBS did not pass it on)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(BoardDir());
+    fs::create_directories(BoardDir());
+    bbstest::WriteFile(BoardDir() + c.fileName, c.text);
+    Start({"--check", BoardDir() + c.fileName}, e2e::MakeSocketPair(), c.env);
+    ASSERT_EQ(WaitExit(), 1) << Said() << Stdout();
+    const std::string out = Stdout();
+    const std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("stop: ", 0), 0u) << out;
+    EXPECT_NE(last.find(c.reason), std::string::npos) << out;
+
+    Start({BoardDir() + c.fileName}, e2e::MakeSocketPair(), c.env);
+    ASSERT_EQ(WaitExit(), 0) << Said();
+    EXPECT_NE(Stderr().find(c.reason), std::string::npos) << Stderr() << "\nlog: " << Log();
+    caller_->WaitClosed(5000);
+    EXPECT_EQ(caller_->Received(), "");
+  }
+}
+
 TEST_F(BoardDropFileE2E, NoDropFileWhereTheArgumentPointsSaysSo) {
   Start({root_ + "/nowhere/DOOR32.SYS"}, e2e::MakeSocketPair());
   ASSERT_EQ(WaitExit(), 0) << Said();

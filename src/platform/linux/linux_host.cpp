@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/inherited_descriptors.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/local_clock.h"
 #include "platform/posix/host_files.h"
@@ -588,6 +589,9 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) { return std::make_unique<LinuxHost>(sysopTerminal); }
+std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) {
+  NoteInheritedDescriptors();  // before the host opens anything of its own
+  return std::make_unique<LinuxHost>(sysopTerminal);
+}
 
 }  // namespace platform
