@@ -202,9 +202,10 @@ class Host {
   // nothing, so a number from a drop file can be asked about before use.
   virtual DescriptorKind InheritedDescriptor(int fd) = 0;
   // From now on COM port+1 is reached over descriptor fd, as DOOR_COM<port+1>
-  // set to "fd:N" (with ",telnet" when telnet) would say, in place of what
-  // the variable said. Takes effect at the next FossilInit of the port.
-  virtual void MapPortToDescriptor(uint16_t port, int fd, bool telnet) = 0;
+  // set to "fd:N,OPTIONS" would say (options as a DOOR_COM value has them
+  // after its descriptor, such as "telnet,auto"; "" for none: raw bytes), in
+  // place of what the variable said. Takes effect at the next FossilInit.
+  virtual void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) = 0;
   // One line for the sysop saying how COM port+1 would be reached, without
   // opening it; *usable is false when FossilInit would refuse the port, and
   // the line then says why (no mapping, a malformed one, a descriptor that

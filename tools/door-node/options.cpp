@@ -121,8 +121,9 @@ std::string HelpText() {
       "                   EXITINFO.BBS and DORINFO1.DEF and maps the connection as\n"
       "                   DOOR_COM1; door32 writes DOOR32.SYS naming the connection's\n"
       "                   descriptor and starts the door with its path (DOOR_COM1\n"
-      "                   then says only the code page, which DOOR32.SYS cannot;\n"
-      "                   not set with --cp437); doorsys writes DOOR.SYS (COM1)\n"
+      "                   then gives options only: DOOR_COM1=telnet,auto, or\n"
+      "                   telnet,utf8 or telnet for --utf8 or --cp437); doorsys\n"
+      "                   writes DOOR.SYS (COM1)\n"
       "                   and starts the door with its path\n"
       "  -h, --help       this text\n"
       "  --version        door-node's version (the kit's)\n";

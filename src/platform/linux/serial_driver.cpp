@@ -116,6 +116,10 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string
   } else if (!transport.empty() && transport[0] == '/') {
     m.transport = SerialMapping::Transport::kDevice;
     m.path = transport;
+  } else if (transport == "telnet" || transport == "utf8" || transport == "auto") {
+    // Options alone apply to the descriptor a DOOR32.SYS names; the door
+    // maps the port to it before it gets here, so here there is none.
+    return fail("options only, and no DOOR32.SYS names the line's descriptor (give fd:N, stdio or a device path first)");
   } else {
     return fail("\"" + transport + "\" is none of fd:N, stdio or a device path");
   }
