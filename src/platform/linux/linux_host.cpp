@@ -331,6 +331,7 @@ class LinuxHost : public Host {
   // ---- The sysop's seat -----------------------------------------------------
   bool OfferSeat(const std::string& hostPath) override {
     if (term_) return false;  // the sysop has the terminal itself
+    seat_.SetProgramName(programName_);
     return seat_.Listen(hostPath);
   }
   void SetSeatFacts(const seat::Facts& facts) override { seat_.SetFacts(facts); }
