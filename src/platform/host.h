@@ -344,7 +344,14 @@ class Host {
   // ---- The door's name ----------------------------------------------------
   // The name the door goes by on every line it writes to standard error
   // ("rumour: ..."): the program's own name unless the door names itself.
-  void SetProgramName(std::string name) { programName_ = std::move(name); }
+  // A name from the command line is the starter's: at most 64 bytes kept,
+  // each one that is not printable ASCII shown as '?'.
+  void SetProgramName(std::string name) {
+    if (name.size() > 64) name.resize(64);
+    for (char& c : name)
+      if (c < 0x20 || c > 0x7E) c = '?';
+    programName_ = std::move(name);
+  }
   const std::string& ProgramName() const { return programName_; }
   // One line for the sysop on standard error, "NAME: line".
   void TellStandardError(const std::string& line) { WriteStream(Stream::kError, programName_ + ": " + line + "\n"); }

@@ -126,7 +126,7 @@ bool IsExecutableFile(const std::string& path) {
 class LinuxHost : public Host {
  public:
   explicit LinuxHost(bool sysopTerminal) : files_(Env) {
-    programName_ = program_invocation_short_name;  // until the door names itself
+    SetProgramName(program_invocation_short_name);  // until the door names itself
     InstallSignals();
     // A caller who stops reading must not keep a door that was told to stop.
     serial_.SetStopCheck(StopRequestedCheck());
