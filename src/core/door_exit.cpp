@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace qova::rt {
+
 void EndDoor(uint16_t code) { throw DoorExit{code}; }
 
 // There are no segments on this host: the location is a 16-bit tag of the
@@ -9,22 +11,24 @@ void EndDoor(uint16_t code) { throw DoorExit{code}; }
 // keeps the log line's XXXX:XXXX form and still tells a developer where.
 namespace {
 
-RuntimeError ErrorAt(uint16_t number, std::source_location where) {
+RuntimeError ErrorAt(uint16_t number, ErrorPlace where) {
   uint16_t tag = 0;
-  const char* name = where.file_name();
+  const char* name = where.file;
   if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
   for (const char* p = name; *p; ++p) tag = static_cast<uint16_t>(tag * 31 + static_cast<uint8_t>(*p));
-  return RuntimeError{number, tag, static_cast<uint16_t>(where.line()), where.file_name(), where.line(), {}};
+  return RuntimeError{number, tag, static_cast<uint16_t>(where.line), where.file, where.line, {}};
 }
 
 }  // namespace
 
-void RunError(uint16_t number, std::source_location where) { throw ErrorAt(number, where); }
+void RunError(uint16_t number, ErrorPlace where) { throw ErrorAt(number, where); }
 
-void HostIoError(int error, std::source_location where) {
+void HostIoError(int error, ErrorPlace where) {
   RuntimeError fatal = ErrorAt(static_cast<uint16_t>(error), where);
   // The detail belongs to this error only when it is of the same failure.
   platform::HostError detail = platform::TheHost().LastFileError();
   if (detail.dosError == error) fatal.host = std::move(detail);
   throw fatal;
 }
+
+}  // namespace qova::rt

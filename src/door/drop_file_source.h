@@ -7,6 +7,8 @@
 #include "core/state/drop_file_call.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 enum class DropFileOutcome {
   kNotFound,    // no drop file where the door looked
   kCannotOpen,  // a file named by the command line that does not open
@@ -30,3 +32,5 @@ DropFileFinding FindDropFileCall(const PString& argument);
 // descriptor its options (raw bytes unless telnet is among them); without
 // DOOR_COM<n> a telnet call's socket speaks telnet.
 void MapDropFileLine(const DropFileCall& call);
+
+}  // namespace qova::rt

@@ -20,6 +20,8 @@
 #include "sysop/status_line.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // Four hexadecimal digits of a 16-bit value, high byte first.
@@ -125,3 +127,5 @@ int RunDoorProgram(const std::function<void()>& application) {
   platform::TheHost().CloseSeat(code);
   return code;
 }
+
+}  // namespace qova::rt

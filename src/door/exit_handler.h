@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace qova::rt {
+
 struct RuntimeError;
 
 // Runs once on every end; error is null for a planned end.
@@ -11,3 +13,5 @@ void ExitHandler(const RuntimeError* error);
 // Runs the application, catches DoorExit or RuntimeError, runs the exit
 // handler once and returns the exit code.
 int RunDoorProgram(const std::function<void()>& application);
+
+}  // namespace qova::rt

@@ -5,6 +5,9 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 Caller CurrentCaller() {
   const ExitInfoImage& info = door.exitInfo;
   Caller caller;

@@ -8,9 +8,12 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 static_assert(std::is_same_v<TimeLeftHook, TimeLeftHookFn>);
 static_assert(std::is_same_v<InactivityHook, InactivityHookFn>);
-static_assert(std::is_same_v<qova::HotKeyHandler, ::HotKeyHandler>);
+static_assert(std::is_same_v<qova::HotKeyHandler, rt::HotKeyHandler>);
 
 void SetTimeLeftHook(TimeLeftHook hook) { door.hooks.timeLeft = hook; }
 void DefaultTimeLeftWarning(std::uint16_t minutesLeft) { WarnTimeLeft(minutesLeft); }

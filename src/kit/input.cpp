@@ -7,17 +7,20 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 bool KeyWaiting() { return KeyAvailable(); }
 
-unsigned char ReadKey() { return ::ReadKey(); }
+unsigned char ReadKey() { return rt::ReadKey(); }
 
 Key ReadKeyPress() {
   Key key;
-  key.code = ::ReadKey();
+  key.code = rt::ReadKey();
   key.fromSysop = door.keys.lastKeyLocal;
   if (key.code == 0) {
     key.extended = true;
-    key.code = ::ReadKey();
+    key.code = rt::ReadKey();
   }
   return key;
 }

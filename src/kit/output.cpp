@@ -8,27 +8,30 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 void Write(std::string_view text) {
   // One write per 255 bytes: a text as long as a PString is one write of
   // the console, so the control codes act on it as a whole.
   do {
     const std::string_view piece = text.substr(0, PString::kCapacity);
-    ::Write(kit::ToText(piece));
+    rt::Write(kit::ToText(piece));
     text.remove_prefix(piece.size());
   } while (!text.empty());
 }
 
 void WriteLine(std::string_view text) {
   if (text.size() > PString::kCapacity) {
-    Write(text);
-    ::WriteLn();
+    qova::Write(text);
+    rt::WriteLn();
   } else {
-    ::WriteLn(kit::ToText(text));
+    rt::WriteLn(kit::ToText(text));
   }
 }
 
-void SetForeground(int colour) { ::SetForeground(static_cast<uint8_t>(colour & 0x0F)); }
-void SetBackground(int colour) { ::SetBackground(static_cast<uint8_t>(colour & 0x07)); }
+void SetForeground(int colour) { rt::SetForeground(static_cast<uint8_t>(colour & 0x0F)); }
+void SetBackground(int colour) { rt::SetBackground(static_cast<uint8_t>(colour & 0x07)); }
 
 void MoveCursor(int column, int row) { DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row)); }
 int CursorColumn() { return WhereX(); }

@@ -10,6 +10,9 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 namespace {
 
 // The last part of the path the program was started by ("door" without one).
@@ -27,13 +30,13 @@ int RunDoor(const std::function<void()>& door) {
   return RunDoorProgram(door);
 }
 
-int RunDoor(int argc, char** argv, const DoorProgram& program) {
+int RunDoor(int argc, char** argv, const qova::DoorProgram& program) {
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   // Only a run for a caller takes the sysop's terminal; the answers and the
   // check report go to plain standard output.
   auto host = platform::MakeLinuxHost(line.action == CommandLine::Action::kRun);
   platform::InstallHost(host.get());
-  ::DoorProgram own;
+  rt::DoorProgram own;
   own.name = program.name.empty() ? ProgramFileName(argc > 0 ? argv[0] : nullptr) : program.name;
   own.version = program.version;
   own.kitVersion = Version();

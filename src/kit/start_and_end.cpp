@@ -6,11 +6,14 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 void StartDoor() {
   InitRuntime();
-  ::StartDoor();
+  rt::StartDoor();
 }
 
-void EndDoor(int exitCode) { ::EndDoor(exitCode); }
+void EndDoor(int exitCode) { rt::EndDoor(exitCode); }
 
 }  // namespace qova

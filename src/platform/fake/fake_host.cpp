@@ -10,6 +10,8 @@
 
 #include "platform/posix/host_files.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -459,3 +461,5 @@ uint32_t FakeHost::Random(uint32_t below) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

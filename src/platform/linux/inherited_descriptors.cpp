@@ -9,6 +9,8 @@
 
 #include "platform/linux/serial_driver.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -74,3 +76,5 @@ bool NotTheBoards(int fd) {
 bool WasInherited(int fd) { return fd >= 0 && !NotTheBoards(fd) && ::fcntl(fd, F_GETFD) >= 0; }
 
 }  // namespace platform
+
+}  // namespace qova::rt

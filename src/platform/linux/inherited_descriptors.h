@@ -10,6 +10,8 @@
 // or above, and a small number is the board's or "not open".
 #pragma once
 
+namespace qova::rt {
+
 namespace platform {
 
 // The door's own descriptors sit at this number or above.
@@ -30,3 +32,5 @@ bool WasInherited(int fd);
 bool NotTheBoards(int fd);
 
 }  // namespace platform
+
+}  // namespace qova::rt

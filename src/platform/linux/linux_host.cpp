@@ -35,6 +35,8 @@
 #include "platform/linux/sysop_terminal.h"
 #include "platform/linux/wake_pipe.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -596,3 +598,5 @@ std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -21,6 +21,8 @@
 #include "platform/local_screen.h"
 #include "platform/seat_protocol.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 class SeatServer {
@@ -93,3 +95,5 @@ class SeatServer {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

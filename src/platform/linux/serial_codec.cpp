@@ -10,6 +10,8 @@
 #include "platform/cp437.h"
 #include "platform/utf8_decoder.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -215,3 +217,5 @@ void LineCodec::Put(uint8_t b) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -32,6 +32,8 @@
 #include "platform/linux/terminal_probe.h"
 #include "platform/posix/interrupted_calls.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -1040,3 +1042,5 @@ void SerialDriver::SetStallLimitMs(uint64_t ms) { impl_->stallLimitMs = ms; }
 const SerialCounters& SerialDriver::Counters() const { return impl_->counters; }
 
 }  // namespace platform
+
+}  // namespace qova::rt
