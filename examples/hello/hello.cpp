@@ -15,4 +15,4 @@ void Hello() {
   qova::ReadKey();
 }
 
-int main() { return qova::RunDoor(Hello); }
+int main(int argc, char** argv) { return qova::RunDoor(argc, argv, {"hello", "Hello 1.0", Hello, nullptr}); }

@@ -3,4 +3,4 @@
 
 #include "wall_door.h"
 
-int main() { return qova::RunDoor(RunWallDoor); }
+int main(int argc, char** argv) { return qova::RunDoor(argc, argv, {"wall", "Wall 1.0", RunWallDoor, nullptr}); }

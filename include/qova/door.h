@@ -31,21 +31,29 @@
 
 #include "qova/keys.h"
 #include "qova/shared_text_file.h"
+#include "qova/version.h"
 
 namespace qova {
 
 // ---- Starting and ending ---------------------------------------------------
 
-// Runs door on this machine (the caller's line, the sysop's terminal) and
-// returns the exit code for main to return: 0 on every planned end, the
-// run-time error number after a fatal I/O error. Call it once, from main.
+// The Remote Access form: runs door on this machine (the caller's line, the
+// sysop's terminal) with no command line, as a Remote Access board starts a
+// door, and returns the exit code for main to return: 0 on every planned
+// end, the run-time error number after a fatal I/O error. The door finds a
+// Remote Access tree, or else a DOOR32.SYS or DOOR.SYS in the directory it
+// starts in; it cannot be given a drop file's path, and its lines on
+// standard error carry the program's file name. Call it once, from main.
 // Example:
 //   int main() { return qova::RunDoor(MyDoor); }
 int RunDoor(const std::function<void()>& door);
 
 // What a door tells the kit about itself for its command line.
 struct DoorProgram {
-  std::string name;     // as the sysop types it, e.g. "rumour"
+  // As the sysop types it, e.g. "rumour": the name on every line the kit
+  // writes to standard error, in --help and in --version. Empty: the name
+  // the program was started by.
+  std::string name;
   std::string version;  // one line (UTF-8) for --version
   std::function<void()> run;  // the door function, as RunDoor runs it
   // Lines --check adds about the door's own files; false when the door would
@@ -53,11 +61,13 @@ struct DoorProgram {
   std::function<bool(std::vector<std::string>* lines)> check;
 };
 
-// Runs a door from its command line: `NAME [DROPFILE | DIRECTORY]` (a
-// DOOR32.SYS or DOOR.SYS board names its drop file; a Remote Access board
-// gives none), `--check` (what the door would find, exit 0 or 1, nothing
-// touched), `--help`, `--version`; an unknown option is a usage error (exit
-// 2). Otherwise as RunDoor. Example:
+// Runs a door from its command line, the form for every board:
+// `NAME [DROPFILE | DIRECTORY]` (a DOOR32.SYS or DOOR.SYS board names its
+// drop file; a Remote Access board gives none), `--check` (what the door
+// would find, exit 0 or 1, nothing touched), `-h` or `--help` (the usage),
+// `--version` (the door's version, then the kit's), both on standard output
+// with exit 0; an unknown option is a usage error (on standard error, with
+// "Try 'NAME --help'.", exit 2). Otherwise as RunDoor. Example:
 //   int main(int argc, char** argv) {
 //     return qova::RunDoor(argc, argv, {"wall", "Wall 1.0", MyDoor, nullptr});
 //   }

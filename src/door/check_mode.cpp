@@ -24,6 +24,9 @@ struct Report {
   void Add(const PString& label, const PString& text) { lines.push_back(label.str() + ": " + text.str()); }
 };
 
+// A path as the door opens it: the names as they are on disk.
+PString OnDisk(const PString& path) { return PString(std::string_view(platform::TheHost().HostPath(path.str()))); }
+
 PString EmulationName(const ExitInfoImage& caller) {
   if (caller.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) return "AVATAR";
   return (caller.Get(exitinfo::attribute) & exitinfo::kAttrAnsi) ? "ANSI" : "plain text";
@@ -67,7 +70,7 @@ void CheckRemoteAccess(Report& r) {
   }
   bbsfiles::ReadUpTo(file, door.exitInfo.data(), exitinfo::kSize);
   file.Close();
-  r.Add("drop file", "EXITINFO.BBS " + door.exitInfoPath + ", written back when the door ends");
+  r.Add("drop file", "EXITINFO.BBS " + OnDisk(door.exitInfoPath) + ", written back when the door ends");
   ReadDorInfo();
   ReportCaller(r, door.exitInfo);
   ReportLine(r, door.exitInfo.Get(exitinfo::baud) == 0);
@@ -95,9 +98,9 @@ void CheckDropFile(Report& r) {
 
 void CheckFiles(Report& r, const std::function<bool(std::vector<std::string>*)>& appCheck) {
   const PString language = LanguageFilePath();
-  r.Add("language", language.empty() ? PString("no LANGUAGE.RA: the built-in English prompts") : language);
+  r.Add("language", language.empty() ? PString("no LANGUAGE.RA: the built-in English prompts") : OnDisk(language));
   const PString log = ActivityLogPath();
-  r.Add("activity log", log.empty() ? PString("none configured") : PString(std::string_view(platform::TheHost().HostPath(log.str()))));
+  r.Add("activity log", log.empty() ? PString("none configured") : OnDisk(log));
   if (appCheck && !appCheck(&r.lines) && r.stop.empty()) r.stop = r.lines.empty() ? "" : r.lines.back();
 }
 
@@ -115,7 +118,9 @@ int RunCheckMode(const PString& argument, const std::function<bool(std::vector<s
     } else {
       CheckDropFile(r);
     }
-    if (r.stop.empty()) CheckFiles(r, appCheck);
+    // Once the BBS is known its files are, whatever stops the call: the
+    // report shows them before the stop.
+    if (r.stop.empty() || door.bbsKind != kBbsNone) CheckFiles(r, appCheck);
   });
   if (code != 0 && r.stop.empty()) r.stop = "run-time error " + std::to_string(code) + " reading the BBS's files";
   // The lines carry the BBS's and the caller's texts (names, a drop file's

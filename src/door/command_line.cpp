@@ -26,7 +26,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (!optionsEnded && a == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && a == "--help") {
+    } else if (!optionsEnded && (a == "--help" || a == "-h")) {
       line.action = CommandLine::Action::kHelp;
       return line;  // help wins over anything else given
     } else if (!optionsEnded && a == "--version") {
@@ -53,7 +53,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText(const std::string& name) {
   return "usage: " + name + " [DROPFILE | DIRECTORY]\n"
          "       " + name + " --check [DROPFILE | DIRECTORY]\n"
-         "       " + name + " --help | --version\n"
+         "       " + name + " -h | --help | --version\n"
          "\n"
          "Started by the BBS in the node's directory. With no argument the door\n"
          "reads a Remote Access tree (CONFIG.RA, EXITINFO.BBS) or else a DOOR32.SYS\n"
@@ -62,17 +62,26 @@ std::string UsageText(const std::string& name) {
          "find, touching nothing: exit 0 when it would run, 1 when it would stop.\n";
 }
 
+std::string VersionText(const DoorProgram& program) {
+  std::string text = program.name;
+  if (!program.version.empty()) text += " " + program.version;
+  text += "\n";
+  if (!program.kitVersion.empty()) text += "built with the qova kit " + program.kitVersion + "\n";
+  return text;
+}
+
 int RunCommandLine(const CommandLine& line, const DoorProgram& program) {
   platform::Host& host = platform::TheHost();
+  host.SetProgramName(program.name);
   switch (line.action) {
     case CommandLine::Action::kHelp:
       host.WriteStream(platform::Stream::kOutput, UsageText(program.name));
       return 0;
     case CommandLine::Action::kVersion:
-      host.WriteStream(platform::Stream::kOutput, program.version + "\n");
+      host.WriteStream(platform::Stream::kOutput, VersionText(program));
       return 0;
     case CommandLine::Action::kUsageError:
-      host.WriteStream(platform::Stream::kError, program.name + ": " + line.error + "\n" + UsageText(program.name));
+      host.TellStandardError(line.error + "\nTry '" + program.name + " --help'.");
       return 2;
     case CommandLine::Action::kCheck:
       return RunCheckMode(PString(std::string_view(line.dropFile)), program.check);

@@ -1,5 +1,5 @@
 // The door's command line: `NAME [DROPFILE | DIRECTORY]`, `--check [...]`,
-// `--help`, `--version`. A Remote Access board gives none; a DOOR32.SYS or
+// `-h` or `--help`, `--version`. A Remote Access board gives none; a DOOR32.SYS or
 // DOOR.SYS board gives the drop file's path (or its directory).
 #pragma once
 
@@ -21,8 +21,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // What a door program tells the command line about itself.
 struct DoorProgram {
-  std::string name;     // as the sysop types it, e.g. "rumour"
+  std::string name;     // as the sysop types it, e.g. "rumour"; on its stderr lines
   std::string version;  // one line (UTF-8) for --version
+  std::string kitVersion;  // the runtime's version, said by --version after the door's
   std::function<void()> run;  // the application, as RunDoorProgram runs it
   // Lines --check adds about the application's own files; false when the
   // door would stop at once because of them (the reason as the last line).
@@ -30,9 +31,11 @@ struct DoorProgram {
 };
 
 std::string UsageText(const std::string& name);
+// --version's text: "NAME VERSION" and the kit's version.
+std::string VersionText(const DoorProgram& program);
 
 // Acts on the command line: usage and version on standard output (exit 0),
-// a usage error on standard error (exit 2), --check's report (exit 0 or 1),
+// a usage error on standard error with a pointer to --help (exit 2), --check's report (exit 0 or 1),
 // or the door itself (its exit code).
 int RunCommandLine(const CommandLine& line, const DoorProgram& program);
 

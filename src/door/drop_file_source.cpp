@@ -56,9 +56,30 @@ PString DropFileIn(const PString& dir) {
   return {};
 }
 
+// What DOOR_COM<n> says of a drop file's line: nothing (unset or empty),
+// options only ("telnet,auto": for the descriptor the drop file names), or
+// a whole mapping that names its own transport (fd:N, stdio, a device path)
+// and wins over the drop file.
+struct EnvironmentMapping {
+  enum class Kind { kNone, kOptionsOnly, kWhole } kind = Kind::kNone;
+  std::string value;
+};
+
+EnvironmentMapping PortMappingOf(uint8_t comPort) {
+  EnvironmentMapping m;
+  m.value = platform::TheHost().GetEnv("DOOR_COM" + std::to_string(comPort)).value_or("");
+  const std::string first = m.value.substr(0, m.value.find(','));
+  if (m.value.empty())
+    m.kind = EnvironmentMapping::Kind::kNone;
+  else if (first == "stdio" || first.rfind("fd:", 0) == 0 || first.rfind('/', 0) == 0)
+    m.kind = EnvironmentMapping::Kind::kWhole;
+  else
+    m.kind = EnvironmentMapping::Kind::kOptionsOnly;  // a bad option is the driver's to name
+  return m;
+}
+
 bool PortMappedByEnvironment(uint8_t comPort) {
-  std::optional<std::string> v = platform::TheHost().GetEnv("DOOR_COM" + std::to_string(comPort));
-  return v && !v->empty();
+  return PortMappingOf(comPort).kind == EnvironmentMapping::Kind::kWhole;
 }
 
 const char* KindName(platform::DescriptorKind kind) {
@@ -150,9 +171,14 @@ DropFileFinding FindDropFileCall(const PString& argument) {
 
 void MapDropFileLine(const DropFileCall& call) {
   if (call.kind != DropFileKind::kDoor32Sys || call.line == CallerLine::kLocal) return;
-  if (PortMappedByEnvironment(call.comPort)) return;
-  platform::TheHost().MapPortToDescriptor(static_cast<uint16_t>(call.comPort - 1), call.handle,
-                                          call.line == CallerLine::kTelnet);
+  const EnvironmentMapping env = PortMappingOf(call.comPort);
+  if (env.kind == EnvironmentMapping::Kind::kWhole) return;
+  // Options given are the line's options, telnet only when named; without
+  // them a telnet call's socket speaks telnet.
+  const std::string options = env.kind == EnvironmentMapping::Kind::kOptionsOnly ? env.value
+                              : call.line == CallerLine::kTelnet                ? "telnet"
+                                                                                : "";
+  platform::TheHost().MapPortToDescriptor(static_cast<uint16_t>(call.comPort - 1), call.handle, options);
 }
 
 }  // namespace qova::rt

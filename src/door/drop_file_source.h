@@ -27,7 +27,10 @@ struct DropFileFinding {
 DropFileFinding FindDropFileCall(const PString& argument);
 
 // The port the caller's line is, from the start on: a DOOR32.SYS line goes
-// over the descriptor the board left open, unless DOOR_COM<n> says otherwise.
+// over the descriptor the board left open, unless DOOR_COM<n> names a line
+// of its own. DOOR_COM<n> with options only ("telnet,auto") gives that
+// descriptor its options (raw bytes unless telnet is among them); without
+// DOOR_COM<n> a telnet call's socket speaks telnet.
 void MapDropFileLine(const DropFileCall& call);
 
 }  // namespace qova::rt

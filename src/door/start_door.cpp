@@ -99,7 +99,7 @@ bool ProbeBbsFile(const PString& name, const PString& variable) {
 void TellBbsWhyStopping(const PString& reason) {
   platform::Host& host = platform::TheHost();
   // The sysop's terminal shows the local screen; a headless door's BBS logs standard error.
-  if (!host.HasSysopTerminal()) host.WriteStream(platform::Stream::kError, "rumour: " + reason.str() + "\n");
+  if (!host.HasSysopTerminal()) host.TellStandardError(reason.str());
 }
 
 namespace {

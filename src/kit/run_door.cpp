@@ -13,6 +13,17 @@ namespace qova {
 // The public face, written over the runtime's own names.
 using namespace rt;
 
+namespace {
+
+// The last part of the path the program was started by ("door" without one).
+std::string ProgramFileName(const char* path) {
+  std::string name = path != nullptr ? path : "";
+  name = name.substr(name.rfind('/') + 1);
+  return name.empty() ? "door" : name;
+}
+
+}  // namespace
+
 int RunDoor(const std::function<void()>& door) {
   auto host = platform::MakeLinuxHost();
   platform::InstallHost(host.get());
@@ -26,8 +37,9 @@ int RunDoor(int argc, char** argv, const qova::DoorProgram& program) {
   auto host = platform::MakeLinuxHost(line.action == CommandLine::Action::kRun);
   platform::InstallHost(host.get());
   rt::DoorProgram own;
-  own.name = program.name;
+  own.name = program.name.empty() ? ProgramFileName(argc > 0 ? argv[0] : nullptr) : program.name;
   own.version = program.version;
+  own.kitVersion = Version();
   own.run = program.run;
   own.check = program.check;
   return RunCommandLine(line, own);

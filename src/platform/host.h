@@ -204,9 +204,10 @@ class Host {
   // nothing, so a number from a drop file can be asked about before use.
   virtual DescriptorKind InheritedDescriptor(int fd) = 0;
   // From now on COM port+1 is reached over descriptor fd, as DOOR_COM<port+1>
-  // set to "fd:N" (with ",telnet" when telnet) would say, in place of what
-  // the variable said. Takes effect at the next FossilInit of the port.
-  virtual void MapPortToDescriptor(uint16_t port, int fd, bool telnet) = 0;
+  // set to "fd:N,OPTIONS" would say (options as a DOOR_COM value has them
+  // after its descriptor, such as "telnet,auto"; "" for none: raw bytes), in
+  // place of what the variable said. Takes effect at the next FossilInit.
+  virtual void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) = 0;
   // One line for the sysop saying how COM port+1 would be reached, without
   // opening it; *usable is false when FossilInit would refuse the port, and
   // the line then says why (no mapping, a malformed one, a descriptor that
@@ -349,6 +350,24 @@ class Host {
   // Random numbers from a generator the door seeds once from the clock.
   virtual void SeedRandom(uint32_t seed) = 0;
   virtual uint32_t Random(uint32_t below) = 0;
+
+  // ---- The door's name ----------------------------------------------------
+  // The name the door goes by on every line it writes to standard error
+  // ("rumour: ..."): the program's own name unless the door names itself.
+  // A name from the command line is the starter's: at most 64 bytes kept,
+  // each one that is not printable ASCII shown as '?'.
+  void SetProgramName(std::string name) {
+    if (name.size() > 64) name.resize(64);
+    for (char& c : name)
+      if (c < 0x20 || c > 0x7E) c = '?';
+    programName_ = std::move(name);
+  }
+  const std::string& ProgramName() const { return programName_; }
+  // One line for the sysop on standard error, "NAME: line".
+  void TellStandardError(const std::string& line) { WriteStream(Stream::kError, programName_ + ": " + line + "\n"); }
+
+ protected:
+  std::string programName_ = "door";
 };
 
 // The host the door runs on: the Linux host in the program, a fake host in tests.

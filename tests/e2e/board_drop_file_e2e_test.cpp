@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -209,6 +210,84 @@ TEST_F(BoardDropFileE2E, BadDropFilesStopTheDoorWithTheirReason) {
   }
 }
 
+// A line named by a small number the board did not pass (it passes 3) is
+// "not open", in --check and at the start alike: the door's own descriptors
+// (its wake-up pipe, its files) never sit there to be taken for the line.
+TEST_F(BoardDropFileE2E, ALineTheBoardDidNotPassIsNotOpen) {
+  const std::string doorSys =
+      bbstest::NumberedLines({{1, "COM1:"}, {2, "38400"}, {10, "Bob Sys"}, {19, "30"}, {20, "GR"}}, 52);
+  struct Case {
+    const char* what;
+    std::string fileName, text;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string reason;  // in the check's stop line and on standard error at the start
+  } cases[] = {
+      {"DOOR32.SYS handle 4", "DOOR32.SYS", Door32("2", "4"), {},
+       "line 2 (comm handle): expected a descriptor open in the door as a socket, found \"4\" (it is not open)"},
+      {"DOOR32.SYS handle 5", "DOOR32.SYS", Door32("2", "5"), {},
+       "line 2 (comm handle): expected a descriptor open in the door as a socket, found \"5\" (it is not open)"},
+      {"DOOR_COM1=fd:4", "DOOR.SYS", doorSys, {{"DOOR_COM1", "fd:4"}},
+       "DOOR_COM1=fd:4: descriptor 4 is not open (the BBS did not pass it on)"},
+      {"DOOR_COM1=fd:6 over a DOOR32.SYS", "DOOR32.SYS", Door32("2", "3"), {{"DOOR_COM1", "fd:6,telnet"}},
+       "DOOR_COM1=fd:6,telnet: descriptor 6 is not open (the BBS did not pass it on)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(BoardDir());
+    fs::create_directories(BoardDir());
+    bbstest::WriteFile(BoardDir() + c.fileName, c.text);
+    Start({"--check", BoardDir() + c.fileName}, e2e::MakeSocketPair(), c.env);
+    ASSERT_EQ(WaitExit(), 1) << Said() << Stdout();
+    const std::string out = Stdout();
+    const std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("stop: ", 0), 0u) << out;
+    EXPECT_NE(last.find(c.reason), std::string::npos) << out;
+
+    Start({BoardDir() + c.fileName}, e2e::MakeSocketPair(), c.env);
+    ASSERT_EQ(WaitExit(), 0) << Said();
+    EXPECT_NE(Stderr().find(c.reason), std::string::npos) << Stderr() << "\nlog: " << Log();
+    caller_->WaitClosed(5000);
+    EXPECT_EQ(caller_->Received(), "");
+  }
+}
+
+// DOOR_COM1 with options only over a DOOR32.SYS call: the descriptor the
+// file names, with exactly those options. With telnet the door negotiates
+// on the socket (the terminal type, for auto); without it the bytes are
+// raw, no telnet command sent, and the door asks the terminal itself where
+// its cursor is.
+TEST_F(BoardDropFileE2E, OptionsOnlyApplyToTheDescriptorTheDropFileNames) {
+  struct Case {
+    const char* options;
+    bool telnet;
+  } cases[] = {{"telnet,auto", true}, {"auto", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    bbstest::WriteFile(BoardDir() + "DOOR32.SYS", Door32("2", "3"));
+    Start({BoardDir() + "DOOR32.SYS"}, e2e::MakeTcpLine(), {{"DOOR_COM1", c.options}});
+    ASSERT_TRUE(caller_->WaitFor("Rumour", 20000)) << Said();
+    const std::string& seen = caller_->Received();
+    EXPECT_EQ(seen.find("\xFF\xFD\x18") != std::string::npos, c.telnet) << "IAC DO TERMINAL-TYPE";
+    if (!c.telnet) {
+      EXPECT_EQ(seen.find('\xFF'), std::string::npos) << "no telnet command on a raw line";
+    }
+    EXPECT_NE(seen.find("\x1b[6n"), std::string::npos) << "auto asks for the cursor position";
+    door_->Signal(SIGTERM);
+    EXPECT_NE(WaitExit(), -1) << Said();
+    EXPECT_EQ(Stderr().find("DOOR_COM1"), std::string::npos) << Stderr();
+  }
+  // A DOOR.SYS names a COM port, not a descriptor: options alone reach no line.
+  fs::remove(BoardDir() + "DOOR32.SYS");
+  bbstest::WriteFile(BoardDir() + "DOOR.SYS",
+                     bbstest::NumberedLines({{1, "COM1:"}, {2, "38400"}, {10, "Bob Sys"}, {19, "30"}, {20, "GR"}}, 52));
+  Start({BoardDir() + "DOOR.SYS"}, e2e::MakeSocketPair(), {{"DOOR_COM1", "telnet,auto"}});
+  ASSERT_EQ(WaitExit(), 0) << Said();
+  EXPECT_NE(Stderr().find("rumour: DOOR_COM1=telnet,auto: options only, and no DOOR32.SYS names the line's "
+                          "descriptor (give fd:N, stdio or a device path first)\n"),
+            std::string::npos)
+      << Stderr();
+}
+
 TEST_F(BoardDropFileE2E, NoDropFileWhereTheArgumentPointsSaysSo) {
   Start({root_ + "/nowhere/DOOR32.SYS"}, e2e::MakeSocketPair());
   ASSERT_EQ(WaitExit(), 0) << Said();
@@ -265,6 +344,19 @@ TEST_F(BoardDropFileE2E, CheckSaysWhatTheDoorWouldFind) {
        {{"DOOR_COM1", "fd:8"}}},
       {"a bad DOOR32.SYS", Door32("2", "3", "-5"), 1,
        {"stop: Bad DOOR32.SYS " + BoardDir() + "DOOR32.SYS, line 9 (time left): expected minutes from 0 to 65535, found \"-5\""}},
+      // DOOR_COM1 with options only: they are the options of the descriptor DOOR32.SYS names.
+      {"options only: telnet, auto", Door32("2", "3"), 0,
+       {"line: COM1: the socket on descriptor 3, telnet, auto", "ready: the door would run for this caller"},
+       {{"DOOR_COM1", "telnet,auto"}}},
+      {"options only, without telnet: raw", Door32("2", "3"), 0,
+       {"line: COM1: the socket on descriptor 3, UTF-8", "ready: the door would run for this caller"},
+       {{"DOOR_COM1", "utf8"}}},
+      {"options only, the handle still checked", Door32("2", "9"), 1,
+       {"stop: Bad DOOR32.SYS " + BoardDir() + "DOOR32.SYS, line 2 (comm handle): expected a descriptor open in the door as a socket, found \"9\" (it is not open)"},
+       {{"DOOR_COM1", "telnet,auto"}}},
+      {"options only, a bad one named", Door32("2", "3"), 1,
+       {"stop: the caller's line cannot be reached (COM1: DOOR_COM1=fd:3,telnet,bogus: unknown option \"bogus\" (telnet, utf8, auto))"},
+       {{"DOOR_COM1", "telnet,bogus"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,8 +424,8 @@ TEST_F(BoardDropFileE2E, HelpVersionAndAnUnknownOption) {
     std::string text;
   } cases[] = {
       {{"--help"}, 0, true, "usage: rumour [DROPFILE | DIRECTORY]\n"},
-      {{"--version"}, 0, true, "Qel!Rumour v0.4\xC3\x9F\n"},
-      {{"--frobnicate"}, 2, false, "rumour: unknown option --frobnicate\nusage: rumour [DROPFILE | DIRECTORY]\n"},
+      {{"--version"}, 0, true, "rumour Qel!Rumour v0.4\xC3\x9F\n"},
+      {{"--frobnicate"}, 2, false, "rumour: unknown option --frobnicate\nTry 'rumour --help'.\n"},
       {{"a", "b"}, 2, false, "rumour: one drop file or directory only (a and b)\n"},
   };
   for (const Case& c : cases) {

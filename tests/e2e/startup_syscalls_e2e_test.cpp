@@ -140,8 +140,9 @@ TEST_P(StartupSyscallsE2E, FromExecToTheTitlesLastByte) {
   // file opened twice, some 180; with a stat of the directory before each
   // miss and a second look at a file's size, about 120 and 142; with the
   // C library shared, about 113 and 123, of which its loading is some 18.
-  // What is left (95 and 106 calls in a static door) is the C library's
-  // start (some 12), the signals, the clock's time zone file (7), a read
+  // What is left (98 and 109 calls in a static door) is the C library's
+  // start (some 12), the signals, the placeholders that keep the small
+  // descriptor numbers for the board (3 pipes), the clock's time zone file (7), a read
   // of each directory on the way, and the door's files, each opened,
   // checked to be a file, locked as its sharing asks, read whole and
   // closed. A return of the record-sized reads, of a library loaded or of

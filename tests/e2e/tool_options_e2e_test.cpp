@@ -1,14 +1,18 @@
-// The sysop tools' command lines, on the built programs: --help on standard
-// output with exit code 0, and each bad option or value named with the value
-// on standard error, exit code 2, before anything is listened on or written.
+// The command lines of every program (the sysop tools and the doors), on the
+// built programs: -h, --help and --version on standard output with exit code
+// 0, and each bad option or value named with the value on standard error
+// with a pointer to --help, exit code 2, before anything is listened on or
+// written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "qova/version.h"
 #include "ra-files/bbstree.h"
 #include "support/e2e_door.h"
 
@@ -23,16 +27,31 @@ struct ToolCase {
   const char* tool;
   std::vector<std::string> args;  // "{dir}" stands for a fresh directory
   int code;
-  std::string out;  // standard output: contains this ("" when it must be empty)
+  // Standard output: contains this ("" when it must be empty); "{version}"
+  // stands for the kit's version as its header states it.
+  std::string out;
   std::string err;  // standard error: exactly this (after "tool: "), or contains it with exit code 0
 };
 
 // Failures name the case, not its bytes.
 void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.label; }
 
+std::string KitVersion() {
+  return std::to_string(QOVA_VERSION_MAJOR) + "." + std::to_string(QOVA_VERSION_MINOR) + "." +
+         std::to_string(QOVA_VERSION_PATCH);
+}
+
 std::string Fill(std::string arg, const std::string& dir) {
-  if (std::size_t at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir);
+  for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{dir}", dir}, {"{version}", KitVersion()}})
+    for (std::size_t at = arg.find(mark); at != std::string::npos; at = arg.find(mark, at + text.size()))
+      arg.replace(at, mark.size(), text);
   return arg;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
 }
 
 const ToolCase kCases[] = {
@@ -56,7 +75,11 @@ const ToolCase kCases[] = {
     {"door_node_door_not_executable", "door-node", {"--door", "{dir}/not-a-program"}, 1, "",
      "the door program {dir}/not-a-program is not executable"},
     {"door_node_door_a_directory", "door-node", {"--door", "{dir}"}, 1, "", "the door program {dir} is not a file"},
+    {"door_node_h", "door-node", {"-h"}, 0, "(default 2323)", ""},
+    {"door_node_version", "door-node", {"--version"}, 0, "door-node (qova) {version}\n", ""},
     {"ra_files_help", "ra-files", {"--help"}, 0, "usage: ra-files make <dir> [options]", ""},
+    {"ra_files_h", "ra-files", {"-h"}, 0, "usage: ra-files make <dir> [options]", ""},
+    {"ra_files_version", "ra-files", {"--version"}, 0, "ra-files (qova) {version}\n", ""},
     {"ra_files_make_help", "ra-files", {"make", "--help"}, 0, "--status-page N", ""},
     {"ra_files_no_command", "ra-files", {}, 2, "", "a command is needed: make, prompts or dump"},
     {"ra_files_unknown_command", "ra-files", {"frob"}, 2, "", "unknown command frob"},
@@ -90,6 +113,28 @@ const ToolCase kCases[] = {
     {"ra_files_dump_without_file", "ra-files", {"dump"}, 2, "", "dump needs one file"},
     {"ra_files_prompts_one_file", "ra-files", {"prompts", "{dir}/list"}, 2, "",
      "prompts needs a list file and a prompt file"},
+    {"door_sysop_help", "door-sysop", {"--help"}, 0, "door-sysop [--watch] NODE [DIR]", ""},
+    {"door_sysop_h", "door-sysop", {"-h"}, 0, "door-sysop --list [DIR]", ""},
+    {"door_sysop_version", "door-sysop", {"--version"}, 0, "door-sysop (qova) {version}\n", ""},
+    {"door_sysop_nothing", "door-sysop", {}, 2, "", "a node (or --list) is needed"},
+    {"door_sysop_not_a_node", "door-sysop", {"1x"}, 2, "", "NODE: 1x is not a node number 1-999"},
+    {"door_sysop_node_zero", "door-sysop", {"--watch", "0"}, 2, "", "NODE: 0 is not a node number 1-999"},
+    {"door_sysop_watch_without_node", "door-sysop", {"--watch"}, 2, "", "--watch needs a node"},
+    {"door_sysop_unknown_option", "door-sysop", {"--bogus"}, 2, "", "unknown option --bogus"},
+    {"door_sysop_list_two_dirs", "door-sysop", {"--list", "{dir}", "{dir}"}, 2, "", "unexpected argument {dir}"},
+    {"door_sysop_help_and_more", "door-sysop", {"--help", "1"}, 2, "", "unexpected argument 1"},
+    {"rumour_help", "rumour", {"--help"}, 0, "rumour --check [DROPFILE | DIRECTORY]", ""},
+    {"rumour_h", "rumour", {"-h"}, 0, "rumour -h | --help | --version", ""},
+    {"rumour_version", "rumour", {"--version"}, 0, "rumour Qel!Rumour v0.4\xC3\x9F\nbuilt with the qova kit {version}\n",
+     ""},
+    {"rumour_unknown_option", "rumour", {"-x"}, 2, "", "unknown option -x"},
+    {"rumour_two_paths", "rumour", {"{dir}/a", "{dir}/b"}, 2, "", "one drop file or directory only ({dir}/a and {dir}/b)"},
+    {"wall_help", "wall", {"--help"}, 0, "usage: wall [DROPFILE | DIRECTORY]", ""},
+    {"wall_version", "wall", {"--version"}, 0, "wall Wall 1.0\nbuilt with the qova kit {version}\n", ""},
+    {"wall_unknown_option", "wall", {"--bogus"}, 2, "", "unknown option --bogus"},
+    {"hello_h", "hello", {"-h"}, 0, "usage: hello [DROPFILE | DIRECTORY]", ""},
+    {"hello_version", "hello", {"--version"}, 0, "hello Hello 1.0\nbuilt with the qova kit {version}\n", ""},
+    {"hello_unknown_option", "hello", {"--check", "--frob"}, 2, "", "unknown option --frob"},
 };
 
 class ToolOptionsE2E : public ::testing::TestWithParam<ToolCase> {};
@@ -113,8 +158,12 @@ TEST_P(ToolOptionsE2E, HelpOrTheOptionAndValueNamed) {
   }
   const std::string out = e2e::ReadFile(dir + "/out"), err = e2e::ReadFile(dir + "/err");
   if (c.code == 0) {
-    EXPECT_EQ(out.rfind("usage: ", 0), 0u) << out;
-    EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    // Help starts with the usage; a version is the whole of standard output.
+    if (AsksForHelp(c.args))
+      EXPECT_EQ(out.rfind("usage: " + std::string(c.tool) + " ", 0), 0u) << out;
+    else
+      EXPECT_EQ(out, Fill(c.out, dir));
+    EXPECT_NE(out.find(Fill(c.out, dir)), std::string::npos) << out;
     EXPECT_EQ(err, "");
   } else {
     EXPECT_EQ(out, "");

@@ -132,10 +132,13 @@ TEST_F(HostLinuxTest, ProgramsAreFoundWhateverTheirCase) {
 }
 
 TEST_F(HostLinuxTest, HeadlessChildSeesNullStdioAndTheCallersLineButNotDoorFiles) {
-  auto host = HeadlessHost();
-  // The caller's line: a descriptor the BBS handed down, inheritable.
+  // The caller's line: a descriptor the BBS handed down, inheritable, open
+  // before the door starts. (Its number may be 10 or above when an earlier
+  // host of this process took the small ones: the child writes to it by
+  // its /proc name, which any shell takes.)
   int line[2];
   ASSERT_EQ(pipe(line), 0);
+  auto host = HeadlessHost();
   int doorFile = -1;
   ASSERT_EQ(host->CreateFile((dir_ / "DOOR.DAT").string(), &doorFile), platform::dos_error::kOk);
   const fs::path out = dir_ / "fds.txt";
@@ -143,7 +146,7 @@ TEST_F(HostLinuxTest, HeadlessChildSeesNullStdioAndTheCallersLineButNotDoorFiles
                    {"-c",
                     "std=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$std\" > " + out.string() +
                         "; for f in /proc/$$/fd/*; do readlink $f; done >> " + out.string() +
-                        "; echo hi >&" + std::to_string(line[1])},
+                        "; echo hi > /proc/$$/fd/" + std::to_string(line[1])},
                    false};
   ASSERT_TRUE(host->RunChild(cmd));
   std::string seen = ReadAll(out);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "app/rumour_door.h"
@@ -65,7 +66,7 @@ TEST_F(BoardCall, Door32TelnetCallSavesTheRumourAndLeavesTheBoardsFilesAlone) {
   EXPECT_EQ(Rumours(), std::string(22, ' ') + "Drop file rumour\r\n");
   const platform::FakeHost::PortMapping line = host_.MappedPort(0);
   EXPECT_EQ(line.fd, 5);
-  EXPECT_TRUE(line.telnet);
+  EXPECT_EQ(line.options, "telnet");
   EXPECT_EQ(bbstest::ReadFile(BoardDir() + "door32.sys"), drop);
   // Nothing else appeared in the node directory: no EXITINFO.BBS, no node files.
   int entries = 0;
@@ -99,6 +100,36 @@ TEST_F(BoardCall, StatusLineShowsTheDropFilesCaller) {
   EXPECT_NE(host_.RowText(25).find("Security: 100   Time: 45 mins"), std::string::npos) << host_.RowText(25);
   EXPECT_NE(host_.RowText(25).find("[AVT]"), std::string::npos) << host_.RowText(25);
 }
+
+// What DOOR_COM1 makes of the descriptor DOOR32.SYS names: options only are
+// its options (telnet only when given), a whole mapping leaves it alone.
+struct DoorComCase {
+  const char* label;
+  const char* env;  // "" unset
+  int fd;
+  std::string options;
+};
+void PrintTo(const DoorComCase& c, std::ostream* os) { *os << c.label; }
+
+class BoardCallDoorCom : public BoardCall, public ::testing::WithParamInterface<DoorComCase> {};
+
+TEST_P(BoardCallDoorCom, OptionsOnlyApplyToTheDropFilesDescriptor) {
+  const DoorComCase& c = GetParam();
+  bbstree::WriteText(BoardDir() + "DOOR32.SYS", Door32(45));
+  if (*c.env) host_.SetEnv("DOOR_COM1", c.env);
+  BoardSocket();
+  host_.CallerBytesAt(2000, "\r");
+  EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
+  EXPECT_EQ(host_.MappedPort(0).fd, c.fd);
+  EXPECT_EQ(host_.MappedPort(0).options, c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(DoorCom, BoardCallDoorCom,
+                         ::testing::Values(DoorComCase{"unset", "", 5, "telnet"},
+                                           DoorComCase{"telnet_auto", "telnet,auto", 5, "telnet,auto"},
+                                           DoorComCase{"utf8_alone_is_raw", "utf8", 5, "utf8"},
+                                           DoorComCase{"a_whole_mapping_wins", "fd:5,telnet", -1, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(BoardCall, DoorSysCallReachesTheCallerOnItsComPort) {
   const std::string text =

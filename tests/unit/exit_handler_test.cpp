@@ -198,7 +198,7 @@ TEST_F(ExitHandlerTest, AWriteBackThatCannotGetItsLockSaysSo) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), before_);  // not written
   const std::string said = tree_.exitInfoFile + " was not written back (another process holds a lock on it)";
-  EXPECT_NE(host_.StreamText(platform::Stream::kError).find("rumour: " + said + "\n"), std::string::npos)
+  EXPECT_NE(host_.StreamText(platform::Stream::kError).find("door: " + said + "\n"), std::string::npos)
       << host_.StreamText(platform::Stream::kError);
   EXPECT_NE(Log().find(said + "\r\n"), std::string::npos) << Log();
 }

@@ -99,16 +99,18 @@ std::vector<std::string> DoorEnvironment(const std::vector<std::string>& set) {
 
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
   // A DOOR32.SYS board hands over the descriptor in the drop file; DOOR_COM1
-  // then only says what DOOR32.SYS cannot, the code page (found out per
-  // call, or UTF-8), and is not set with --cp437. The other drop files map
+  // then gives it options only: telnet, and the code page (found out per
+  // call, or UTF-8), which DOOR32.SYS cannot say. The other drop files map
   // COM1 to the connection.
   const bool door32 = o.drop == DropFile::kDoor32;
-  std::string com = std::string("DOOR_COM1=fd:") + std::to_string(kDoorLineDescriptor) + ",telnet";
+  std::string com = "DOOR_COM1=";
+  if (!door32) com += "fd:" + std::to_string(kDoorLineDescriptor) + ",";
+  com += "telnet";
   if (o.codePage == Options::CodePage::kFindOut) com += ",auto";
   if (o.codePage == Options::CodePage::kUtf8) com += ",utf8";
   const bool argument = o.drop != DropFile::kRa;
   std::vector<std::string> set;
-  if (!door32 || o.codePage != Options::CodePage::kCp437) set.push_back(com);
+  set.push_back(com);
   if (!argument) set.push_back("RA=" + tree.raDir);
   set.push_back("DOOR_SEAT_DIR=" + SeatDir(tree));
   set.push_back("DOOR_LOCAL=none");

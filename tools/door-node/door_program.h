@@ -25,7 +25,8 @@ bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem);
 // Starts the door in the node's directory with the connection as its
 // caller's line (descriptor 3), headless, with its seat in SeatDir: as
 // DOOR_COM1=fd:3,telnet for the Remote Access files and DOOR.SYS, named by
-// DOOR32.SYS for door32 (the drop file's path the door's argument for both);
+// DOOR32.SYS for door32 with DOOR_COM1=telnet giving it options only (the
+// drop file's path the door's argument for both);
 // the process number, or -1.
 pid_t StartDoor(const Options& options, const bbstree::Tree& tree, int node, int sock);
 

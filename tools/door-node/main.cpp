@@ -20,6 +20,7 @@
 
 #include <iostream>
 
+#include "cli/manners.h"
 #include "cli/number_option.h"
 #include "door-node/door_program.h"
 #include "door-node/listener.h"
@@ -45,12 +46,14 @@ int main(int argc, char** argv) {
   try {
     parsed = doornode::ParseOptions(argc, argv);
   } catch (const cli::OptionError& e) {
-    std::cerr << "door-node: " << e.what() << "\n"
-              << "Try 'door-node --help'.\n";
-    return 2;
+    return cli::UsageError("door-node", e.what());
   }
   if (parsed.action == doornode::Parsed::Action::kHelp) {
     std::cout << doornode::HelpText();
+    return 0;
+  }
+  if (parsed.action == doornode::Parsed::Action::kVersion) {
+    std::cout << cli::VersionText("door-node");
     return 0;
   }
   doornode::Options& o = parsed.options;

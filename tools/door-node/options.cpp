@@ -22,7 +22,8 @@ std::string SelfDir() {
 }
 
 enum OptionId {
-  kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp
+  kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp,
+  kVersion
 };
 
 const option kLongOptions[] = {
@@ -33,7 +34,7 @@ const option kLongOptions[] = {
     {"plain", no_argument, nullptr, kPlain},           {"utf8", no_argument, nullptr, kUtf8},
     {"cp437", no_argument, nullptr, kCp437},           {"drop", required_argument, nullptr, kDrop},
     {"sysop-command", required_argument, nullptr, kSysopCommand},
-    {"help", no_argument, nullptr, kHelp},
+    {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -108,6 +109,7 @@ Parsed ParseOptions(int argc, char** argv) {
       }
       case 'h':
       case kHelp: p.action = Parsed::Action::kHelp; return p;
+      case kVersion: p.action = Parsed::Action::kVersion; return p;
       default: cli::ThrowGetoptError(kLongOptions, c, argv);
     }
   }
@@ -142,14 +144,16 @@ std::string HelpText() {
       "                   EXITINFO.BBS and DORINFO1.DEF and maps the connection as\n"
       "                   DOOR_COM1; door32 writes DOOR32.SYS naming the connection's\n"
       "                   descriptor and starts the door with its path (DOOR_COM1\n"
-      "                   then says only the code page, which DOOR32.SYS cannot;\n"
-      "                   not set with --cp437); doorsys writes DOOR.SYS (COM1)\n"
+      "                   then gives options only: DOOR_COM1=telnet,auto, or\n"
+      "                   telnet,utf8 or telnet for --utf8 or --cp437); doorsys\n"
+      "                   writes DOOR.SYS (COM1)\n"
       "                   and starts the door with its path\n"
       "  --sysop-command N=TEXT\n"
       "                   CONFIG.RA's sysop command N, 1-10, run by Alt-FN at the\n"
       "                   door's seat: #NAME shows the text file NAME, other text is\n"
       "                   a command (at most 60 characters; may be repeated)\n"
-      "  -h, --help       this text\n";
+      "  -h, --help       this text\n"
+      "  --version        door-node's version (the kit's)\n";
   return text;
 }
 

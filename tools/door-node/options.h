@@ -42,7 +42,7 @@ std::string DefaultTree();
 
 // What the command line asks for.
 struct Parsed {
-  enum class Action { kRun, kHelp } action = Action::kRun;
+  enum class Action { kRun, kHelp, kVersion } action = Action::kRun;
   Options options;
 };
 

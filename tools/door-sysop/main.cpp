@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/manners.h"
+#include "cli/number_option.h"
 #include "door-sysop/seat_socket.h"
 #include "door-sysop/seat_view.h"
 #include "platform/linux/key_decoder.h"
@@ -47,13 +49,12 @@ constexpr auto kEscWait = std::chrono::milliseconds(50);
 // How long the seat's "watching only" line stays over the door's status row.
 constexpr auto kNoteTime = std::chrono::seconds(4);
 
-int Usage() {
-  std::cerr << "usage: door-sysop --list [DIR]\n"
-               "       door-sysop [--watch] NODE [DIR]\n"
-               "DIR holds the doors' SEATn.SOCK (default: $DOOR_SEAT_DIR, else the current directory).\n"
-               "Attached: Ctrl-] detaches and leaves the door running.\n";
-  return 2;
-}
+const char kUsage[] =
+    "usage: door-sysop --list [DIR]\n"
+    "       door-sysop [--watch] NODE [DIR]\n"
+    "       door-sysop --help | --version\n"
+    "DIR holds the doors' SEATn.SOCK (default: $DOOR_SEAT_DIR, else the current directory).\n"
+    "NODE is a node number, 1-999. Attached: Ctrl-] detaches and leaves the door running.\n";
 
 bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
   std::size_t done = 0;
@@ -260,23 +261,59 @@ int Attach(const std::string& dir, int node, bool watch) {
   return 1;
 }
 
+// What the command line asks for: a list, an attachment, or the help or
+// version text; a bad command line is a cli::OptionError.
+struct Request {
+  enum class Action { kList, kAttach, kHelp, kVersion } action = Action::kAttach;
+  bool watch = false;
+  int node = 0;
+  std::string dir;
+};
+
+Request ParseRequest(std::vector<std::string> args) {
+  Request r;
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) r.action = Request::Action::kHelp;
+  if (!args.empty() && args[0] == "--version") r.action = Request::Action::kVersion;
+  if (r.action == Request::Action::kHelp || r.action == Request::Action::kVersion) {
+    if (args.size() > 1) throw cli::OptionError("unexpected argument " + args[1]);
+    return r;
+  }
+  if (!args.empty() && args[0] == "--list") {
+    r.action = Request::Action::kList;
+  } else if (!args.empty() && args[0] == "--watch") {
+    r.watch = true;
+  }
+  if (r.action == Request::Action::kList || r.watch) args.erase(args.begin());
+  std::size_t place = 0;
+  if (r.action == Request::Action::kAttach) {
+    if (args.empty()) throw cli::OptionError(r.watch ? "--watch needs a node" : "a node (or --list) is needed");
+    if (args[0].size() > 1 && args[0][0] == '-') throw cli::OptionError("unknown option " + args[0]);
+    r.node = static_cast<int>(cli::NumberOption("NODE", args[0], "a node number", 1, 999));
+    place = 1;
+  }
+  if (args.size() > place) {
+    if (args[place].size() > 1 && args[place][0] == '-') throw cli::OptionError("unknown option " + args[place]);
+    r.dir = args[place];
+  }
+  if (args.size() > place + 1) throw cli::OptionError("unexpected argument " + args[place + 1]);
+  r.dir = SeatDir(r.dir);
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") return Usage();
-  if (args[0] == "--list") {
-    if (args.size() > 2) return Usage();
-    return List(SeatDir(args.size() == 2 ? args[1] : ""));
+  Request r;
+  try {
+    r = ParseRequest(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const cli::OptionError& e) {
+    return cli::UsageError("door-sysop", e.what());
   }
-  bool watch = false;
-  if (args[0] == "--watch") {
-    watch = true;
-    args.erase(args.begin());
+  switch (r.action) {
+    case Request::Action::kHelp: std::cout << kUsage; return 0;
+    case Request::Action::kVersion: std::cout << cli::VersionText("door-sysop"); return 0;
+    case Request::Action::kList: return List(r.dir);
+    case Request::Action::kAttach: break;
   }
-  if (args.empty() || args.size() > 2) return Usage();
-  const std::string& nodeText = args[0];
-  if (nodeText.empty() || nodeText.size() > 3 || !std::all_of(nodeText.begin(), nodeText.end(), ::isdigit))
-    return Usage();
-  return Attach(SeatDir(args.size() == 2 ? args[1] : ""), std::atoi(nodeText.c_str()), watch);
+  return Attach(r.dir, r.node, r.watch);
 }

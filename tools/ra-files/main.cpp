@@ -5,6 +5,7 @@
 //   ra-files dump <file>              the fields of EXITINFO.BBS, CONFIG.RA, MODEM.RA,
 //                                     USERON.BBS, LIMITS.RA or LANGUAGE.RA
 //   ra-files --help                   the usage, on standard output
+//   ra-files --version                the version (the kit's)
 //
 // A bad command line names the option and the value and exits with 2; a
 // file that cannot be read or written exits with 1.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "cli/long_options.h"
+#include "cli/manners.h"
 #include "cli/number_option.h"
 #include "ra-files/bbstree.h"
 
@@ -30,7 +32,7 @@ const char kUsage[] =
     "usage: ra-files make <dir> [options]\n"
     "       ra-files prompts <list.txt> <out.RAL>\n"
     "       ra-files dump <file>\n"
-    "       ra-files --help\n"
+    "       ra-files --help | --version\n"
     "make options:\n"
     "  --name TEXT       the caller's name (default \"Joe Caller\"; may be empty)\n"
     "  --baud N          connect speed 0-65535, 0 = a local call (default 0)\n"
@@ -49,11 +51,7 @@ const char kUsage[] =
     "                    #NAME shows the text file NAME, other text is a command\n"
     "                    (at most 60 characters; the option may be repeated)\n";
 
-int UsageError(const std::string& problem) {
-  std::cerr << "ra-files: " << problem << "\n"
-            << "Try 'ra-files --help'.\n";
-  return 2;
-}
+int UsageError(const std::string& problem) { return cli::UsageError("ra-files", problem); }
 
 std::string ReadFileText(const std::string& path) {
   std::vector<uint8_t> b = bbstree::ReadBytes(path);
@@ -175,6 +173,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (AsksForHelp(command) || ((command == "prompts" || command == "dump") && !args.empty() && AsksForHelp(args[0]))) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << cli::VersionText("ra-files");
     return 0;
   }
   try {

@@ -264,7 +264,9 @@ DescriptorKind FakeHost::InheritedDescriptor(int fd) {
   return it == impl_->descriptors.end() ? DescriptorKind::kNotOpen : it->second;
 }
 
-void FakeHost::MapPortToDescriptor(uint16_t port, int fd, bool telnet) { impl_->mapped[port] = {fd, telnet}; }
+void FakeHost::MapPortToDescriptor(uint16_t port, int fd, const std::string& options) {
+  impl_->mapped[port] = {fd, options};
+}
 
 std::string FakeHost::DescribePort(uint16_t port, bool* usable) {
   *usable = impl_->port == port;

@@ -75,7 +75,7 @@ class FakeHost : public Host {
   // What MapPortToDescriptor was last told for a port (fd -1: nothing).
   struct PortMapping {
     int fd = -1;
-    bool telnet = false;
+    std::string options;  // "telnet,auto"; "" none
   };
   PortMapping MappedPort(uint16_t port) const;
   // Text written to the standard streams with WriteStream.
@@ -141,7 +141,7 @@ class FakeHost : public Host {
   void FossilBreak(uint16_t port, bool on) override;
   void FossilDtr(uint16_t port, bool raise) override;
   DescriptorKind InheritedDescriptor(int fd) override;
-  void MapPortToDescriptor(uint16_t port, int fd, bool telnet) override;
+  void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) override;
   // "COM n: the test's caller" on the connected port, else unusable.
   std::string DescribePort(uint16_t port, bool* usable) override;
   void WriteStream(Stream stream, const std::string& text) override;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/inherited_descriptors.h"
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/key_queue.h"
 #include "platform/linux/local_clock.h"
@@ -130,6 +131,7 @@ bool IsExecutableFile(const std::string& path) {
 class LinuxHost : public Host {
  public:
   explicit LinuxHost(bool sysopTerminal) : files_(Env), minute_seam_(Env(TestMinuteSeam::kVariable)) {
+    SetProgramName(program_invocation_short_name);  // until the door names itself
     InstallSignals();
     if (minute_seam_.On()) serial_.SetStallLimitMs(minute_seam_.MinuteMs());
     // A caller who stops reading must not keep a door that was told to stop.
@@ -249,7 +251,7 @@ class LinuxHost : public Host {
     uint16_t answer = serial_.Init(port);
     // The door says only that the driver refused, as the BBS expects; the
     // BBS's log gets the reason beside it.
-    if (answer != kFossilSignature && !term_) WriteAll(2, "rumour: " + serial_.InitFailure(port) + "\n");
+    if (answer != kFossilSignature && !term_) WriteAll(2, programName_ + ": " + serial_.InitFailure(port) + "\n");
     return answer;
   }
   void FossilDeinit(uint16_t port) override { serial_.Deinit(port); }
@@ -269,8 +271,8 @@ class LinuxHost : public Host {
   void FossilBreak(uint16_t port, bool on) override { serial_.Break(port, on); }
   void FossilDtr(uint16_t port, bool raise) override { serial_.Dtr(port, raise); }
   DescriptorKind InheritedDescriptor(int fd) override { return InheritedDescriptorKind(fd); }
-  void MapPortToDescriptor(uint16_t port, int fd, bool telnet) override {
-    serial_.SetMapping(port, "fd:" + std::to_string(fd) + (telnet ? ",telnet" : ""));
+  void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) override {
+    serial_.SetMapping(port, "fd:" + std::to_string(fd) + (options.empty() ? "" : "," + options));
   }
   std::string DescribePort(uint16_t port, bool* usable) override { return serial_.Describe(port, usable); }
   CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override {
@@ -332,6 +334,7 @@ class LinuxHost : public Host {
   // ---- The sysop's seat -----------------------------------------------------
   bool OfferSeat(const std::string& hostPath) override {
     if (term_) return false;  // the sysop has the terminal itself
+    seat_.SetProgramName(programName_);
     return seat_.Listen(hostPath);
   }
   void SetSeatFacts(const seat::Facts& facts) override { seat_.SetFacts(facts); }
@@ -515,7 +518,7 @@ std::string LinuxHost::ResolveProgram(const std::string& name) {
 bool LinuxHost::RunChild(const ChildCommand& command) {
   std::string path = ResolveProgram(command.program);
   if (path.empty()) {
-    WriteAll(2, "rumour: cannot run " + command.program + ": no such program (or not executable)\n");
+    WriteAll(2, programName_ + ": cannot run " + command.program + ": no such program (or not executable)\n");
     return false;
   }
   // Everything the child needs is made before fork: after it, the child
@@ -529,7 +532,7 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    WriteAll(2, "rumour: cannot run " + command.program + ": " + std::strerror(errno) + "\n");
+    WriteAll(2, programName_ + ": cannot run " + command.program + ": " + std::strerror(errno) + "\n");
     return false;
   }
   if (term_) {
@@ -583,7 +586,7 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   files_.Posix().EndLookWindow();  // the child may have changed any file
   if (term_) term_->Resume(screen_);
   if (startErr != 0) {
-    WriteAll(2, "rumour: cannot run " + path + ": " + std::strerror(startErr) + "\n");
+    WriteAll(2, programName_ + ": cannot run " + path + ": " + std::strerror(startErr) + "\n");
     return false;
   }
   return true;
@@ -591,7 +594,10 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) { return std::make_unique<LinuxHost>(sysopTerminal); }
+std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) {
+  NoteInheritedDescriptors();  // before the host opens anything of its own
+  return std::make_unique<LinuxHost>(sysopTerminal);
+}
 
 }  // namespace platform
 

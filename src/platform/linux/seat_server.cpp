@@ -21,8 +21,11 @@ constexpr int kMaxSilentSeats = 8;     // connected, not yet said who they are
 constexpr std::size_t kReadChunk = 4096;
 constexpr int kGoodbyeWaitMs = 300;
 
+// The door's name on the seat's lines on standard error (one seat server a door).
+std::string g_speaker = "door";
+
 void Say(const std::string& text) {
-  std::string line = "door: seat: " + text + "\n";
+  std::string line = g_speaker + ": seat: " + text + "\n";
   ssize_t ignored = ::write(2, line.data(), line.size());
   (void)ignored;
 }
@@ -89,6 +92,8 @@ bool RemoveStaleSocket(const std::string& path, const sockaddr_un& addr) {
 }  // namespace
 
 SeatServer::~SeatServer() { Close(-1); }
+
+void SeatServer::SetProgramName(const std::string& name) { g_speaker = name; }
 
 bool SeatServer::Listen(const std::string& path) {
   sockaddr_un addr;

@@ -37,6 +37,8 @@ class SeatServer {
   // directory, a live door's socket) is left alone and nothing is offered.
   // False, with the reason on standard error, when no seat can be offered.
   bool Listen(const std::string& path);
+  // The name on the seat's lines on standard error ("rumour: seat: ...").
+  void SetProgramName(const std::string& name);
   bool Listening() const { return listen_fd_ >= 0; }
 
   // The descriptors a wait watches: the socket for new seats, each seat's

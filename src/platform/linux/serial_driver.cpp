@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/linux/inherited_descriptors.h"
 #include "platform/linux/terminal_answers.h"
 #include "platform/linux/terminal_probe.h"
 #include "platform/posix/interrupted_calls.h"
@@ -117,6 +118,10 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string
   } else if (!transport.empty() && transport[0] == '/') {
     m.transport = SerialMapping::Transport::kDevice;
     m.path = transport;
+  } else if (transport == "telnet" || transport == "utf8" || transport == "auto") {
+    // Options alone apply to the descriptor a DOOR32.SYS names; the door
+    // maps the port to it before it gets here, so here there is none.
+    return fail("options only, and no DOOR32.SYS names the line's descriptor (give fd:N, stdio or a device path first)");
   } else {
     return fail("\"" + transport + "\" is none of fd:N, stdio or a device path");
   }
@@ -159,10 +164,10 @@ bool ReadMapping(uint16_t port, const std::string& mapping, SerialMapping* m, st
 std::string InheritedRefusal(const SerialMapping& m) {
   switch (m.transport) {
     case SerialMapping::Transport::kFd:
-      if (fcntl(m.fd, F_GETFD) < 0) return "descriptor " + std::to_string(m.fd) + " is not open (the BBS did not pass it on)";
+      if (!WasInherited(m.fd)) return "descriptor " + std::to_string(m.fd) + " is not open (the BBS did not pass it on)";
       break;
     case SerialMapping::Transport::kStdio:
-      if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0) return "standard input or output is not open";
+      if (!WasInherited(0) || !WasInherited(1)) return "standard input or output is not open";
       break;
     case SerialMapping::Transport::kDevice:
       break;
@@ -173,7 +178,7 @@ std::string InheritedRefusal(const SerialMapping& m) {
 }  // namespace
 
 DescriptorKind InheritedDescriptorKind(int fd) {
-  if (fd < 0) return DescriptorKind::kNotOpen;
+  if (!WasInherited(fd)) return DescriptorKind::kNotOpen;
   switch (KindOf(fd)) {
     case Kind::kSocket: return DescriptorKind::kSocket;
     case Kind::kTty: return DescriptorKind::kTerminal;
@@ -609,6 +614,7 @@ struct SerialDriver::Impl {
     }
     l.inKind = KindOf(l.inFd);
     l.outKind = l.SameFd() ? l.inKind : KindOf(l.outFd);
+    if (!l.ownsFd && (NotTheBoards(l.inFd) || NotTheBoards(l.outFd))) l.inKind = l.outKind = Kind::kClosed;
     if (l.inKind == Kind::kClosed || l.outKind == Kind::kClosed) {
       // An inherited descriptor the BBS did not pass on: not taken.
       *why = InheritedRefusal(m);

@@ -50,8 +50,8 @@ struct SerialMapping {
 // (not both). False when malformed, with what is wrong in *why when given.
 bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string* why = nullptr);
 
-// What an inherited descriptor is: fcntl(F_GETFD) says whether it is open,
-// fstat and isatty what it is. Changes nothing.
+// What an inherited descriptor is: not open unless the door was started
+// with it (WasInherited), else fstat and isatty say what it is. Changes nothing.
 DescriptorKind InheritedDescriptorKind(int fd);
 
 // What the driver has done to the line, for benchmarks and tests.
