@@ -15,7 +15,15 @@
 // time up, inactivity, a sysop's key): the kit then writes the caller's
 // record back to the BBS and RunDoor returns the exit code. A fatal I/O
 // error ends the door the same way, with the run-time error number as exit
-// code and a line in the activity log.
+// code and a line in the activity log; so does an exception the door's own
+// code lets out of the door function (kUncaughtExceptionExitCode).
+//
+// The kit ends a door by throwing through the door's code, so the door's
+// destructors run. A door that catches everything (catch (...)) cannot keep
+// an ended call alive: once the call has ended, the door's next call of any
+// kit function runs the exit handler (the record written back, the node's
+// files cleaned up; once) and ends the program at once with the end's exit
+// code, without a second log line.
 //
 // Positions are (column, row) from (1, 1) on an 80 x 25 screen. Colours are
 // the 16 PC text colours 0 to 15 (0 black, 1 blue, 2 green, 4 red,
@@ -36,9 +44,17 @@ namespace qova {
 
 // ---- Starting and ending ---------------------------------------------------
 
+// The exit code of a door whose own code let an exception out of the door
+// function (a std::exception or anything else thrown): a fatal error, with
+// the log line "Runtime error 217 (exception: TEXT) within door, back to
+// the BBS.", TEXT the exception's what() (control bytes made spaces, cut
+// after 120 bytes).
+inline constexpr int kUncaughtExceptionExitCode = 217;
+
 // Runs door on this machine (the caller's line, the sysop's terminal) and
 // returns the exit code for main to return: 0 on every planned end, the
-// run-time error number after a fatal I/O error. Call it once, from main.
+// run-time error number after a fatal I/O error, kUncaughtExceptionExitCode
+// after an exception the door let out. Call it once, from main.
 // Example:
 //   int main() { return qova::RunDoor(MyDoor); }
 int RunDoor(const std::function<void()>& door);

@@ -1,11 +1,13 @@
 // The caller's record, read-only, and the door's own directory.
 #include "core/door_state.h"
 #include "kit/kit_text.h"
+#include "kit/door_end.h"
 #include "qova/door.h"
 
 namespace qova {
 
 Caller CurrentCaller() {
+  kit::CallGoesOn();
   const ExitInfoImage& info = door.exitInfo;
   Caller caller;
   caller.name = kit::FromText(info.Get(exitinfo::userName));
@@ -24,6 +26,9 @@ Caller CurrentCaller() {
   return caller;
 }
 
-std::string DoorDirectory() { return kit::FromText(door.doorDir); }
+std::string DoorDirectory() {
+  kit::CallGoesOn();
+  return kit::FromText(door.doorDir);
+}
 
 }  // namespace qova

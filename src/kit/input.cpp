@@ -3,15 +3,23 @@
 #include "comm/key_input.h"
 #include "core/door_state.h"
 #include "kit/kit_text.h"
+#include "kit/door_end.h"
 #include "qova/door.h"
 
 namespace qova {
 
-bool KeyWaiting() { return KeyAvailable(); }
+bool KeyWaiting() {
+  kit::CallGoesOn();
+  return KeyAvailable();
+}
 
-unsigned char ReadKey() { return ::ReadKey(); }
+unsigned char ReadKey() {
+  kit::CallGoesOn();
+  return ::ReadKey();
+}
 
 Key ReadKeyPress() {
+  kit::CallGoesOn();
   Key key;
   key.code = ::ReadKey();
   key.fromSysop = door.keys.lastKeyLocal;
@@ -23,6 +31,7 @@ Key ReadKeyPress() {
 }
 
 std::string ReadLine(int maxLength) {
+  kit::CallGoesOn();
   const int length = maxLength < 1 ? 1 : maxLength > 255 ? 255 : maxLength;
   return kit::FromText(ReadLn(static_cast<uint8_t>(length)));
 }

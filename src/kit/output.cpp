@@ -4,11 +4,13 @@
 #include "comm/terminal.h"
 #include "kit/kit_text.h"
 #include "platform/host.h"
+#include "kit/door_end.h"
 #include "qova/door.h"
 
 namespace qova {
 
 void Write(std::string_view text) {
+  kit::CallGoesOn();
   // One write per 255 bytes: a text as long as a PString is one write of
   // the console, so the control codes act on it as a whole.
   do {
@@ -19,6 +21,7 @@ void Write(std::string_view text) {
 }
 
 void WriteLine(std::string_view text) {
+  kit::CallGoesOn();
   if (text.size() > PString::kCapacity) {
     Write(text);
     ::WriteLn();
@@ -27,20 +30,45 @@ void WriteLine(std::string_view text) {
   }
 }
 
-void SetForeground(int colour) { ::SetForeground(static_cast<uint8_t>(colour & 0x0F)); }
-void SetBackground(int colour) { ::SetBackground(static_cast<uint8_t>(colour & 0x07)); }
+void SetForeground(int colour) {
+  kit::CallGoesOn();
+  ::SetForeground(static_cast<uint8_t>(colour & 0x0F));
+}
+void SetBackground(int colour) {
+  kit::CallGoesOn();
+  ::SetBackground(static_cast<uint8_t>(colour & 0x07));
+}
 
-void MoveCursor(int column, int row) { DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row)); }
-int CursorColumn() { return WhereX(); }
-int CursorRow() { return WhereY(); }
+void MoveCursor(int column, int row) {
+  kit::CallGoesOn();
+  DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+}
+int CursorColumn() {
+  kit::CallGoesOn();
+  return WhereX();
+}
+int CursorRow() {
+  kit::CallGoesOn();
+  return WhereY();
+}
 
-void ClearScreen() { DoorClrScr(); }
-void ClearToEndOfLine() { DoorClrEol(); }
+void ClearScreen() {
+  kit::CallGoesOn();
+  DoorClrScr();
+}
+void ClearToEndOfLine() {
+  kit::CallGoesOn();
+  DoorClrEol();
+}
 
 void SetLocalCursorVisible(bool visible) {
+  kit::CallGoesOn();
   platform::TheHost().Screen().SetCursorShape(visible ? platform::kCursorNormal : platform::kCursorHidden);
 }
 
-void Pause(int ms) { DelayPolling(static_cast<uint16_t>(ms < 0 ? 0 : ms > 65535 ? 65535 : ms)); }
+void Pause(int ms) {
+  kit::CallGoesOn();
+  DelayPolling(static_cast<uint16_t>(ms < 0 ? 0 : ms > 65535 ? 65535 : ms));
+}
 
 }  // namespace qova

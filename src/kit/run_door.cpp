@@ -5,6 +5,7 @@
 
 #include "door/command_line.h"
 #include "door/exit_handler.h"
+#include "kit/door_end.h"
 #include "platform/linux/linux_host.h"
 #include "qova/door.h"
 
@@ -13,7 +14,7 @@ namespace qova {
 int RunDoor(const std::function<void()>& door) {
   auto host = platform::MakeLinuxHost();
   platform::InstallHost(host.get());
-  return RunDoorProgram(door);
+  return RunDoorProgram([&door] { kit::RunDoorFunction(door); });
 }
 
 int RunDoor(int argc, char** argv, const DoorProgram& program) {
@@ -25,7 +26,7 @@ int RunDoor(int argc, char** argv, const DoorProgram& program) {
   ::DoorProgram own;
   own.name = program.name;
   own.version = program.version;
-  own.run = program.run;
+  own.run = [&program] { kit::RunDoorFunction(program.run); };
   own.check = program.check;
   return RunCommandLine(line, own);
 }

@@ -9,6 +9,7 @@
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
+#include "kit/door_end.h"
 #include "platform/host.h"
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
@@ -142,6 +143,7 @@ SharedTextFile::SharedTextFile(std::string fileName, std::string lockName)
 std::string SharedTextFile::Path() const { return DoorDirectory() + fileName_; }
 
 std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, std::source_location where) const {
+  kit::CallGoesOn();
   bbsfiles::File file;
   OpenOrCreate(file, Path(), platform::Access::kRead, where);
   platform::Host& host = platform::TheHost();
@@ -169,6 +171,7 @@ void SharedTextFile::Change(
     std::size_t maxLines,
     const std::function<void(const std::vector<std::string>& current, NewLines& out)>& change,
     std::source_location where) const {
+  kit::CallGoesOn();
   // The new file is made before the lock is taken: making it depends on
   // nothing another node changes, and every node waiting for the lock
   // waits for what the holder does under it. Under the lock only what must

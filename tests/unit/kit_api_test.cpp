@@ -3,7 +3,10 @@
 // caller received, the local screen, the files and the exit code.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -192,3 +195,119 @@ TEST(KitApi, ADoorThatNeverEndsFailsTheRunInsteadOfHangingIt) {
 }
 
 }  // namespace
+
+// ---- A door's own exceptions, and a door that catches everything ---------
+
+namespace ends {
+
+// The test BBS's whole tree: the door's directory is <root>/doors/door/.
+std::filesystem::path TreeRoot(const qova::test::TestBbs& bbs) {
+  return std::filesystem::path(bbs.DoorDirectory()).parent_path().parent_path().parent_path();
+}
+
+// The node activity files (USERDOES.n) anywhere in the tree.
+int ActivityFiles(const qova::test::TestBbs& bbs) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TreeRoot(bbs))) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("USERDOES.", 0) == 0) ++found;
+  }
+  return found;
+}
+
+std::string ExitInfo(const qova::test::TestBbs& bbs) { return ReadWhole((TreeRoot(bbs) / "bbs/node1/EXITINFO.BBS").string()); }
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct Thrown {
+  const char* what;
+  std::function<void()> raise;
+  std::string logged;  // the log line's text of it
+};
+
+// Anything a door's code lets through is a fatal error: exit code 217, one
+// log line naming it (control bytes made spaces, a long text cut), the
+// caller's record written back and the node's activity file gone.
+TEST(KitApi, AnExceptionTheDoorLetsThroughIsAFatalErrorWithItsTextLogged) {
+  const std::string longText(400, 'y');
+  const Thrown cases[] = {
+      {"runtime_error", [] { throw std::runtime_error("no such\x1b[2J rumour\r\n"); },
+       "Runtime error 217 (exception: no such [2J rumour  ) within door, back to the BBS."},
+      {"invalid_argument of stoi", [] { (void)std::stoi("x"); }, "Runtime error 217 (exception: stoi) within door"},
+      {"a long text", [&] { throw std::runtime_error(longText); },
+       "Runtime error 217 (exception: " + std::string(120, 'y') + "...) within door"},
+      {"an int", [] { throw 42; },
+       "Runtime error 217 (exception: an exception that is not a std::exception) within door"},
+  };
+  for (const Thrown& c : cases) {
+    SCOPED_TRACE(c.what);
+    qova::test::TestBbs bbs({.minutes = 30, .nodes = 2});
+    const std::string before = ExitInfo(bbs);
+    int activityDuring = 0;
+    const int code = bbs.Run([&] {
+      qova::StartDoor();
+      activityDuring = ActivityFiles(bbs);
+      qova::Pause(65000);  // a minute charged: the record written back differs
+      c.raise();
+    });
+    EXPECT_EQ(code, 217);
+    const std::string log = bbs.ActivityLog();
+    EXPECT_EQ(Count(log, "Runtime error 217"), 1) << log;
+    EXPECT_TRUE(Has(log, c.logged)) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(activityDuring, 1);
+    EXPECT_EQ(ActivityFiles(bbs), 0);
+    EXPECT_NE(ExitInfo(bbs), before);
+  }
+}
+
+// However the call ends, a door that catches the end and goes on gets one
+// more run of its own code at most: its next kit call ends the program with
+// the end's exit code, the exit handler run once, the end's log line once.
+TEST(KitApi, ADoorThatCatchesEverythingCannotKeepAnEndedCallAlive) {
+  const struct {
+    const char* how;
+    int minutes;
+    std::function<void(qova::test::TestBbs&)> script;
+    std::function<void()> loopBody;
+    int exitCode;
+    const char* logLine;  // written once
+  } cases[] = {
+      {"the caller hangs up", 60, [](qova::test::TestBbs& bbs) { bbs.HangUpAt(2000); },
+       [] { qova::ReadKey(); }, 0, "Carrier lost."},
+      {"the time is up", 2, [](qova::test::TestBbs&) {}, [] { qova::ReadKey(); }, 0, nullptr},
+      {"EndDoor", 60, [](qova::test::TestBbs&) {}, [] { qova::EndDoor(9); }, 9, nullptr},
+      {"the sysop's hang-up key", 60, [](qova::test::TestBbs& bbs) { bbs.SysopPressesAt(1500, qova::ExtendedKey::AltH); },
+       [] { qova::ReadKey(); }, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    qova::test::TestBbs bbs({.minutes = c.minutes, .nodes = 2});
+    c.script(bbs);
+    int caught = 0;
+    const int code = bbs.Run([&] {
+      qova::StartDoor();
+      for (;;) {
+        try {
+          c.loopBody();
+        } catch (...) {
+          ++caught;
+        }
+      }
+    });
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(caught, 1);
+    EXPECT_LE(bbs.ElapsedMs(), static_cast<std::uint64_t>(c.minutes) * 60 * 1000 + 2000);
+    if (c.logLine != nullptr) {
+      EXPECT_EQ(Count(bbs.ActivityLog(), c.logLine), 1) << bbs.ActivityLog();
+    }
+    EXPECT_EQ(ActivityFiles(bbs), 0);
+  }
+}
+
+}  // namespace ends

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "platform/posix/host_files.h"
 
@@ -129,9 +131,15 @@ void FakeHost::AdvanceMs(uint64_t ms) {
 
 // Every wait of the door moves the clock through here: past the limit the
 // test fails instead of hanging.
+// A door whose code caught the timeout and waits again ends its program
+// there (when the test took the program's end: EndProgram), so even a door
+// that catches everything cannot hang the test.
 static void WaitVirtual(FakeHost& h, uint64_t ms, uint64_t limit) {
   h.AdvanceMs(ms);
-  if (h.ElapsedMs() > limit) throw FakeHostTimeout{h.Ticks()};
+  if (h.ElapsedMs() <= limit) return;
+  if (h.TimedOut() && h.onEndProgram) h.EndProgram(-1);
+  h.NoteTimedOut();
+  throw FakeHostTimeout{h.Ticks()};
 }
 
 uint32_t FakeHost::Ticks() { return static_cast<uint32_t>(TicksOfMs(impl_->clock_ms)); }
@@ -454,6 +462,14 @@ bool FakeHost::RunChild(const ChildCommand& command) {
 uint32_t FakeHost::Random(uint32_t below) {
   rng_ = rng_ * 134775813u + 1u;
   return below == 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(rng_) * below) >> 32);
+}
+
+void FakeHost::EndProgram(int exitCode) {
+  if (!onEndProgram) Host::EndProgram(exitCode);
+  onEndProgram(exitCode);
+  // The program has ended: this thread is its door, and it never runs
+  // again. It sleeps, touching nothing, until the test program ends.
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }
 
 }  // namespace platform

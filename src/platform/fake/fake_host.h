@@ -40,6 +40,9 @@ class FakeHost : public Host {
   void OtherProcessActs();
   uint64_t ElapsedMs() const { return elapsed_ms_; }  // virtual time passed since construction
   void SetTimeLimitMs(uint64_t ms) { limit_ms_ = ms; } // default: 3 virtual hours
+  // Whether the clock passed the limit (and FakeHostTimeout was thrown).
+  bool TimedOut() const { return timed_out_; }
+  void NoteTimedOut() { timed_out_ = true; }
 
   // Local keys: PC codes (an extended key as 0 and its scan code), arriving
   // when the virtual clock reaches atMs (measured from construction).
@@ -94,6 +97,10 @@ class FakeHost : public Host {
   std::function<bool(const ChildCommand&)> onChild;
   const std::vector<ChildCommand>& Children() const { return children_; }
   void RequestStopAt(uint64_t atMs);                     // as SIGTERM would
+  // The program's end (EndProgram): told the exit code, after which the
+  // thread that ended it never runs again (it sleeps for good), as a
+  // process that ended. Unset: the test program itself ends with the code.
+  std::function<void(int exitCode)> onEndProgram;
   int Beeps() const { return beeps_; }
   int SpeakerOffs() const { return speaker_offs_; }
   // Bytes EchoLocal received (what a headless host puts on standard error).
@@ -175,6 +182,7 @@ class FakeHost : public Host {
   }
   void SetSeatFacts(const seat::Facts& facts) override { seat_facts_ = facts; }
   void CloseSeat(int exitCode) override { seat_closed_with_ = exitCode; }
+  [[noreturn]] void EndProgram(int exitCode) override;
   void SpeakerOff() override { ++speaker_offs_; }
   void Beep() override { ++beeps_; }
   void SeedRandom(uint32_t seed) override { rng_ = seed ? seed : 1; }
@@ -191,6 +199,7 @@ class FakeHost : public Host {
   LocalScreen screen_;
   uint64_t elapsed_ms_ = 0;
   uint64_t limit_ms_ = 3ull * 3600 * 1000;
+  bool timed_out_ = false;
   std::string sent_;
   std::string echoed_;
   std::string stdout_, stderr_;
