@@ -98,6 +98,18 @@ void Write(std::string_view text);
 // Writes text and a line end (CR LF).
 void WriteLine(std::string_view text = {});
 
+// Writes text someone else wrote (anything a caller typed, a stored line, a
+// caller's name from the BBS's files) to the caller and the local screen
+// exactly as it is, nothing in it acted on: no backquote, ^K, ^F or ^X code,
+// no AVATAR or ANSI sequence. The bytes a terminal would act on, the control
+// bytes 0 to 31 and 127 (ESC, ^V, ^Y, ^L, CR, LF, BS, BEL among them), are
+// dropped; every other byte is shown as its CP437 character. The colour and
+// the cursor are the door's, as for Write. Example:
+//   qova::Write("`F14:");            // the door's own codes: acted on
+//   qova::WriteText(storedLine);     // the caller's: shown
+//   qova::WriteLine();
+void WriteText(std::string_view text);
+
 // Sets the colour (0 to 15) of what is written next, and the background (0 to 7).
 void SetForeground(int colour);
 void SetBackground(int colour);

@@ -30,6 +30,11 @@ void WriteLine(std::string_view text) {
   }
 }
 
+void WriteText(std::string_view text) {
+  kit::CallGoesOn();
+  WriteLiteral(text);
+}
+
 void SetForeground(int colour) {
   kit::CallGoesOn();
   ::SetForeground(static_cast<uint8_t>(colour & 0x0F));

@@ -311,3 +311,42 @@ TEST(KitApi, ADoorThatCatchesEverythingCannotKeepAnEndedCallAlive) {
 }
 
 }  // namespace ends
+
+// ---- Caller text is text -----------------------------------------------
+
+// What a caller wrote reaches the next caller as the characters it is: no
+// backquote, ^K, ^F or ^X code carried out, no AVATAR or ANSI sequence for
+// the terminal to act on (their control bytes dropped), on both screens.
+TEST(KitApi, CallerTextIsShownAsItIsNothingInItActedOn) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"`S:`G30,10:`F12:HACKED", "`S:`G30,10:`F12:HACKED"},
+      {"`B4:`F4:`S:", "`B4:`F4:`S:"},
+      {"\x0b!/etc/passwd|\x0bN", "!/etc/passwd|N"},
+      {"\x06" "A\x18/bin/sh|", "A/bin/sh|"},
+      {"\x1b[2J\x1b[31mred", "[2J[31mred"},
+      {"\x16\x01\x4f" "O\x19x\x50\x0c", "OOxP"},
+      {"line\r\nbreak\x07\x08\x7f!", "linebreak!"},
+      {"`c:centred?", "`c:centred?"},
+  };
+  for (const qova::Emulation emulation : {qova::Emulation::Ansi, qova::Emulation::Avatar}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.shown);
+      qova::test::TestBbs bbs({.emulation = emulation});
+      EXPECT_EQ(bbs.Run([&] {
+        qova::StartDoor();
+        qova::ClearScreen();
+        qova::MoveCursor(1, 5);
+        qova::Write("<");
+        qova::WriteText(c.text);
+        qova::Write(">");
+      }), 0);
+      const std::string framed = std::string("<") + c.shown + ">";
+      EXPECT_TRUE(Has(bbs.CallerReceived(), framed)) << bbs.CallerReceived();
+      EXPECT_EQ(bbs.ScreenRow(5).substr(0, framed.size()), framed);
+      EXPECT_EQ(bbs.ScreenRow(1).substr(0, 10), std::string(10, ' '));  // nothing drawn elsewhere
+    }
+  }
+}
