@@ -220,32 +220,56 @@ std::string DoorDirectory();
 
 // ---- Hooks and hot keys ----------------------------------------------------
 
+// Hooks are ordinary functions, lambdas with captures among them. Each may be
+// set at any time: one set before StartDoor is put in when the door starts.
+
 // Called after each minute charged, with the minutes left.
-using TimeLeftHook = void (*)(std::uint16_t minutesLeft);
+using TimeLeftHook = std::function<void(std::uint16_t minutesLeft)>;
 // Called about once a minute while no key comes, with the idle minutes;
 // returning true ends the call (logged as inactivity).
-using InactivityHook = bool (*)(std::uint16_t minutesIdle);
+using InactivityHook = std::function<bool(std::uint16_t minutesIdle)>;
 // Runs when the sysop presses its key on the local keyboard.
-using HotKeyHandler = void (*)();
+using HotKeyHandler = std::function<void()>;
 
 // Replaces the kit's time-left warning (a line to the caller at 3, 2 and 1
-// minutes, and the goodbye at 0); nullptr means no warning. Install it after
-// StartDoor. The time running out still ends the door.
+// minutes, and the goodbye at 0); an empty hook (nullptr) means no warning.
+// The time running out still ends the door. Example:
+//   int warned = 0;
+//   qova::SetTimeLeftHook([&](std::uint16_t left) { ++warned; qova::DefaultTimeLeftWarning(left); });
 void SetTimeLeftHook(TimeLeftHook hook);
 // The kit's own time-left warning, for a hook that adds to it.
 void DefaultTimeLeftWarning(std::uint16_t minutesLeft);
 
-// Replaces the kit's inactivity warning and cut-off; nullptr means none.
-// Install it after StartDoor.
+// Replaces the kit's inactivity warning and cut-off; an empty hook
+// (nullptr) means none.
 void SetInactivityHook(InactivityHook hook);
 // The kit's own inactivity warning and cut-off, for a hook that adds to it.
 bool DefaultInactivityWarning(std::uint16_t minutesIdle);
 
 // Makes key (an extended key of the sysop's keyboard, such as
-// ExtendedKey::AltW) run handler; nullptr takes the key away again. The
-// handler runs inside the key poll with hot keys off, so it may write and
-// read keys. A key the kit uses itself (see the guide) is taken over.
-// Install it after StartDoor.
+// ExtendedKey::AltW) run handler; an empty handler (nullptr) takes the key
+// away again. The handler runs inside the key poll with hot keys off, so it
+// may write and read keys. A key the kit uses itself (see the guide) is
+// taken over.
 void SetSysopHotKey(ExtendedKey key, HotKeyHandler handler);
+
+// ---- Chat ------------------------------------------------------------------
+
+// Runs a chat between the sysop and the caller on the cleared screen: both
+// type, both screens show each side's characters in its own colour (the
+// sysop's yellow, the caller's light cyan), the caller's time is not
+// charged and inactivity rests. Returns when the sysop ends it (Alt-C or ESC
+// on the local keyboard), or at the next key after EndChat; the door's
+// screen is then back as it was. Does nothing while a chat runs. The sysop
+// starts the same chat with Alt-C. Example (a "page the sysop" key):
+//   if (key.Is(static_cast<unsigned char>('p'))) qova::RunChat();
+void RunChat();
+// Asks a running chat to end (from a hook or hot key the door runs meanwhile).
+void EndChat();
+// True while a chat runs.
+bool ChatActive();
+// Whether the sysop's Alt-C starts a chat (true, the default) or reaches
+// the door as an ordinary extended key (false).
+void SetChatKey(bool on);
 
 }  // namespace qova

@@ -3,6 +3,7 @@
 #include "core/door_exit.h"
 #include "door/start_door.h"
 #include "kit/door_end.h"
+#include "kit/door_hooks_record.h"
 #include "qova/door.h"
 
 namespace qova {
@@ -11,6 +12,8 @@ void StartDoor() {
   kit::CallGoesOn();
   InitRuntime();
   ::StartDoor();
+  // The door's own hooks, set before the start too, over start-up's.
+  kit::ApplyDoorHooks();
 }
 
 void EndDoor(int exitCode) {

@@ -350,3 +350,104 @@ TEST(KitApi, CallerTextIsShownAsItIsNothingInItActedOn) {
     }
   }
 }
+
+// ---- Hooks are ordinary C++ ---------------------------------------------
+
+// Lambdas with captures work as hooks, and a hook set before StartDoor is
+// kept: start-up does not put the kit's own back over it.
+TEST(KitApi, CapturingLambdasAreHooksWhenSetBeforeOrAfterTheStart) {
+  for (const bool beforeStart : {true, false}) {
+    SCOPED_TRACE(beforeStart ? "set before StartDoor" : "set after StartDoor");
+    {
+      qova::test::TestBbs bbs({.minutes = 3});
+      std::vector<int> heard;
+      EXPECT_EQ(bbs.Run([&] {
+        const auto install = [&] {
+          qova::SetTimeLeftHook([&heard](std::uint16_t left) { heard.push_back(left); });
+          qova::SetInactivityHook(nullptr);
+        };
+        if (beforeStart) install();
+        qova::StartDoor();
+        if (!beforeStart) install();
+        qova::ReadKey();  // no key comes: the time runs out
+      }), 0);
+      EXPECT_EQ(heard, (std::vector<int>{2, 1, 0}));
+    }
+    {
+      qova::test::TestBbs bbs;
+      int idleCalls = 0;
+      EXPECT_EQ(bbs.Run([&] {
+        const auto install = [&] {
+          qova::SetInactivityHook([&idleCalls](std::uint16_t idle) { return ++idleCalls, idle >= 2; });
+        };
+        if (beforeStart) install();
+        qova::StartDoor();
+        if (!beforeStart) install();
+        qova::ReadKey();
+      }), 0);
+      EXPECT_EQ(idleCalls, 2);
+      EXPECT_LT(bbs.ElapsedMs(), 3u * 60 * 1000);  // the kit's own cut-off would wait longer
+      EXPECT_TRUE(Has(bbs.ActivityLog(), "inactivity")) << bbs.ActivityLog();
+    }
+    {
+      // Alt-H is the kit's own hang-up key: the door's handler takes it over.
+      qova::test::TestBbs bbs;
+      bbs.SysopPressesAt(500, qova::ExtendedKey::AltW);
+      bbs.SysopPressesAt(700, qova::ExtendedKey::AltH);
+      bbs.CallerTypesAt(1000, "k");
+      std::vector<std::string> pressed;
+      unsigned char key = 0;
+      EXPECT_EQ(bbs.Run([&] {
+        const auto install = [&] {
+          for (const auto& [hotKey, name] : {std::pair{qova::ExtendedKey::AltW, "Alt-W"},
+                                             std::pair{qova::ExtendedKey::AltH, "Alt-H"}}) {
+            qova::SetSysopHotKey(hotKey, [&pressed, name = std::string(name)] { pressed.push_back(name); });
+          }
+        };
+        if (beforeStart) install();
+        qova::StartDoor();
+        if (!beforeStart) install();
+        key = qova::ReadKey();
+      }), 0);
+      EXPECT_EQ(pressed, (std::vector<std::string>{"Alt-W", "Alt-H"}));
+      EXPECT_EQ(key, 'k');
+    }
+  }
+}
+
+// A door's own chat with the sysop: both sides' typing on both screens,
+// the door going on afterwards; without the chat key Alt-C reaches the door.
+TEST(KitApi, TheDoorStartsAChatAndCanTakeTheChatKeyAway) {
+  {
+    qova::test::TestBbs bbs;
+    bbs.SysopTypesAt(1000, "hello caller");
+    bbs.CallerTypesAt(2000, "hi sysop");
+    bbs.SysopTypesAt(3000, "\x1b");  // the sysop's ESC ends the chat
+    bbs.CallerTypesAt(4000, "x");
+    bool activeBefore = true;
+    unsigned char after = 0;
+    EXPECT_EQ(bbs.Run([&] {
+      qova::StartDoor();
+      activeBefore = qova::ChatActive();
+      qova::RunChat();
+      after = qova::ReadKey();
+    }), 0);
+    EXPECT_FALSE(activeBefore);
+    EXPECT_TRUE(Has(bbs.CallerReceived(), "hello caller")) << bbs.CallerReceived();
+    EXPECT_TRUE(Has(bbs.CallerReceived(), "hi sysop")) << bbs.CallerReceived();
+    EXPECT_EQ(after, 'x');
+    EXPECT_GE(bbs.ElapsedMs(), 4000u);
+  }
+  {
+    qova::test::TestBbs bbs;
+    bbs.SysopPressesAt(1000, qova::ExtendedKey::AltC);
+    qova::Key key;
+    EXPECT_EQ(bbs.Run([&] {
+      qova::SetChatKey(false);
+      qova::StartDoor();
+      key = qova::ReadKeyPress();
+    }), 0);
+    EXPECT_TRUE(key.Is(qova::ExtendedKey::AltC));
+    EXPECT_TRUE(key.fromSysop);
+  }
+}

@@ -17,6 +17,7 @@
 #include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "kit/door_end.h"
+#include "kit/door_hooks_record.h"
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
 
@@ -53,6 +54,7 @@ struct TestBbs::Parts {
 TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDir())) {
   platform::InstallHost(&parts_->host);
   ResetDoor();
+  kit::ForgetDoorHooks();
   bbstree::TreeOptions options;
   options.name = call.callerName;
   options.minutes = static_cast<uint16_t>(call.minutes);
