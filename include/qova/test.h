@@ -37,6 +37,10 @@ struct CallSetup {
   // line with the `auto` option; empty type and 0 sizes: nothing found out.
   std::string terminalType{};
   int columns = 0, rows = 0;
+  // A UTF-8 terminal: as on the real line, what the caller receives
+  // (CallerReceived) is the UTF-8 of the door's CP437, and what the caller
+  // types (CallerTypesAt) is UTF-8, which the door reads as CP437 ("?" for
+  // a character CP437 does not have).
   bool utf8 = false;
 };
 

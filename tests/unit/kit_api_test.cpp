@@ -451,3 +451,40 @@ TEST(KitApi, TheDoorStartsAChatAndCanTakeTheChatKeyAway) {
     EXPECT_TRUE(key.fromSysop);
   }
 }
+
+// ---- The test host's UTF-8 caller ----------------------------------------
+
+// A caller whose terminal was found to be UTF-8 receives the door's CP437
+// as UTF-8 and types UTF-8, which the door reads as CP437, as on the real
+// line; a CP437 caller gets the bytes as they are.
+TEST(KitApi, AUtf8CallerReceivesAndTypesUtf8AndTheDoorSeesCp437) {
+  const struct {
+    bool utf8;
+    const char* typed;     // what the caller's terminal sends
+    const char* read;      // what ReadLine hands the door
+    const char* received;  // the door's box and the echo, as the caller got them
+  } cases[] = {
+      {true, "Gr\xC3\xBC\xC3\x9F \xE2\x95\x94 \xE2\x82\xAC\r", "Gr\x81\xE1 \xC9 ?",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},
+      {false, "Gr\x81\xE1 \xC9\r", "Gr\x81\xE1 \xC9", "\xC9\xCD\xBB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8 ? "UTF-8" : "CP437");
+    qova::test::TestBbs bbs({.utf8 = c.utf8});
+    bbs.CallerTypesAt(1000, c.typed);
+    std::string line;
+    EXPECT_EQ(bbs.Run([&] {
+      qova::StartDoor();
+      qova::Write("\xC9\xCD\xBB");
+      line = qova::ReadLine(40);
+    }), 0);
+    EXPECT_EQ(line, c.read);
+    EXPECT_TRUE(Has(bbs.CallerReceived(), c.received)) << bbs.CallerReceived();
+    // The echo of the typed line, in the caller's own code.
+    const std::string typed(c.typed);
+    EXPECT_TRUE(Has(bbs.CallerReceived(), typed.substr(0, typed.size() - 1).substr(0, 6))) << bbs.CallerReceived();
+    if (c.utf8) {
+      EXPECT_FALSE(Has(bbs.CallerReceived(), "\xC9\xCD\xBB"));
+    }
+  }
+}

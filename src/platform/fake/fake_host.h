@@ -57,7 +57,9 @@ class FakeHost : public Host {
   void DropCarrierAt(uint64_t atMs);
   void DropCarrier() { DropCarrierAt(elapsed_ms_); }
   bool Carrier() const;
-  const std::string& Sent() const { return sent_; }      // every byte the caller received
+  // Every byte the caller received (UTF-8 where the caller's terminal
+  // question found a UTF-8 terminal: SetCallerTerminal).
+  const std::string& Sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
   // Transmit buffer model: capacity in bytes and how many drain per virtual tick.
   void SetTransmitBuffer(std::size_t capacity, std::size_t drainPerTick);
@@ -194,6 +196,9 @@ class FakeHost : public Host {
   // One byte onto the line as FossilSend queues it; false when it was
   // dropped (no caller on the port, or no carrier).
   bool QueueByte(uint16_t port, uint8_t byte);
+  // Records bytes the caller receives: as they are, or as UTF-8 on a line
+  // whose caller's terminal was found to be UTF-8.
+  void AppendSent(const uint8_t* bytes, std::size_t n);
 
   std::string root_;
   LocalScreen screen_;
