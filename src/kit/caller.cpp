@@ -1,7 +1,7 @@
 // The caller's record, read-only, and the door's own directory.
 #include "core/door_state.h"
-#include "kit/kit_text.h"
 #include "kit/door_end.h"
+#include "kit/kit_text.h"
 #include "qova/door.h"
 
 namespace qova {

@@ -2,8 +2,8 @@
 #include "comm/door_console.h"
 #include "comm/key_input.h"
 #include "core/door_state.h"
-#include "kit/kit_text.h"
 #include "kit/door_end.h"
+#include "kit/kit_text.h"
 #include "qova/door.h"
 
 namespace qova {

@@ -2,9 +2,9 @@
 #include "comm/door_console.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
+#include "kit/door_end.h"
 #include "kit/kit_text.h"
 #include "platform/host.h"
-#include "kit/door_end.h"
 #include "qova/door.h"
 
 namespace qova {

@@ -1,8 +1,8 @@
 // The BBS's services for a door: text files, prompts, the activity log,
 // child programs.
 #include "door/child_programs.h"
-#include "kit/kit_text.h"
 #include "kit/door_end.h"
+#include "kit/kit_text.h"
 #include "qova/door.h"
 #include "services/activity_log.h"
 #include "services/display_file.h"

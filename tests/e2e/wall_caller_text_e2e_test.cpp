@@ -16,15 +16,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The wall door in a directory of its own, where its WALL.DAT goes.
+// The wall door copied into dir, where its WALL.DAT goes; with owned, dir
+// is removed again at the end.
 class WallCopy {
  public:
-  explicit WallCopy(const std::string& dir) : dir_(dir) { fs::copy_file(e2e::BinDir() + "/wall", Door()); }
+  WallCopy(const std::string& dir, bool owned) : dir_(dir), owned_(owned) {
+    fs::copy_file(e2e::BinDir() + "/wall", Door());
+  }
+  ~WallCopy() {
+    std::error_code ec;
+    if (owned_) fs::remove_all(dir_, ec);
+  }
+  WallCopy(const WallCopy&) = delete;
+  WallCopy& operator=(const WallCopy&) = delete;
   std::string Door() const { return dir_ + "/wall"; }
   std::string Wall() const { return e2e::ReadFile(dir_ + "/WALL.DAT"); }
 
  private:
   std::string dir_;
+  bool owned_;
 };
 
 // Writes line on the wall from the menu, as the first caller does.
@@ -38,8 +48,7 @@ void WriteOnTheWall(e2e::TelnetCaller& caller, const std::string& line) {
 }
 
 TEST(WallCallerTextE2E, ALineOfCodesReachesTheNextCallerAsTheCharactersItIs) {
-  const std::string dir = e2e::FreshDir("wall-codes");
-  WallCopy wall(dir);
+  const WallCopy wall(e2e::FreshDir("wall-codes"), true);
   e2e::DemoBbs bbs({"--door", wall.Door()});
   const std::string clearAndMove = "`S:`G30,10:`F12:HACKED";
   const std::string redOnRed = "`B4:`F4:`S:";
@@ -72,8 +81,6 @@ TEST(WallCallerTextE2E, ALineOfCodesReachesTheNextCallerAsTheCharactersItIs) {
   EXPECT_EQ(screen.Attr(20, 5), 0x03);
   next.Types("q");
   ASSERT_TRUE(next.WaitClosed(20000));
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
@@ -89,7 +96,7 @@ std::string WithName(std::string exitInfo, const std::string& name) {
 
 TEST(WallCallerTextE2E, ACallersNameWithAFileCodeShowsNoFileToTheNextCaller) {
   e2e::DoorBbs bbs("wall-name");
-  const WallCopy wall(bbs.DoorDir().substr(0, bbs.DoorDir().size() - 1));
+  const WallCopy wall(bbs.DoorDir().substr(0, bbs.DoorDir().size() - 1), false);  // the BBS removes it
   // Beside the caller's files, where the door starts: "^K!NAME|" would show it.
   const std::string secret = "SECRET.TXT";
   WriteWhole(bbs.NodeDir(1) + secret, "the sysop's secret\r\n");

@@ -1,18 +1,19 @@
 // The kit's test host for door authors: a BBS tree made by the tools' own
 // tree maker, the fake host with its virtual clock, and the door run as the
-// real host would run it.
+// real host would run it (on a thread of its own, which stands for the
+// door's process).
 #include "qova/test.h"
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
-#include <condition_variable>
-#include <exception>
-#include <memory>
-#include <mutex>
 
 #include "door/door_hooks.h"
 #include "door/exit_handler.h"
