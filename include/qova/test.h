@@ -67,8 +67,13 @@ class TestBbs {
   // The longest a run may take on the virtual clock (default three hours).
   void SetTimeLimitMs(std::uint64_t ms);
 
-  // Runs door as RunDoor would and returns its exit code. Throws
-  // std::runtime_error when the virtual clock passes the time limit.
+  // Runs door as RunDoor would and returns its exit code (an exception the
+  // door lets out is its fatal error, kUncaughtExceptionExitCode). The door
+  // runs on a thread of its own, which stands for its process: a door that
+  // goes on after its call ended ends its program at its next kit call, as
+  // on the real host, and that thread then never runs again (it sleeps
+  // until the test program ends). Throws std::runtime_error when the
+  // virtual clock passes the time limit.
   int Run(const std::function<void()>& door);
 
   // Every byte the caller's terminal received.
