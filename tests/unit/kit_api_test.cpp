@@ -192,6 +192,22 @@ TEST(KitApi, ADoorThatNeverEndsFailsTheRunInsteadOfHangingIt) {
     qova::SetInactivityHook(nullptr);
     for (;;) qova::Pause(1000);
   }), std::runtime_error);
+  // Even one that catches everything, the test host's time limit too.
+  qova::test::TestBbs catchAll;
+  catchAll.SetTimeLimitMs(5000);
+  int caught = 0;
+  EXPECT_THROW(catchAll.Run([&] {
+    qova::StartDoor();
+    qova::SetInactivityHook(nullptr);
+    for (;;) {
+      try {
+        qova::Pause(1000);
+      } catch (...) {
+        ++caught;
+      }
+    }
+  }), std::runtime_error);
+  EXPECT_EQ(caught, 1);
 }
 
 }  // namespace
