@@ -1,7 +1,9 @@
 // How the door ends. EndDoor throws DoorExit; a fatal I/O error throws
 // RuntimeError with the error number and where it happened. Both pass every
 // layer to the one handler at the top of main (RunDoorProgram), which runs
-// the exit handler once and returns the exit code. Nothing else catches them.
+// the exit handler once and returns the exit code. Nothing of the runtime
+// catches them; a kit door's own code may, so the first end asked for is
+// also kept (RaisedEnd), and the end stays what it was.
 #pragma once
 
 #include <cstdint>

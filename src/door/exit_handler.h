@@ -9,7 +9,8 @@ struct RuntimeError;
 // Runs once on every end; error is null for a planned end.
 void ExitHandler(const RuntimeError* error);
 // Runs the application, catches DoorExit or RuntimeError, runs the exit
-// handler once and returns the exit code.
+// handler once for the end first asked for (one the application caught
+// and returned from too) and returns its exit code.
 int RunDoorProgram(const std::function<void()>& application);
 // The handler's half of RunDoorProgram: runs ExitHandler once for the end
 // first asked for (RaisedEnd; none: a planned end with code 0), reports a

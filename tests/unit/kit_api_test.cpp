@@ -324,6 +324,17 @@ TEST(KitApi, ADoorThatCatchesEverythingCannotKeepAnEndedCallAlive) {
     }
     EXPECT_EQ(ActivityFiles(bbs), 0);
   }
+  // A door that catches the end and returns from its function: the end
+  // stands, with its exit code.
+  qova::test::TestBbs bbs({.nodes = 2});
+  EXPECT_EQ(bbs.Run([] {
+    try {
+      qova::StartDoor();
+      qova::EndDoor(4);
+    } catch (...) {
+    }
+  }), 4);
+  EXPECT_EQ(ActivityFiles(bbs), 0);
 }
 
 }  // namespace ends
