@@ -13,6 +13,8 @@
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 
+using namespace qova::rt;
+
 namespace bench {
 
 // A bulletin heavy with the door's colour codes, CP437 lines and shades.

@@ -29,6 +29,8 @@
 #include "core/door_state.h"
 #include "platform/fake/fake_host.h"
 
+using namespace qova::rt;
+
 namespace {
 
 constexpr std::size_t kTextSize = 1 << 20;

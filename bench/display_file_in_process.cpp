@@ -36,6 +36,8 @@
 #include "bench_in_process.h"
 #include "socket_caller.h"
 
+using namespace qova::rt;
+
 namespace {
 
 constexpr std::size_t kTextSize = 4 << 20;

@@ -12,6 +12,8 @@
 #include "platform/fake/fake_host.h"
 #include "platform/linux/serial_driver.h"
 
+using namespace qova::rt;
+
 namespace benchhost {
 
 class DriverHost : public platform::FakeHost {

@@ -15,6 +15,8 @@
 #include "bench_support.h"
 #include "platform/linux/linux_host.h"
 
+using namespace qova::rt;
+
 namespace {
 double CpuSeconds() {
   struct rusage ru;

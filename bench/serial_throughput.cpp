@@ -23,6 +23,8 @@
 #include "bench_support.h"
 #include "driver_host.h"
 
+using namespace qova::rt;
+
 namespace {
 
 void Run(const char* label, const std::string& options, std::size_t totalBytes) {

@@ -6,6 +6,8 @@
 #include "core/records/config_layout.h"
 #include "core/records/exit_info_layout.h"
 
+using namespace qova::rt;
+
 namespace fuzzfiles {
 namespace {
 

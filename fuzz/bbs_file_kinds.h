@@ -11,6 +11,8 @@
 
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace fuzzfiles {
 
 enum class BbsFile : uint8_t {

@@ -43,6 +43,9 @@
 #include "services/security_limits.h"
 #include "sysop/control_codes.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 using fuzzfiles::BbsFile;

@@ -34,6 +34,8 @@
 #include "platform/linux/serial_compression_guard.h"
 #include "platform/linux/serial_driver.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using fuzzsupport::Fail;

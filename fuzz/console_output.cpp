@@ -15,6 +15,8 @@
 #include "fuzz_support.h"
 #include "platform/host.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using fuzzsupport::Fail;

@@ -12,6 +12,8 @@
 #include "door/drop_file_fields.h"
 #include "fuzz_support.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using fuzzsupport::Fail;

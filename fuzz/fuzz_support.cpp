@@ -15,6 +15,8 @@
 #include "door/door_hooks.h"
 #include "platform/host.h"
 
+using namespace qova::rt;
+
 namespace fuzzsupport {
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include "platform/fake/fake_host.h"
 
+using namespace qova::rt;
+
 namespace fuzzsupport {
 
 // /dev/shm/door-fuzz-<pid> (/tmp/door-fuzz-<pid> without /dev/shm), made

@@ -13,6 +13,8 @@
 #include "bbs_file_kinds.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

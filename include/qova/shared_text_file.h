@@ -9,12 +9,22 @@
 
 #include <cstddef>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qova {
+
+// Where in the door's source a call was made, for the sysop's report of a
+// fatal I/O failure. The default argument fills it in with the door's own
+// file and line (the compiler's builtins, which g++ and clang both have).
+struct CallSite {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr CallSite Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return CallSite{file, line};
+  }
+};
 
 // Where a change writes the file's new contents.
 class NewLines {
@@ -37,7 +47,7 @@ class SharedTextFile {
   // empty first. An empty file reads as no lines. An I/O failure is fatal,
   // and the sysop's report of it names the door's own call (where).
   std::vector<std::string> ReadLines(std::size_t maxLines,
-                                     std::source_location where = std::source_location::current()) const;
+                                     CallSite where = CallSite::Here()) const;
 
   // Changes the file: under the lock, reads its first maxLines lines afresh,
   // calls change with them and the new file, and puts the new file in place
@@ -52,7 +62,7 @@ class SharedTextFile {
   //   });
   void Change(std::size_t maxLines,
               const std::function<void(const std::vector<std::string>& current, NewLines& out)>& change,
-              std::source_location where = std::source_location::current()) const;
+              CallSite where = CallSite::Here()) const;
 
   // The file's full path.
   std::string Path() const;

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   qova::DoorProgram program;
   program.name = "rumour";
   program.version = "Qel!Rumour v0.4\xC3\x9F";
-  program.run = RunRumourDoor;
-  program.check = CheckRumourStore;
+  program.run = rumour::RunRumourDoor;
+  program.check = rumour::CheckRumourStore;
   return qova::RunDoor(argc, argv, program);
 }

@@ -6,6 +6,8 @@
 #include "app/rumour_store.h"
 #include "qova/door.h"
 
+namespace rumour {
+
 namespace {
 
 void ShowTitleScreen() {
@@ -98,3 +100,5 @@ void RunRumourDoor() {
   qova::SetLocalCursorVisible(true);
   qova::EndDoor(0);
 }
+
+}  // namespace rumour

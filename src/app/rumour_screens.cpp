@@ -3,6 +3,8 @@
 
 #include "qova/door.h"
 
+namespace rumour {
+
 namespace {
 
 // The centring code of the console: the rest of the write is centred on
@@ -107,3 +109,5 @@ void FlashText(uint8_t col, uint8_t row, uint8_t colour1, uint8_t colour2, uint8
     qova::Write(text);
   }
 }
+
+}  // namespace rumour

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace rumour {
+
 // The title: "Qel!Rumour v0.4" and the beta sign (CP437 E1h).
 std::string RumourTitle();
 
@@ -28,3 +30,5 @@ void ShowMessageAndWait(const std::string& message);
 // One credit line: shown in colour1, then colour2, settling in colour3.
 void FlashText(uint8_t col, uint8_t row, uint8_t colour1, uint8_t colour2, uint8_t colour3,
                uint16_t stepMs, const std::string& text);
+
+}  // namespace rumour

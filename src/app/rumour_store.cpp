@@ -6,6 +6,8 @@
 
 #include "qova/door.h"
 
+namespace rumour {
+
 namespace {
 
 // RUMOUR.DAT beside the door, and the lock every saving door holds on
@@ -54,3 +56,5 @@ void SaveRumours(RumourTable& table, const std::string& newRumour) {
     out.Write({centred});
   });
 }
+
+}  // namespace rumour

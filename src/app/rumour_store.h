@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace rumour {
+
 inline constexpr int kMaxRumourLines = 100;
 inline constexpr int kMaxRumourLength = 60;
 
@@ -42,3 +44,5 @@ std::string CentredRumour(const std::string& rumour);
 // file, flushes it and renames it over RUMOUR.DAT. A failed
 // step is a fatal I/O error and leaves RUMOUR.DAT as it was.
 void SaveRumours(RumourTable& table, const std::string& newRumour);
+
+}  // namespace rumour

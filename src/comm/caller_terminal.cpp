@@ -5,6 +5,8 @@
 #include "platform/host.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 using Found = platform::CallerTerminal::Found;
 
 void FindCallerTerminal(platform::CallerEmulation emulation) {
@@ -28,3 +30,5 @@ PString CallerTerminalText(const platform::CallerTerminal& t) {
   }
   return text;
 }
+
+}  // namespace qova::rt

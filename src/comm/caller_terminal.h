@@ -5,6 +5,8 @@
 #include "platform/caller_terminal.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // Asks the host about the caller's terminal on the open port (nothing on a
 // local call or without a port) and keeps the answer in door.callerTerminal.
 void FindCallerTerminal(platform::CallerEmulation emulation);
@@ -13,3 +15,5 @@ void FindCallerTerminal(platform::CallerEmulation emulation);
 // what decided the code page ("XTERM-256COLOR, 100x30, UTF-8 by cursor
 // report"; "no terminal type, no window size, CP437, no answer").
 PString CallerTerminalText(const platform::CallerTerminal& terminal);
+
+}  // namespace qova::rt

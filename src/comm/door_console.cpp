@@ -29,6 +29,8 @@
 #include "platform/pc_keys.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // A line holds at most 126 characters: with its CR LF it fills the 128-byte
@@ -572,3 +574,5 @@ uint8_t TakeAbortKey() {
   door.console.abortKeys.clear();
   return k;
 }
+
+}  // namespace qova::rt

@@ -17,6 +17,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 void InstallDoorConsole();
 // Puts the local console back as standard input and output.
 void RestoreLocalConsole();
@@ -50,3 +52,5 @@ bool WritePiece(const uint8_t* bytes, std::size_t n, bool quiet);
 void SetAbortKeys(const PString& keys);
 bool AbortRequested();
 uint8_t TakeAbortKey();
+
+}  // namespace qova::rt

@@ -11,6 +11,8 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 
+namespace qova::rt {
+
 namespace {
 
 bool NoPort() { return door.port.fossilPort == comm::kNoPort; }
@@ -152,3 +154,5 @@ void SetDtr(bool raise) {
   if (NoPort()) return;
   PortHost().FossilDtr(Port(), raise);
 }
+
+}  // namespace qova::rt

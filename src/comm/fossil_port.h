@@ -6,6 +6,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 void SetPort(uint16_t n);
 // Initialises the driver; a refusal ends the door (message, three BELs, exit 0).
 void OpenPort();
@@ -46,3 +48,5 @@ void WaitOutputSent();
 // Drops pending output; sends a break when MODEM.RA asks for one.
 void PurgeOutput();
 void SetDtr(bool raise);
+
+}  // namespace qova::rt

@@ -16,6 +16,8 @@
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 
+namespace qova::rt {
+
 namespace {
 
 // How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
@@ -224,3 +226,5 @@ void PutBackKey(uint8_t k) {
   PString& buffer = door.keys.lastKeyLocal ? door.keys.localKeys : door.keys.remoteKeys;
   buffer.insert(0, PString::Char(k));
 }
+
+}  // namespace qova::rt

@@ -15,6 +15,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 bool KeyAvailable();
 // Ticks after the watchdogs' last measurement until the inactivity check
 // next runs (kNoTickDue while idle time is not counted).
@@ -26,3 +28,5 @@ uint8_t WaitForKey(const PString& keys);
 void FlushKeys();
 // Puts k back as the first key of the buffer the last key came from.
 void PutBackKey(uint8_t k);
+
+}  // namespace qova::rt

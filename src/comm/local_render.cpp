@@ -35,6 +35,8 @@
 #include "util/byte_scan.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr int kMaxPattern = PString::kCapacity - 4;
@@ -445,3 +447,5 @@ void RepeatPattern() {
   } depth;
   for (uint8_t count = cmd.back(); count != 0; --count) Write(pattern);
 }
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // Takes AVATAR commands out of the stream, acts on them locally and
 // forwards them; returns the text to pass on.
 PString AvatarFilter(uint8_t b);
@@ -27,3 +29,5 @@ void ScrollArea(bool up, uint8_t n, uint8_t r1, uint8_t c1, uint8_t r2, uint8_t 
 void FillArea(uint8_t attr, uint8_t ch, uint8_t rows, uint8_t cols);
 void DeleteCell();
 void RepeatPattern();
+
+}  // namespace qova::rt

@@ -17,6 +17,8 @@
 #include "platform/host.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // NODEn.RA in the node files' directory: CONFIG.RA's node-files path, else
@@ -65,3 +67,5 @@ void ShowNodeMessages() {
   // meanwhile is shown next.
   while (ShowMessageFile(NodeMessagePath())) DoorClrScr();
 }
+
+}  // namespace qova::rt

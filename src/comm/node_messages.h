@@ -2,6 +2,10 @@
 // gone, at each clear screen.
 #pragma once
 
+namespace qova::rt {
+
 // Shows every waiting message file of the node, each followed by a clear
 // screen; called by DoorClrScr. A clear screen inside a message shows none.
 void ShowNodeMessages();
+
+}  // namespace qova::rt

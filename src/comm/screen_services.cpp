@@ -12,6 +12,8 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 
+namespace qova::rt {
+
 namespace {
 
 // The longest a wait sleeps when nothing at all is due: about a minute.
@@ -129,3 +131,5 @@ void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
     screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], door.term.localAttr});
   }
 }
+
+}  // namespace qova::rt

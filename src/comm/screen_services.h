@@ -13,6 +13,8 @@
 #include "platform/local_screen.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 struct ScreenSave {
   uint8_t left = 1, top = 1;
   uint8_t cursorCol = 1, cursorRow = 1;
@@ -38,3 +40,5 @@ void RestoreScreen(std::unique_ptr<ScreenSave> saved);
 // local attribute; no cursor move, nothing to the caller. Row > 24 is
 // run-time error 255.
 void WriteScreenAt(uint8_t col, uint8_t row, const PString& s);
+
+}  // namespace qova::rt

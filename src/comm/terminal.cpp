@@ -16,6 +16,8 @@
 #include "platform/pc_keys.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr uint8_t kAvatarLead = kCtrlV;
@@ -316,3 +318,5 @@ void RepaintCaller() {
 uint8_t WhereX() { return static_cast<uint8_t>(Local().WhereX()); }
 uint8_t WhereY() { return static_cast<uint8_t>(Local().WhereY()); }
 uint8_t TextWindowRows() { return StatusLineShown() ? 23 : 25; }
+
+}  // namespace qova::rt

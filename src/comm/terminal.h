@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 enum class Emulation { kPlain, kAnsi, kAvatar };
 
 // Avatar if the avatar flag is set, else Ansi if ansi, else Plain.
@@ -33,3 +35,5 @@ uint8_t WhereX();
 uint8_t WhereY();
 // Rows of the door's text window: 23 while the status line is shown, else 25.
 uint8_t TextWindowRows();
+
+}  // namespace qova::rt

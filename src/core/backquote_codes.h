@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 inline constexpr uint8_t kBackquote = '`';
 
 // A code's command letter (upper-cased).
@@ -14,3 +16,5 @@ inline bool IsCodeLetter(uint8_t u) {
 }
 // A character of a code's argument.
 inline bool IsCodeArgumentChar(uint8_t c) { return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9'); }
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 #include "core/door_exit.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace bbsfiles {
 
 File::~File() { Abandon(); }
@@ -107,3 +109,5 @@ bool LineReader::ReadLine(PString* line, std::size_t maxLength) {
 }
 
 }  // namespace bbsfiles
+
+}  // namespace qova::rt

@@ -12,6 +12,8 @@
 #include "platform/host.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace bbsfiles {
 
 // An open host file that is closed when it goes out of scope, so a fatal
@@ -74,3 +76,5 @@ class LineReader {
 };
 
 }  // namespace bbsfiles
+
+}  // namespace qova::rt

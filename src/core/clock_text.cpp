@@ -4,6 +4,8 @@
 #include "platform/host.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // A date or time field: the value in two digits with a leading zero.
@@ -23,3 +25,5 @@ PString TimeString(bool withSeconds, bool withHundredths) {
   if (withHundredths) out += "." + TwoDigits(t.hundredths);
   return out;
 }
+
+}  // namespace qova::rt

@@ -3,7 +3,11 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // Today's date as MM-DD-YY.
 PString DateString();
 // HH:MM, then :SS if withSeconds, then .hh if withHundredths.
 PString TimeString(bool withSeconds, bool withHundredths);
+
+}  // namespace qova::rt

@@ -4,6 +4,8 @@
 
 #include "core/door_state.h"
 
+namespace qova::rt {
+
 namespace {
 
 // The first end asked for is the call's end: a door that catches it and
@@ -25,12 +27,12 @@ void NoteEnd(uint16_t code, const RuntimeError* fatal) {
 // There are no segments on this host: the location is a 16-bit tag of the
 // source file as the "segment" and the source line as the "offset", which
 // keeps the log line's XXXX:XXXX form and still tells a developer where.
-RuntimeError ErrorAt(uint16_t number, std::source_location where) {
+RuntimeError ErrorAt(uint16_t number, ErrorPlace where) {
   uint16_t tag = 0;
-  const char* name = where.file_name();
+  const char* name = where.file;
   if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
   for (const char* p = name; *p; ++p) tag = static_cast<uint16_t>(tag * 31 + static_cast<uint8_t>(*p));
-  return RuntimeError{number, tag, static_cast<uint16_t>(where.line()), where.file_name(), where.line(), {}, {}};
+  return RuntimeError{number, tag, static_cast<uint16_t>(where.line), where.file, where.line, {}, {}};
 }
 
 // At most this many bytes of an exception's text reach the log line, which
@@ -65,18 +67,20 @@ void EndDoor(uint16_t code) {
   throw DoorExit{code};
 }
 
-void RunError(uint16_t number, std::source_location where) { Throw(ErrorAt(number, where)); }
+void RunError(uint16_t number, ErrorPlace where) { Throw(ErrorAt(number, where)); }
 
-void UncaughtException(std::string_view what, std::source_location where) {
+void UncaughtException(std::string_view what, ErrorPlace where) {
   RuntimeError fatal = ErrorAt(kUncaughtException, where);
   fatal.exception = what.empty() ? std::string("(no text)") : LogSafe(what);
   Throw(fatal);
 }
 
-void HostIoError(int error, std::source_location where) {
+void HostIoError(int error, ErrorPlace where) {
   RuntimeError fatal = ErrorAt(static_cast<uint16_t>(error), where);
   // The detail belongs to this error only when it is of the same failure.
   platform::HostError detail = platform::TheHost().LastFileError();
   if (detail.dosError == error) fatal.host = std::move(detail);
   Throw(fatal);
 }
+
+}  // namespace qova::rt

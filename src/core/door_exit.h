@@ -14,6 +14,8 @@
 
 #include "platform/host.h"
 
+namespace qova::rt {
+
 struct DoorExit {
   uint16_t code = 0;
 };
@@ -55,23 +57,32 @@ const CallEnd& RaisedEnd();
 void BeginDoorRun();
 void EndDoorRun();
 
+// Where in the source a fatal error happened: the runtime's own call (a
+// std::source_location), or a door's call the kit passes on by file and line.
+struct ErrorPlace {
+  ErrorPlace(const char* fileName, uint32_t lineNumber) : file(fileName), line(lineNumber) {}
+  ErrorPlace(std::source_location where) : file(where.file_name()), line(where.line()) {}
+  const char* file;
+  uint32_t line;
+};
+
 // Ends the door with the exit code (the exit handler runs).
 [[noreturn]] void EndDoor(uint16_t code);
 
 // Ends the door with a fatal run-time error (the exit handler logs it).
-[[noreturn]] void RunError(uint16_t number,
-                           std::source_location where = std::source_location::current());
+[[noreturn]] void RunError(uint16_t number, ErrorPlace where = std::source_location::current());
 
 // Ends the door with the fatal error of an exception the door's code let
 // through; what is its text (the exception's what()).
-[[noreturn]] void UncaughtException(std::string_view what,
-                                    std::source_location where = std::source_location::current());
+[[noreturn]] void UncaughtException(std::string_view what, ErrorPlace where = std::source_location::current());
 
 // Ends the door with the fatal I/O error a host call just returned, keeping
 // the host's detail of it.
-[[noreturn]] void HostIoError(int error, std::source_location where = std::source_location::current());
+[[noreturn]] void HostIoError(int error, ErrorPlace where = std::source_location::current());
 
 // Checks a host result: a DOS error other than 0 is a fatal I/O error.
-inline void CheckIo(int error, std::source_location where = std::source_location::current()) {
+inline void CheckIo(int error, ErrorPlace where = std::source_location::current()) {
   if (error != 0) HostIoError(error, where);
 }
+
+}  // namespace qova::rt

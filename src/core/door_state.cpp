@@ -1,3 +1,7 @@
 #include "core/door_state.h"
 
+namespace qova::rt {
+
 DoorState door;
+
+}  // namespace qova::rt

@@ -27,6 +27,8 @@
 #include "platform/caller_terminal.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // bbsKind values.
 inline constexpr uint8_t kBbsRemoteAccess = 0;
 inline constexpr uint8_t kBbsNone = 2;
@@ -93,3 +95,5 @@ struct DoorState {
 };
 
 extern DoorState door;
+
+}  // namespace qova::rt

@@ -15,6 +15,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // Handler of a sysop hot key (an extended key of the local keyboard).
 using HotKeyHandler = void (*)();
 // Called after each minute charged with the minutes left.
@@ -78,3 +80,5 @@ struct DoorHooks {
   std::array<HotKeyHandler, kHotKeyCount> hotKeys{};  // the sysop's hot keys
   ShellHookFn exec = nullptr;              // the application's own child launcher
 };
+
+}  // namespace qova::rt

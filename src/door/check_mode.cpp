@@ -13,6 +13,8 @@
 #include "services/language.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 struct Report {
@@ -120,3 +122,5 @@ int RunCheckMode(const PString& argument, const std::function<bool(std::vector<s
   platform::TheHost().WriteStream(platform::Stream::kOutput, out);
   return r.stop.empty() ? 0 : 1;
 }
+
+}  // namespace qova::rt

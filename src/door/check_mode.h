@@ -11,6 +11,10 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // argument: the command line's DROPFILE or DIRECTORY ("" when none).
 // Returns 0 when the door would run, 1 when it would stop at once.
 int RunCheckMode(const PString& argument, const std::function<bool(std::vector<std::string>*)>& appCheck);
+
+}  // namespace qova::rt

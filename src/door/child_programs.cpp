@@ -13,6 +13,8 @@
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 
+namespace qova::rt {
+
 namespace {
 
 // The child as the host runs it: the program and its arguments word by word,
@@ -95,3 +97,5 @@ void RunCommand(const PString& commandTemplate) {
   // The node record is the door's own again.
   WriteUserOnRecord();
 }
+
+}  // namespace qova::rt

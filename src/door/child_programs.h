@@ -5,4 +5,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 void RunCommand(const PString& commandTemplate);
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 #include "door/exit_handler.h"
 #include "platform/host.h"
 
+namespace qova::rt {
+
 namespace {
 
 CommandLine UsageError(const std::string& error) {
@@ -80,3 +82,5 @@ int RunCommandLine(const CommandLine& line, const DoorProgram& program) {
   door.dropFileArgument = PString(std::string_view(line.dropFile));
   return RunDoorProgram(program.run);
 }
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace qova::rt {
+
 struct CommandLine {
   enum class Action { kRun, kCheck, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
@@ -33,3 +35,5 @@ std::string UsageText(const std::string& name);
 // a usage error on standard error (exit 2), --check's report (exit 0 or 1),
 // or the door itself (its exit code).
 int RunCommandLine(const CommandLine& line, const DoorProgram& program);
+
+}  // namespace qova::rt

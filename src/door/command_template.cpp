@@ -4,6 +4,8 @@
 #include "platform/host.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr std::size_t kReplacementRoom = 40;
@@ -88,3 +90,5 @@ std::vector<std::string> CommandWords(const PString& commandTemplate) {
   }
   return words;
 }
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 struct StarCodeEffects {
   bool keepPort = false;       // *H: the port stays open while the child runs
   bool viaHook = false;        // *M: the application's exec hook starts the child
@@ -26,3 +28,5 @@ void SplitCommand(const PString& expanded, PString* program, PString* params);
 // data can never add, remove or split arguments. A word left empty by codes
 // that expand to nothing is dropped.
 std::vector<std::string> CommandWords(const PString& commandTemplate);
+
+}  // namespace qova::rt

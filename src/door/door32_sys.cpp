@@ -8,6 +8,8 @@
 #include "door/drop_file_fields.h"
 #include "door/drop_file_record.h"
 
+namespace qova::rt {
+
 namespace {
 
 enum Line {
@@ -64,3 +66,5 @@ bool ReadDoor32Sys(const std::vector<PString>& lines, DropFileCall* call, DropFi
   *call = c;
   return true;
 }
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 
+namespace qova::rt {
+
 void InstallDoorHooks() {
   DoorHooks& hooks = door.hooks;
   hooks.runWatchdogs = RunWatchdogs;
@@ -24,3 +26,5 @@ void ResetDoor() {
   door = DoorState{};
   InstallDoorHooks();
 }
+
+}  // namespace qova::rt

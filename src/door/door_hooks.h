@@ -2,6 +2,8 @@
 // seams through which the lower layers call up.
 #pragma once
 
+namespace qova::rt {
+
 // Wires the poll's watchdogs, the console's output filter, the status page,
 // the log line and running a command. The hot keys, the time-left and
 // inactivity warnings and the exec hook are set where the door starts and
@@ -11,3 +13,5 @@ void InstallDoorHooks();
 // A fresh door: every run state cleared (door = DoorState{}) and the hooks
 // wired as InstallDoorHooks wires them, as a program sees it before start-up.
 void ResetDoor();
+
+}  // namespace qova::rt

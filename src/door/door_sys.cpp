@@ -11,6 +11,8 @@
 #include "door/drop_file_record.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 enum Line {
@@ -98,3 +100,5 @@ bool ReadDoorSys(const std::vector<PString>& lines, DropFileCall* call, DropFile
   *call = c;
   return true;
 }
+
+}  // namespace qova::rt

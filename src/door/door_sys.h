@@ -7,6 +7,10 @@
 #include "core/state/drop_file_call.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // Builds the call from the file's lines; false, with the problem, when a
 // line is not what the format says.
 bool ReadDoorSys(const std::vector<PString>& lines, DropFileCall* call, DropFileProblem* problem);
+
+}  // namespace qova::rt

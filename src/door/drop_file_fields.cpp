@@ -4,6 +4,8 @@
 
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // How much of a bad line a message quotes.
@@ -123,3 +125,5 @@ PString DescribeDropFileProblem(const PString& path, const DropFileProblem& prob
   if (!problem.note.empty()) text = text + " (" + problem.note + ")";
   return text;
 }
+
+}  // namespace qova::rt

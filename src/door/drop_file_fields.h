@@ -12,6 +12,8 @@
 #include "core/state/drop_file_call.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // The most of a drop file the door reads; both formats are a few kilobytes
 // at most, and a file that never ends (a device) cannot hold the door.
 inline constexpr std::size_t kMaxDropFileBytes = 32 * 1024;
@@ -49,3 +51,5 @@ PString CallerName(const DropFileFields& fields, int nameLine, int handleLine);
 // Fills problem for a line that is not what was expected; always false.
 bool DropFileLineProblem(const DropFileFields& fields, int line, const char* field, const char* expected,
                          DropFileProblem* problem);
+
+}  // namespace qova::rt

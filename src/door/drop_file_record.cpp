@@ -1,6 +1,8 @@
 // The caller's record of a drop-file call.
 #include "door/drop_file_record.h"
 
+namespace qova::rt {
+
 ExitInfoImage NewDropFileRecord() {
   ExitInfoImage record;
   record.Set(exitinfo::statusLine, 1);
@@ -21,3 +23,5 @@ uint16_t Saturated16(int64_t value) {
   if (value < 0) return 0;
   return value > 65535 ? uint16_t{65535} : static_cast<uint16_t>(value);
 }
+
+}  // namespace qova::rt

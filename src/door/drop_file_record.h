@@ -5,6 +5,8 @@
 
 #include "core/records/exit_info_layout.h"
 
+namespace qova::rt {
+
 enum class Emulation : uint8_t { kPlain, kAnsi, kAvatar };
 
 // A fresh record for a drop-file call: what EXITINFO.BBS would say of a
@@ -16,3 +18,5 @@ void SetEmulation(ExitInfoImage* record, Emulation emulation);
 void SetTimeLeft(ExitInfoImage* record, int64_t minutes);
 // A number the board may write larger than the record holds is held as the most it can.
 uint16_t Saturated16(int64_t value);
+
+}  // namespace qova::rt

@@ -13,6 +13,8 @@
 #include "platform/host.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // Descriptors 0 to 2 are the door's standard files (DOOR_COM1=stdio says
@@ -139,3 +141,5 @@ void MapDropFileLine(const DropFileCall& call) {
   platform::TheHost().MapPortToDescriptor(static_cast<uint16_t>(call.comPort - 1), call.handle,
                                           call.line == CallerLine::kTelnet);
 }
+
+}  // namespace qova::rt

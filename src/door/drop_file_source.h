@@ -7,6 +7,8 @@
 #include "core/state/drop_file_call.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 enum class DropFileOutcome {
   kNotFound,    // no drop file where the door looked
   kCannotOpen,  // a file named by the command line that does not open
@@ -27,3 +29,5 @@ DropFileFinding FindDropFileCall(const PString& argument);
 // The port the caller's line is, from the start on: a DOOR32.SYS line goes
 // over the descriptor the board left open, unless DOOR_COM<n> says otherwise.
 void MapDropFileLine(const DropFileCall& call);
+
+}  // namespace qova::rt

@@ -12,6 +12,8 @@
 #include "services/node_files.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 using platform::Access;
 using platform::Share;
 
@@ -73,3 +75,5 @@ void ReadDorInfo() {
   }
   FindUserOnRecord();
 }
+
+}  // namespace qova::rt

@@ -20,6 +20,8 @@
 #include "sysop/status_line.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // Four hexadecimal digits of a 16-bit value, high byte first.
@@ -142,3 +144,4 @@ bool CallEndedWhileDoorGoesOn() {
   const CallEnd& end = RaisedEnd();
   return end.running && end.raised && !door.exitHandlerRunning;
 }
+}  // namespace qova::rt

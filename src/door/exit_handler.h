@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace qova::rt {
+
 struct RuntimeError;
 
 // Runs once on every end; error is null for a planned end.
@@ -21,3 +23,5 @@ int FinishDoor();
 // has not run yet. The kit then ends the program (FinishDoor, and the
 // host's EndProgram).
 bool CallEndedWhileDoorGoesOn();
+
+}  // namespace qova::rt

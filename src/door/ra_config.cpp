@@ -9,6 +9,8 @@
 #include "core/door_state.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 using platform::Access;
 using platform::Share;
 
@@ -45,3 +47,5 @@ void ReadRaConfig() {
   door.modemLoaded = ReadImage("Modem.Ra", "Modem.RA", door.modem.data(), modem::kSize);
   if (!door.modemLoaded) WriteLn(PString("\xFE Error opening MODEM.RA"));
 }
+
+}  // namespace qova::rt

@@ -3,4 +3,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 void ReadRaConfig();
+
+}  // namespace qova::rt

@@ -8,6 +8,8 @@
 #include "sysop/seat_facts.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 PString SeatSocketPath() {
   platform::Host& host = platform::TheHost();
   std::optional<std::string> chosen = host.GetEnv("DOOR_SEAT_DIR");
@@ -31,3 +33,5 @@ void OfferSysopSeat() {
   door.seat.offered = host.OfferSeat(SeatSocketPath().str());
   if (door.seat.offered) PublishSeatFacts();
 }
+
+}  // namespace qova::rt

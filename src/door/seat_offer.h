@@ -4,6 +4,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // SEATn.SOCK for node n, in DOOR_SEAT_DIR when set, else in the BBS's
 // node-files directory (CONFIG.RA), else in the directory the door started in.
 PString SeatSocketPath();
@@ -11,3 +13,5 @@ PString SeatSocketPath();
 // local call has the sysop at the keyboard already), and keeps the facts a
 // seat lists current from then on.
 void OfferSysopSeat();
+
+}  // namespace qova::rt

@@ -23,6 +23,8 @@
 #include "sysop/watchdogs.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 PString FromHost(const std::string& s) { return PString(std::string_view(s)); }
@@ -241,3 +243,5 @@ void StartDoor() {
   TakeTerminalFromRecord();
   DoorClrScr();
 }
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 void InitRuntime();
 void StartDoor();
 void DetectBbs();
@@ -19,3 +21,5 @@ void PrepareBbsDefaults();
 // Why no BBS was found, for the sysop.
 PString NoBbsReason();
 void TellBbsWhyStopping(const PString& reason);
+
+}  // namespace qova::rt

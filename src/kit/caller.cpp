@@ -6,6 +6,9 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 Caller CurrentCaller() {
   kit::CallGoesOn();
   const ExitInfoImage& info = door.exitInfo;

@@ -5,24 +5,27 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 void RunChat() {
   kit::CallGoesOn();
-  ::RunChat();
+  rt::RunChat();
 }
 
 void EndChat() {
   kit::CallGoesOn();
-  ::EndChat();
+  rt::EndChat();
 }
 
 bool ChatActive() {
   kit::CallGoesOn();
-  return ::ChatActive();
+  return rt::ChatActive();
 }
 
 void SetChatKey(bool on) {
   kit::CallGoesOn();
-  ::SetChatKey(on);
+  rt::SetChatKey(on);
 }
 
 }  // namespace qova

@@ -7,7 +7,7 @@
 #include "platform/host.h"
 #include "qova/door.h"
 
-namespace kit {
+namespace qova::rt::kit {
 
 static_assert(qova::kUncaughtExceptionExitCode == kUncaughtException);
 
@@ -31,4 +31,4 @@ void CallGoesOn() {
   platform::TheHost().EndProgram(code);
 }
 
-}  // namespace kit
+}  // namespace qova::rt::kit

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace kit {
+namespace qova::rt::kit {
 
 // Runs the door function. An exception its code lets through (a
 // std::exception or anything else; not the kit's own end) is the door's
@@ -18,4 +18,4 @@ void RunDoorFunction(const std::function<void()>& door);
 // end's exit code, through the host's EndProgram. Otherwise nothing.
 void CallGoesOn();
 
-}  // namespace kit
+}  // namespace qova::rt::kit

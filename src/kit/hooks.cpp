@@ -13,6 +13,8 @@
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
 
+namespace qova::rt::kit {
+
 namespace {
 
 // What the door set, and whether it set it (an empty hook is "none").
@@ -49,6 +51,8 @@ constexpr std::array<void (*)(), sizeof...(K)> HotKeyCallers(std::index_sequence
 // The hook table's function for each key: it calls the door's handler.
 constexpr auto kHotKeyCallers = HotKeyCallers(std::make_index_sequence<kHotKeyCount>());
 
+}  // namespace
+
 void PutTimeLeft() {
   const auto& hook = Record().timeLeft;
   if (hook) door.hooks.timeLeft = *hook ? &CallTimeLeft : nullptr;
@@ -64,10 +68,6 @@ void PutHotKey(std::size_t code) {
   if (handler) door.hooks.hotKeys[code] = *handler ? kHotKeyCallers[code] : nullptr;
 }
 
-}  // namespace
-
-namespace kit {
-
 void ApplyDoorHooks() {
   PutTimeLeft();
   PutInactivity();
@@ -76,14 +76,21 @@ void ApplyDoorHooks() {
 
 void ForgetDoorHooks() { Record() = DoorHooksRecord{}; }
 
-}  // namespace kit
+void KeepTimeLeft(qova::TimeLeftHook hook) { Record().timeLeft = std::move(hook); }
+void KeepInactivity(qova::InactivityHook hook) { Record().inactivity = std::move(hook); }
+void KeepHotKey(std::size_t code, qova::HotKeyHandler handler) { Record().hotKeys[code] = std::move(handler); }
+
+}  // namespace qova::rt::kit
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 void SetTimeLeftHook(TimeLeftHook hook) {
   kit::CallGoesOn();
-  Record().timeLeft = std::move(hook);
-  if (door.doorStarted) PutTimeLeft();
+  kit::KeepTimeLeft(std::move(hook));
+  if (door.doorStarted) kit::PutTimeLeft();
 }
 void DefaultTimeLeftWarning(std::uint16_t minutesLeft) {
   kit::CallGoesOn();
@@ -92,20 +99,20 @@ void DefaultTimeLeftWarning(std::uint16_t minutesLeft) {
 
 void SetInactivityHook(InactivityHook hook) {
   kit::CallGoesOn();
-  Record().inactivity = std::move(hook);
-  if (door.doorStarted) PutInactivity();
+  kit::KeepInactivity(std::move(hook));
+  if (door.doorStarted) kit::PutInactivity();
 }
 bool DefaultInactivityWarning(std::uint16_t minutesIdle) {
   kit::CallGoesOn();
   return WarnInactivity(minutesIdle);
 }
 
-void SetSysopHotKey(ExtendedKey key, HotKeyHandler handler) {
+void SetSysopHotKey(ExtendedKey key, qova::HotKeyHandler handler) {
   kit::CallGoesOn();
   const auto code = static_cast<std::size_t>(key);
   if (code >= kHotKeyCount) return;
-  Record().hotKeys[code] = std::move(handler);
-  if (door.doorStarted) PutHotKey(code);
+  kit::KeepHotKey(code, std::move(handler));
+  if (door.doorStarted) kit::PutHotKey(code);
 }
 
 }  // namespace qova

@@ -8,6 +8,9 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 bool KeyWaiting() {
   kit::CallGoesOn();
   return KeyAvailable();
@@ -15,17 +18,17 @@ bool KeyWaiting() {
 
 unsigned char ReadKey() {
   kit::CallGoesOn();
-  return ::ReadKey();
+  return rt::ReadKey();
 }
 
 Key ReadKeyPress() {
   kit::CallGoesOn();
   Key key;
-  key.code = ::ReadKey();
+  key.code = rt::ReadKey();
   key.fromSysop = door.keys.lastKeyLocal;
   if (key.code == 0) {
     key.extended = true;
-    key.code = ::ReadKey();
+    key.code = rt::ReadKey();
   }
   return key;
 }

@@ -7,6 +7,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace kit {
 
 // The first 255 bytes of text.
@@ -14,3 +16,5 @@ inline PString ToText(std::string_view text) { return PString(text); }
 inline std::string FromText(const PString& text) { return text.str(); }
 
 }  // namespace kit
+
+}  // namespace qova::rt

@@ -9,13 +9,16 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 void Write(std::string_view text) {
   kit::CallGoesOn();
   // One write per 255 bytes: a text as long as a PString is one write of
   // the console, so the control codes act on it as a whole.
   do {
     const std::string_view piece = text.substr(0, PString::kCapacity);
-    ::Write(kit::ToText(piece));
+    rt::Write(kit::ToText(piece));
     text.remove_prefix(piece.size());
   } while (!text.empty());
 }
@@ -23,25 +26,25 @@ void Write(std::string_view text) {
 void WriteLine(std::string_view text) {
   kit::CallGoesOn();
   if (text.size() > PString::kCapacity) {
-    Write(text);
-    ::WriteLn();
+    qova::Write(text);
+    rt::WriteLn();
   } else {
-    ::WriteLn(kit::ToText(text));
+    rt::WriteLn(kit::ToText(text));
   }
 }
 
 void WriteText(std::string_view text) {
   kit::CallGoesOn();
-  WriteLiteral(text);
+  rt::WriteLiteral(text);
 }
 
 void SetForeground(int colour) {
   kit::CallGoesOn();
-  ::SetForeground(static_cast<uint8_t>(colour & 0x0F));
+  rt::SetForeground(static_cast<uint8_t>(colour & 0x0F));
 }
 void SetBackground(int colour) {
   kit::CallGoesOn();
-  ::SetBackground(static_cast<uint8_t>(colour & 0x07));
+  rt::SetBackground(static_cast<uint8_t>(colour & 0x07));
 }
 
 void MoveCursor(int column, int row) {

@@ -11,19 +11,22 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 int RunDoor(const std::function<void()>& door) {
   auto host = platform::MakeLinuxHost();
   platform::InstallHost(host.get());
   return RunDoorProgram([&door] { kit::RunDoorFunction(door); });
 }
 
-int RunDoor(int argc, char** argv, const DoorProgram& program) {
+int RunDoor(int argc, char** argv, const qova::DoorProgram& program) {
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   // Only a run for a caller takes the sysop's terminal; the answers and the
   // check report go to plain standard output.
   auto host = platform::MakeLinuxHost(line.action == CommandLine::Action::kRun);
   platform::InstallHost(host.get());
-  ::DoorProgram own;
+  rt::DoorProgram own;
   own.name = program.name;
   own.version = program.version;
   own.run = [&program] { kit::RunDoorFunction(program.run); };

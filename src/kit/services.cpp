@@ -10,6 +10,9 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 TextFileEnd ShowTextFile(std::string_view path, std::string_view stopKeys, bool paged) {
   kit::CallGoesOn();
   const uint8_t result = DisplayFile(kit::ToText(path), kit::ToText(stopKeys), paged);

@@ -14,6 +14,11 @@
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
 
+namespace qova {
+
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 namespace {
 
 // Opens path in the given mode; a missing file is created empty first, and
@@ -21,7 +26,7 @@ namespace {
 // the one used. Only a missing file: creating truncates, so a file that is
 // there but cannot be opened is a fatal error, never emptied.
 void OpenOrCreate(bbsfiles::File& file, const std::string& path, platform::Access access,
-                  std::source_location where) {
+                  ErrorPlace where) {
   const PString name(path);
   const int error = file.Open(name, access, platform::Share::kDenyNone);
   if (error == platform::dos_error::kOk) return;
@@ -79,7 +84,7 @@ class LineCutter {
 // out of a failed change) releases the lock.
 class ChangeLock {
  public:
-  ChangeLock(const std::string& path, std::source_location where) {
+  ChangeLock(const std::string& path, ErrorPlace where) {
     OpenOrCreate(file_, path, platform::Access::kReadWrite, where);
     platform::Host& host = platform::TheHost();
     const int error = host.LockFileExclusive(file_.Handle());
@@ -99,7 +104,7 @@ class ChangeLock {
 // place, so a failed change leaves nothing behind.
 class NewFile final : public qova::NewLines {
  public:
-  NewFile(const std::string& beside, std::source_location where) : where_(where) {
+  NewFile(const std::string& beside, ErrorPlace where) : where_(where) {
     CheckIo(file_.CreateTemp(PString(beside), &path_), where_);
   }
   ~NewFile() override {
@@ -127,7 +132,7 @@ class NewFile final : public qova::NewLines {
   }
 
  private:
-  std::source_location where_;
+  ErrorPlace where_;
   std::string path_;
   bbsfiles::File file_;
   bool renamed_ = false;
@@ -135,14 +140,14 @@ class NewFile final : public qova::NewLines {
 
 }  // namespace
 
-namespace qova {
 
 SharedTextFile::SharedTextFile(std::string fileName, std::string lockName)
     : fileName_(std::move(fileName)), lockName_(std::move(lockName)) {}
 
 std::string SharedTextFile::Path() const { return DoorDirectory() + fileName_; }
 
-std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, std::source_location where) const {
+std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, CallSite site) const {
+  const ErrorPlace where(site.file, site.line);
   kit::CallGoesOn();
   bbsfiles::File file;
   OpenOrCreate(file, Path(), platform::Access::kRead, where);
@@ -170,7 +175,8 @@ std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, std::so
 void SharedTextFile::Change(
     std::size_t maxLines,
     const std::function<void(const std::vector<std::string>& current, NewLines& out)>& change,
-    std::source_location where) const {
+    CallSite site) const {
+  const ErrorPlace where(site.file, site.line);
   kit::CallGoesOn();
   // The new file is made before the lock is taken: making it depends on
   // nothing another node changes, and every node waiting for the lock
@@ -182,7 +188,7 @@ void SharedTextFile::Change(
   {
     const ChangeLock lock(DoorDirectory() + lockName_, where);
     // Read afresh under the lock: another node may have changed it since.
-    const std::vector<std::string> current = ReadLines(maxLines, where);
+    const std::vector<std::string> current = ReadLines(maxLines, site);
     change(current, out);
     out.Commit(Path());
   }

@@ -8,17 +8,20 @@
 
 namespace qova {
 
+// The public face, written over the runtime's own names.
+using namespace rt;
+
 void StartDoor() {
   kit::CallGoesOn();
   InitRuntime();
-  ::StartDoor();
+  rt::StartDoor();
   // The door's own hooks, set before the start too, over start-up's.
   kit::ApplyDoorHooks();
 }
 
 void EndDoor(int exitCode) {
   kit::CallGoesOn();
-  ::EndDoor(exitCode);
+  rt::EndDoor(exitCode);
 }
 
 }  // namespace qova

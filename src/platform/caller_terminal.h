@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qova::rt {
+
 namespace platform {
 
 // The caller's emulation as the caller's record names it.
@@ -35,3 +37,5 @@ struct CallerTerminal {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -64,3 +66,5 @@ int EncodeUtf8(char32_t u, char* out) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

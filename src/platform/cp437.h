@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace platform {
 // The glyph the PC shows for byte b (1..31 and 127 as their pictures; 0 as a space).
 char32_t Cp437ToUnicode(uint8_t b);
@@ -13,3 +15,5 @@ int UnicodeToCp437(char32_t u);
 // Appends the UTF-8 form of code point u to out (at most 4 bytes); returns the count.
 int EncodeUtf8(char32_t u, char* out);
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 Host* g_host = nullptr;
@@ -30,3 +32,5 @@ std::string DescribeHostError(const HostError& error) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -19,6 +19,8 @@
 #include "platform/local_screen.h"
 #include "platform/seat_protocol.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 // DOS and run-time error numbers the host reports (0 = success).
@@ -353,3 +355,5 @@ Host& TheHost();
 void InstallHost(Host* host);
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numeric>
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -300,3 +302,5 @@ void LocalScreen::DelLine(uint8_t attr) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace platform {
 
 struct Cell {
@@ -116,3 +118,5 @@ class LocalScreen {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 // Control characters (a key as typed, or a byte of the door's output).
 inline constexpr uint8_t kCtrlA = 1, kCtrlF = 6, kBell = 7, kBackspace = 8, kLineFeed = 10, kCtrlK = 11,
                          kFormFeed = 12, kReturn = 13, kCtrlV = 22, kCtrlW = 23, kCtrlX = 24, kCtrlY = 25,
@@ -19,3 +21,5 @@ inline constexpr uint8_t kShiftTab = 15, kF1 = 59, kF7 = 65, kF8 = 66, kF9 = 67,
 // Scan codes of the sysop's Alt keys.
 inline constexpr uint8_t kAltQ = 16, kAltO = 24, kAltS = 31, kAltG = 34, kAltH = 35, kAltJ = 36, kAltL = 38,
                          kAltC = 46, kAltN = 49, kAltF1 = 104;
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace qova::rt {
+
 namespace platform::seat {
 
 void Append(std::vector<uint8_t>& out, uint8_t type, const uint8_t* payload, std::size_t n) {
@@ -129,3 +131,5 @@ bool Reader::Feed(const uint8_t* bytes, std::size_t n, std::vector<Message>& out
 }
 
 }  // namespace platform::seat
+
+}  // namespace qova::rt

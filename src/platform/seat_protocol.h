@@ -14,6 +14,8 @@
 
 #include "platform/local_screen.h"
 
+namespace qova::rt {
+
 namespace platform::seat {
 
 // From the seat to the door.
@@ -82,3 +84,5 @@ class Reader {
 };
 
 }  // namespace platform::seat
+
+}  // namespace qova::rt

@@ -1,5 +1,7 @@
 #include "platform/utf8_decoder.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 Utf8Decoder::Step Utf8Decoder::Feed(uint8_t b) {
@@ -28,3 +30,5 @@ Utf8Decoder::Step Utf8Decoder::Feed(uint8_t b) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace platform {
 
 class Utf8Decoder {
@@ -28,3 +30,5 @@ class Utf8Decoder {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

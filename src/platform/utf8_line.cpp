@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform {
+namespace qova::rt::platform {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::size_t EncodeUtf8Line(uint8_t b, uint8_t* out) {
   return n;
 }
 
-}  // namespace platform
+}  // namespace qova::rt::platform

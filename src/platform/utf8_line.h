@@ -11,7 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/utf8_decoder.h"
 
-namespace platform {
+namespace qova::rt::platform {
 
 // The line bytes of door byte b into out (room for 4): the UTF-8 of its
 // glyph for b >= 128, else b itself. Returns how many.
@@ -51,4 +51,4 @@ class Utf8LineReader {
   Utf8Decoder decoder_;
 };
 
-}  // namespace platform
+}  // namespace qova::rt::platform

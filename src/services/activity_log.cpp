@@ -10,6 +10,8 @@
 #include "services/date_format.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 // The configured log name, upper-cased, with its first "*N" replaced by the
 // node number (so a shared name can give each node a log of its own).
 PString ActivityLogPath() {
@@ -49,3 +51,5 @@ void WriteLogLine(const PString& text) {
   // Any failure is dropped: the log must never stop the door.
   (void)platform::TheHost().AppendToFile(name.str(), line.data(), line.size());
 }
+
+}  // namespace qova::rt

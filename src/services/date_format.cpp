@@ -5,6 +5,8 @@
 #include "services/language.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 // The month names are prompts 384..395, January first.
@@ -46,3 +48,5 @@ PString FlagString(uint8_t flags) {
   for (; flags != 0; flags >>= 1) marks += (flags & 1) ? 'X' : '-';
   return PadRightWith(marks, 8, '-');
 }
+
+}  // namespace qova::rt

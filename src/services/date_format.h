@@ -5,5 +5,9 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 PString FormatDate(const PString& date, uint8_t format);
 PString FlagString(uint8_t flags);
+
+}  // namespace qova::rt

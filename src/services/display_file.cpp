@@ -35,6 +35,8 @@
 #include "services/language.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr uint16_t kPromptMore = 68;
@@ -269,3 +271,5 @@ uint8_t DisplayFile(const PString& name, const PString& abortKeys, bool paged) {
   EndOfDisplay(nested);
   return result;
 }
+
+}  // namespace qova::rt

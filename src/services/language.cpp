@@ -19,6 +19,8 @@
 #include "services/prompt_file_format.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 using platform::Access;
@@ -323,3 +325,5 @@ void CloseLanguage() {
 
 PString LanguageName() { return door.language.record.Get(language::languageName); }
 PString LanguageTextPath() { return door.language.record.Get(language::textPath); }
+
+}  // namespace qova::rt

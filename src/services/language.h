@@ -6,6 +6,8 @@
 #include "core/state/language_state.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record);
 void LoadLanguage();
 // Where LoadLanguage would find LANGUAGE.RA (start directory, then the RA
@@ -19,3 +21,5 @@ void CloseLanguage();
 // The current language's name and text directory.
 PString LanguageName();
 PString LanguageTextPath();
+
+}  // namespace qova::rt

@@ -12,6 +12,8 @@
 #include "core/door_state.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 using platform::Access;
 using platform::Share;
 
@@ -145,3 +147,5 @@ bool PagingAllowed() {
   if (Less(start, end)) return Less(start, now) && Less(now, end);
   return Less(start, now) || Less(now, end);
 }
+
+}  // namespace qova::rt

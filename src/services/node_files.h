@@ -5,6 +5,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 void FindUserOnRecord();
 void WriteUserOnRecord();
 void WriteUserDoes(const PString& text);
@@ -12,3 +14,5 @@ void DeleteUserDoes();
 uint8_t ReadPageStatus();
 void WritePageStatus(uint8_t value);
 bool PagingAllowed();
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace qova::rt {
+
 namespace promptfile {
 namespace {
 
@@ -97,3 +99,5 @@ bool ParsePromptFile(const std::vector<uint8_t>& image, std::vector<PromptEntry>
 }
 
 }  // namespace promptfile
+
+}  // namespace qova::rt

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace qova::rt {
+
 namespace promptfile {
 
 // The highest real position a stored word can address (S = 65535).
@@ -80,3 +82,5 @@ bool ParsePromptFile(const std::vector<uint8_t>& image, std::vector<PromptEntry>
                      std::string* error);
 
 }  // namespace promptfile
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 
+namespace qova::rt {
+
 using platform::Access;
 using platform::Share;
 
@@ -59,3 +61,5 @@ void ApplySecurityLimits(uint16_t newSecurity) {
   }
   door.exitInfo.Set(exitinfo::security, newSecurity);
 }
+
+}  // namespace qova::rt

@@ -12,6 +12,8 @@
 #include "sysop/code_texts.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace sysop {
 namespace {
 
@@ -143,3 +145,5 @@ PString CallerCodeText(uint8_t u) {
 }
 
 }  // namespace sysop
+
+}  // namespace qova::rt

@@ -17,6 +17,8 @@
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 
+namespace qova::rt {
+
 namespace {
 
 // How long the end text stays on the caller's screen before the door's
@@ -197,3 +199,5 @@ void SetChatKey(bool on) {
 }
 
 void InstallChatKey() { SetChatKey(!door.chat.keyOff); }
+
+}  // namespace qova::rt

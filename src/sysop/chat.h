@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 // The colours of each side's characters.
 inline constexpr uint8_t kChatSysopColour = 0x0E;   // yellow on black
 inline constexpr uint8_t kChatCallerColour = 0x0B;  // light cyan on black
@@ -32,3 +34,5 @@ void EndChat();
 void SetChatKey(bool on);
 // Installs the Alt-C handler in the hot-key table unless the door turned it off.
 void InstallChatKey();
+
+}  // namespace qova::rt

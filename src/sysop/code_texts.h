@@ -6,6 +6,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace sysop {
 
 // The text of system code u (an upper-cased selector). Codes that act
@@ -18,3 +20,5 @@ PString SystemCodeText(uint8_t u);
 PString CallerCodeText(uint8_t u);
 
 }  // namespace sysop
+
+}  // namespace qova::rt

@@ -38,6 +38,8 @@
 #include "util/byte_scan.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr uint8_t kBar = '|';
@@ -303,3 +305,5 @@ PString MeasureControlCode(uint8_t code, uint8_t selector) {
   if (code == kCtrlK) return sysop::SystemCodeText(u);
   return PString::Char(code) + selector;
 }
+
+}  // namespace qova::rt

@@ -9,6 +9,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // Given one character, acts on completed codes and returns the text to show in its place.
 // While door.codes.measuring is set it acts on nothing (see MeasureControlCode).
 PString ControlCodeFilter(uint8_t ch);
@@ -28,3 +30,5 @@ std::size_t ControlCodeWhole(const uint8_t* bytes, std::size_t n);
 // line can neither hang the caller up twice nor leave a collector armed.
 // Any other code gives the two characters themselves.
 PString MeasureControlCode(uint8_t code, uint8_t selector);
+
+}  // namespace qova::rt

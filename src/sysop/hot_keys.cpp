@@ -24,6 +24,8 @@
 #include "sysop/watchdogs.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr uint16_t kPromptLockedOut = 37;
@@ -240,3 +242,5 @@ void RunSysopCommand(int k) {
   WriteLn(GetPrompt(kPromptRunningCommand));
   if (door.hooks.runCommand) door.hooks.runCommand(command);
 }
+
+}  // namespace qova::rt

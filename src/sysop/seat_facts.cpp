@@ -3,6 +3,8 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 
+namespace qova::rt {
+
 void PublishSeatFacts() {
   platform::seat::Facts facts;
   facts.node = door.nodeNumber;
@@ -18,3 +20,5 @@ void RefreshSeatFacts() {
   if (!door.seat.offered) return;
   if (door.seat.stale || door.exitInfo.Get(exitinfo::timeLimit) != door.seat.publishedMinutes) PublishSeatFacts();
 }
+
+}  // namespace qova::rt

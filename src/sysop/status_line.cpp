@@ -15,6 +15,8 @@
 #include "services/node_files.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr uint8_t kTopRow = 23;     // row 24, counted from 0 for WriteScreenAt
@@ -288,3 +290,5 @@ int CallerAge() {
   if (today.month > month || (today.month == month && today.day >= day)) ++age;
   return age > 0 ? age : 0;  // a birthday later in the year of birth itself
 }
+
+}  // namespace qova::rt

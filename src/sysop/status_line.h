@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 // n 1..10 selects page n (drawn unless shown); n + 10 draws it in any case.
 void ShowStatusPage(uint8_t n);
 // Refreshes page 1's minutes and chat marker and page 4's clock.
@@ -17,3 +19,5 @@ int CallerAge();
 uint8_t StatusPage();
 // The status line's colour from CONFIG.RA: foreground + 16 x background.
 uint8_t StatusColour();
+
+}  // namespace qova::rt

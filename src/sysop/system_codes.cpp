@@ -13,6 +13,8 @@
 #include "sysop/code_texts.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace sysop {
 namespace {
 
@@ -83,3 +85,5 @@ PString SystemCodeText(uint8_t u) {
 }
 
 }  // namespace sysop
+
+}  // namespace qova::rt

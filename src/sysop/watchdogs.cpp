@@ -18,6 +18,8 @@
 #include "sysop/status_line.h"
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr uint16_t kMinuteTicks = platform::kTicksPerMinute;
@@ -129,3 +131,5 @@ bool WarnInactivity(uint16_t minutesIdle) {
   }
   return false;
 }
+
+}  // namespace qova::rt

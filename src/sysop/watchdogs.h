@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 // Adds the ticks since the last measurement to the minute and idle counts.
 void CountTicks();
 // One watchdog run: stop request and carrier, minutes charged, status fields.
@@ -29,3 +31,5 @@ void SetChargingSuspended(bool on);
 // Default hooks: the caller's warnings for minutes left and idle minutes.
 void WarnTimeLeft(uint16_t minutesLeft);
 bool WarnInactivity(uint16_t minutesIdle);
+
+}  // namespace qova::rt

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace qova::rt {
+
 namespace bytescan {
 
 // Where the first of the bytes equal to one of `Set` stands among the n
@@ -62,3 +64,5 @@ inline std::size_t FirstOf(const uint8_t* bytes, std::size_t n) {
 }
 
 }  // namespace bytescan
+
+}  // namespace qova::rt

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace qova::rt {
+
 class PString {
  public:
   static constexpr std::size_t kCapacity = 255;
@@ -121,3 +123,5 @@ class PString {
   // output path more than the text itself.
   std::array<uint8_t, kCapacity> data_;
 };
+
+}  // namespace qova::rt

@@ -2,6 +2,8 @@
 // upper-casing and hexadecimal. Pure: no door state, no host.
 #include "util/text_utils.h"
 
+namespace qova::rt {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -156,3 +158,5 @@ uint8_t HexToByte(const PString& s) {
   }
   return static_cast<uint8_t>(value);
 }
+
+}  // namespace qova::rt

@@ -7,6 +7,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 // Decimal text of n without sign or padding; 0 and below give "0".
 PString IntToStr(int32_t n);
 PString Replicate(uint8_t ch, uint8_t count);
@@ -44,3 +46,5 @@ int32_t StrToInt(const PString& s);
 int32_t StrToInt(const uint8_t* bytes, std::size_t n);
 PString HexByte(uint8_t b);
 uint8_t HexToByte(const PString& s);
+
+}  // namespace qova::rt

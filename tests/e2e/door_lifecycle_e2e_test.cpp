@@ -22,6 +22,8 @@
 #include "support/bbs_fixture.h"
 #include "support/e2e_door.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 #include "core/records/useron_layout.h"
 #include "support/demo_bbs.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "ra-files/bbstree.h"
 #include "support/demo_bbs.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,6 +18,8 @@
 #include "core/records/exit_info_layout.h"
 #include "support/demo_bbs.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

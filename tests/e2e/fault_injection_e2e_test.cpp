@@ -32,6 +32,8 @@
 #include "core/records/useron_layout.h"
 #include "support/e2e_door.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

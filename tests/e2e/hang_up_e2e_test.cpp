@@ -10,6 +10,8 @@
 #include "ra-files/bbstree.h"
 #include "support/sysop_seat_call.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

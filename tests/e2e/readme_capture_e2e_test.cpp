@@ -22,6 +22,8 @@
 #include "support/demo_bbs.h"
 #include "support/e2e_door.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,8 @@
 #include "ra-files/bbstree.h"
 #include "support/e2e_door.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace qova::rt;
+
 using platform::KeyDecoder;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <random>
 #include <string>
 
+using namespace qova::rt;
+
 namespace fs = std::filesystem;
 using platform::ChildCommand;
 using platform::Host;

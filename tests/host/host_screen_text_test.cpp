@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace qova::rt;
+
 using platform::EchoLines;
 using platform::LocalScreen;
 

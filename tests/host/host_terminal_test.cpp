@@ -21,6 +21,8 @@
 #include "platform/linux/linux_host.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace qova::rt;
+
 namespace fs = std::filesystem;
 namespace seat = platform::seat;
 

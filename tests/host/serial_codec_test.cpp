@@ -14,6 +14,8 @@
 #include "platform/linux/serial_compression_guard.h"
 #include "support/zlib_stream.h"
 
+using namespace qova::rt;
+
 using platform::CompressionGuard;
 using platform::LineCodec;
 using platform::SerialOptions;

@@ -26,6 +26,8 @@
 #include "platform/cp437.h"
 #include "platform/host.h"
 
+using namespace qova::rt;
+
 using platform::SerialDriver;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace qova::rt;
+
 using platform::TelnetTerminalAnswers;
 
 namespace {

@@ -20,6 +20,8 @@
 #include "platform/linux/serial_driver.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+
 using platform::CallerEmulation;
 using platform::CallerTerminal;
 using platform::SerialDriver;

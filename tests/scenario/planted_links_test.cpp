@@ -12,6 +12,9 @@
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,9 @@
 #include "support/bbs_fixture.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 class RumourCaller : public bbstest::BbsTest {

@@ -14,6 +14,9 @@
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 const std::string kRight = std::string("\0M", 2);

@@ -12,6 +12,8 @@
 #include "services/language.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using bbstest::BbsTest;

@@ -13,6 +13,9 @@
 #include "door/exit_handler.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 constexpr uint8_t kAltH = 35, kAltL = 38, kAltQ = 16, kUp = 72;

@@ -16,6 +16,8 @@
 #include "ra-files/bbstree.h"
 #include "support/e2e_door.h"
 
+using namespace qova::rt;
+
 // PStrings print as their text in test failures.
 inline void PrintTo(const PString& s, std::ostream* os) { *os << '"' << s.str() << '"'; }
 

@@ -17,6 +17,8 @@
 #include "platform/fake/fake_host.h"
 #include "support/sysop_fixture.h"  // FreshDir
 
+using namespace qova::rt;
+
 namespace consoletest {
 
 inline std::string ReadText(const std::filesystem::path& p) {

@@ -8,6 +8,8 @@
 #include "comm/terminal.h"
 #include "support/console_fixture.h"
 
+using namespace qova::rt;
+
 namespace screentest {
 
 class DoorScreenTest : public consoletest::ConsoleTest {

@@ -24,6 +24,8 @@
 
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace e2e {
 
 int MsLeft(Clock::time_point deadline) {

@@ -20,6 +20,8 @@
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 
+using namespace qova::rt;
+
 namespace sysoptest {
 
 inline std::filesystem::path FreshDir(const std::string& tag) {

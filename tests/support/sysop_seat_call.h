@@ -23,6 +23,8 @@
 #include "support/e2e_door.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+
 namespace e2e {
 
 class SysopSeatCall {

@@ -6,6 +6,8 @@
 
 #include "platform/cp437.h"
 
+using namespace qova::rt;
+
 namespace vtjudge {
 namespace {
 

@@ -18,6 +18,8 @@
 #include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 
+using namespace qova::rt;
+
 namespace wordstest {
 
 inline std::filesystem::path FreshDir(const std::string& tag) {

@@ -17,6 +17,8 @@
 #include "services/language.h"
 #include "support/words_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

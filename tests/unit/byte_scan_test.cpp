@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace qova::rt;
+
 namespace {
 
 template <std::size_t K>

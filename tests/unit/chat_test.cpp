@@ -16,6 +16,8 @@
 #include "support/sysop_fixture.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+
 namespace {
 
 constexpr uint8_t kAltC = 46, kAltH = 35, kEsc = 27;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace qova::rt;
+
 namespace {
 
 using Action = CommandLine::Action;

@@ -9,6 +9,8 @@
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 
+using namespace qova::rt;
+
 namespace {
 
 class CommandTemplateTest : public ::testing::Test {

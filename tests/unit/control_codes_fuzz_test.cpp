@@ -15,6 +15,8 @@
 #include "support/door_screen_fixture.h"
 #include "sysop/control_codes.h"
 
+using namespace qova::rt;
+
 namespace {
 
 // Pieces that make codes more likely than plain random bytes would.

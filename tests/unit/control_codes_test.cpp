@@ -17,6 +17,8 @@
 #include "support/door_screen_fixture.h"
 #include "util/text_utils.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using screentest::DoorScreenTest;

@@ -8,6 +8,8 @@
 #include "services/language.h"
 #include "support/words_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 class DateFormatTest : public wordstest::HostTest {

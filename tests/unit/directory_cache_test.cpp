@@ -14,6 +14,8 @@
 
 #include "platform/posix/posix_files.h"
 
+using namespace qova::rt;
+
 namespace fs = std::filesystem;
 using platform::Access;
 using platform::PosixFiles;

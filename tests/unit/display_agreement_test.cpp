@@ -18,6 +18,8 @@
 #include "support/door_screen_fixture.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+
 namespace {
 
 struct ShownFile {

@@ -15,6 +15,8 @@
 #include "core/records/language_layout.h"
 #include "support/door_screen_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using screentest::DoorScreenTest;

@@ -15,6 +15,8 @@
 #include "door/door_hooks.h"
 #include "sysop/control_codes.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using consoletest::ConsoleTest;

@@ -12,6 +12,8 @@
 #include "door/drop_file_fields.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 std::vector<PString> Lines(const std::string& text) {

@@ -6,14 +6,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "comm/door_console.h"
 #include "core/door_exit.h"
 #include "door/start_door.h"
 #include "platform/host.h"
+#include "qova/door.h"
+#include "qova/shared_text_file.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"
+
+using namespace qova::rt;
 
 namespace {
 
@@ -137,6 +142,23 @@ TEST_F(ExitHandlerTest, HostErrorDetailGoesToStandardErrorAndTheTraceOnly) {
   EXPECT_EQ(Run([] { RunError(101); }), 101);
   EXPECT_EQ(host_.Echoed().find("DOS error"), std::string::npos) << host_.Echoed();
   EXPECT_EQ(bbstest::ReadFile(trace).find(": "), std::string::npos) << bbstest::ReadFile(trace);
+}
+
+// A shared text file's fatal I/O failure is traced at the door's own call,
+// not inside the kit.
+TEST_F(ExitHandlerTest, ASharedTextFileFailureIsTracedAtTheDoorsCall) {
+  const std::string trace = NodeDir(2) + "door-trace.txt";
+  host_.SetEnv("DOOR_TRACE", trace);
+  int line = 0;
+  const int code = Run([&] {
+    std::filesystem::create_directory(qova::DoorDirectory() + "WALL.DAT");  // not a file: reading it fails
+    const qova::SharedTextFile wall("WALL.DAT", "WALL.LCK");
+    line = __LINE__ + 1;
+    wall.ReadLines(10);
+  });
+  EXPECT_NE(code, 0);
+  const std::string traced = bbstest::ReadFile(trace);
+  EXPECT_NE(traced.find("exit_handler_test.cpp:" + std::to_string(line) + ")"), std::string::npos) << traced;
 }
 
 TEST_F(ExitHandlerTest, LocalCallNeverTouchesTheSerialDriver) {

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+using namespace qova::rt;
+
 namespace fs = std::filesystem;
 using platform::Access;
 using platform::FakeHost;

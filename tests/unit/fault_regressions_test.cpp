@@ -8,6 +8,8 @@
 #include "sysop/watchdogs.h"
 #include "support/sysop_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 class FaultRegressionsTest : public sysoptest::SysopTest {};

@@ -16,6 +16,8 @@
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 
+using namespace qova::rt;
+
 namespace fs = std::filesystem;
 using platform::FakeHost;
 

@@ -9,6 +9,8 @@
 #include "core/door_state.h"
 #include "support/console_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using consoletest::ConsoleTest;

@@ -22,6 +22,8 @@
 #include <random>
 #include <string>
 
+using namespace qova::rt;
+
 namespace fs = std::filesystem;
 using platform::Access;
 using platform::DosErrorFromErrno;

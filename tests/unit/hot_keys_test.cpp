@@ -14,6 +14,8 @@
 #include "comm/key_input.h"
 #include "support/sysop_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+using namespace qova::rt;
+
 namespace {
 
 using platform::ReadFully;

@@ -13,6 +13,8 @@
 #include "services/prompt_file_format.h"
 #include "support/words_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,8 @@
 #include "support/console_fixture.h"
 #include "support/piece_mix.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using consoletest::ConsoleTest;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <string>
 
+using namespace qova::rt;
+
 namespace {
 
 using platform::LocalScreen;

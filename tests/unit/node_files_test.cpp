@@ -8,6 +8,8 @@
 #include "core/door_exit.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using bbstest::BbsTest;

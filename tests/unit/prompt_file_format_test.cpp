@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace qova::rt;
+
 namespace {
 
 using promptfile::PositionFromStored;

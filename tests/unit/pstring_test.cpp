@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace qova::rt;
+
 TEST(PString, CutsAt255AndKeepsCp437Bytes) {
   PString s(std::string(300, 'x'));
   EXPECT_EQ(s.size(), 255u);

@@ -10,6 +10,8 @@
 #include "services/security_limits.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using bbstest::BbsTest;

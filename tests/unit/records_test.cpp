@@ -16,6 +16,8 @@
 #include "services/prompt_file_format.h"
 #include "support/bbs_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 // Fills an image with a pattern, sets one field to a value of its kind, and

@@ -18,6 +18,9 @@
 #include "door/door_hooks.h"
 #include "support/door_screen_fixture.h"
 
+using namespace qova::rt;
+using namespace rumour;
+
 namespace {
 
 class RumourStore : public screentest::DoorScreenTest {

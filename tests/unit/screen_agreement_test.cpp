@@ -18,6 +18,8 @@
 #include "support/console_fixture.h"
 #include "support/vterm_screen.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using consoletest::ConsoleTest;

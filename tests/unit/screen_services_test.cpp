@@ -6,6 +6,8 @@
 #include "support/door_screen_fixture.h"
 #include "sysop/status_line.h"
 
+using namespace qova::rt;
+
 namespace {
 
 class ScreenServices : public screentest::DoorScreenTest {};

@@ -11,6 +11,8 @@
 #include "support/bbs_fixture.h"
 #include "sysop/watchdogs.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using bbstest::BbsTest;

@@ -15,6 +15,8 @@
 #include "core/records/language_layout.h"
 #include "support/sysop_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using sysoptest::kChatAttr;

@@ -9,6 +9,8 @@
 
 #include "support/door_screen_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 using screentest::DoorScreenTest;

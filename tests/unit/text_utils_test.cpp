@@ -10,6 +10,8 @@
 #include "core/door_exit.h"
 #include "support/door_screen_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 PString Bytes(std::initializer_list<uint8_t> b) {

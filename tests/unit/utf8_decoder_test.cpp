@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace qova::rt;
+
 namespace {
 
 using platform::Utf8Decoder;

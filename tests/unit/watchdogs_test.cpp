@@ -13,6 +13,8 @@
 #include "comm/key_input.h"
 #include "support/sysop_fixture.h"
 
+using namespace qova::rt;
+
 namespace {
 
 constexpr uint64_t kMinuteMs = 60100;  // a little over 1092 ticks

@@ -8,6 +8,8 @@
 #include "door-node/options.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 // "" when path is a program door-node can start, else why not.

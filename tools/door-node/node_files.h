@@ -8,6 +8,8 @@
 #include "door-node/options.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 // Makes the tree afresh below options.tree, every node free.

@@ -18,6 +18,8 @@
 #include "door-node/options.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 class NodeServer {

@@ -5,6 +5,8 @@
 
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace doornode {
 
 // The drop files a call gets, as the BBS the node stands in for writes them.

@@ -31,6 +31,8 @@
 #include "platform/local_screen.h"
 #include "platform/seat_protocol.h"
 
+using namespace qova::rt;
+
 namespace seat = platform::seat;
 
 namespace {

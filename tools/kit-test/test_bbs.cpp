@@ -22,6 +22,8 @@
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace qova::test {
 
 namespace {

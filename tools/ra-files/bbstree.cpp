@@ -10,6 +10,8 @@
 
 #include "services/prompt_file_format.h"
 
+namespace qova::rt {
+
 namespace bbstree {
 
 namespace fs = std::filesystem;
@@ -468,3 +470,5 @@ bool DumpFile(const std::string& path, std::string* out, std::string* error) {
 }
 
 }  // namespace bbstree
+
+}  // namespace qova::rt

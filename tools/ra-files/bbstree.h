@@ -16,6 +16,8 @@
 #include "core/records/language_layout.h"
 #include "core/records/useron_layout.h"
 
+namespace qova::rt {
+
 namespace bbstree {
 
 using LanguageImage = records::Image<language::kSize>;
@@ -111,3 +113,5 @@ std::string DumpFields(const uint8_t* bytes, std::size_t n, const records::Field
 bool DumpFile(const std::string& path, std::string* out, std::string* error);
 
 }  // namespace bbstree
+
+}  // namespace qova::rt

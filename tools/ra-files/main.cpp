@@ -22,6 +22,8 @@
 #include "cli/number_option.h"
 #include "ra-files/bbstree.h"
 
+using namespace qova::rt;
+
 namespace {
 
 const char kUsage[] =

@@ -6,6 +6,8 @@
 
 #include "core/records/field_macros.h"
 
+namespace qova::rt {
+
 namespace config {
 
 inline constexpr std::size_t kSize = 6331;
@@ -121,3 +123,5 @@ static_assert(records::LayoutFits<kFields.size(), kSize>(kFields));
 using ConfigImage = records::Image<config::kSize>;
 using ModemImage = records::Image<modem::kSize>;
 using LimitsImage = records::Image<limits::kSize>;
+
+}  // namespace qova::rt

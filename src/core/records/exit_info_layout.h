@@ -5,6 +5,8 @@
 
 #include "core/records/field_macros.h"
 
+namespace qova::rt {
+
 namespace exitinfo {
 
 inline constexpr std::size_t kSize = 2363;
@@ -81,3 +83,5 @@ inline constexpr uint8_t kAttr2Avatar = 0x02;
 }  // namespace exitinfo
 
 using ExitInfoImage = records::Image<exitinfo::kSize>;
+
+}  // namespace qova::rt

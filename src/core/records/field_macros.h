@@ -4,6 +4,8 @@
 
 #include "core/records/record_image.h"
 
+namespace qova::rt {
+
 namespace records::detail {
 template <class F>
 constexpr F MakeField(uint16_t offset, uint16_t room) {
@@ -14,6 +16,8 @@ constexpr F MakeField(uint16_t offset, uint16_t room) {
 }  // namespace records::detail
 
 #define DOOR_RECORD_FIELD_CONST(name, type, offset, room) \
-  inline constexpr ::records::type name = ::records::detail::MakeField<::records::type>(offset, room);
+  inline constexpr ::qova::rt::records::type name = ::qova::rt::records::detail::MakeField<::qova::rt::records::type>(offset, room);
 #define DOOR_RECORD_FIELD_INFO(name, type, offset, room) \
-  ::records::FieldInfo{#name, offset, ::records::Kind::k##type, room},
+  ::qova::rt::records::FieldInfo{#name, offset, ::qova::rt::records::Kind::k##type, room},
+
+}  // namespace qova::rt

@@ -6,6 +6,8 @@
 
 #include "core/records/field_macros.h"
 
+namespace qova::rt {
+
 namespace language {
 
 inline constexpr std::size_t kSize = 466;
@@ -22,3 +24,5 @@ inline constexpr std::array kFields = {LANGUAGE_FIELDS(DOOR_RECORD_FIELD_INFO)};
 static_assert(records::LayoutFits<kFields.size(), kSize>(kFields));
 
 }  // namespace language
+
+}  // namespace qova::rt

@@ -15,6 +15,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace records {
 
 enum class Kind : uint8_t { kU8, kBool, kChar, kU16, kI16, kI32, kText, kBytes };
@@ -119,3 +121,5 @@ class Image {
 };
 
 }  // namespace records
+
+}  // namespace qova::rt

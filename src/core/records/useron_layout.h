@@ -5,6 +5,8 @@
 
 #include "core/records/field_macros.h"
 
+namespace qova::rt {
+
 namespace useron {
 
 inline constexpr std::size_t kSize = 214;
@@ -25,3 +27,5 @@ static_assert(records::LayoutFits<kFields.size(), kSize>(kFields));
 }  // namespace useron
 
 using UserOnImage = records::Image<useron::kSize>;
+
+}  // namespace qova::rt

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace sysop {
 
 // A chat row holds at most 79 characters: the 80th column is never written,
@@ -23,3 +25,5 @@ struct ChatState {
 };
 
 }  // namespace sysop
+
+}  // namespace qova::rt

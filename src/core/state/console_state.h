@@ -6,6 +6,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace comm {
 inline constexpr int kConsoleBufferSize = 128;
 struct ConsoleState {
@@ -22,3 +24,5 @@ struct ConsoleState {
   uint64_t controlSteps = 0, avatarSteps = 0;
 };
 }  // namespace comm
+
+}  // namespace qova::rt

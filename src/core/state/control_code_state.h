@@ -5,6 +5,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace sysop {
 // Longest backquote code kept, backquote included; further characters of an
 // open code are dropped.
@@ -33,3 +35,5 @@ struct ControlCodeState {
   uint8_t measurePending = 0;
 };
 }  // namespace sysop
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace services {
 // Deepest nesting of displays (a file code inside a displayed file shows a
 // file, which may hold a file code...). A file that names itself would
@@ -16,3 +18,5 @@ struct DisplayState {
   uint8_t depth = 0;               // displays running, the outermost included
 };
 }  // namespace services
+
+}  // namespace qova::rt

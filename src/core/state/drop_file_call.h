@@ -10,6 +10,8 @@
 #include "core/records/exit_info_layout.h"
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 enum class DropFileKind : uint8_t { kNone, kDoor32Sys, kDoorSys };
 
 enum class CallerLine : uint8_t {
@@ -42,3 +44,5 @@ PString DropFileName(DropFileKind kind);
 
 // One line of text naming the file, the line, what was expected and what was found.
 PString DescribeDropFileProblem(const PString& path, const DropFileProblem& problem);
+
+}  // namespace qova::rt

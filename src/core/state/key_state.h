@@ -5,6 +5,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace comm {
 inline constexpr int kKeyBufferLimit = 250;
 struct KeyState {
@@ -15,3 +17,5 @@ struct KeyState {
   bool hotKeysEnabled = false;
 };
 }  // namespace comm
+
+}  // namespace qova::rt

@@ -6,6 +6,8 @@
 
 #include "core/records/record_image.h"
 
+namespace qova::rt {
+
 namespace services {
 inline constexpr std::size_t kLanguageRecordSize = 466;
 using LanguageRecord = records::Image<kLanguageRecordSize>;
@@ -24,3 +26,5 @@ struct LanguageState {
   int64_t promptFileSize = 0;
 };
 }  // namespace services
+
+}  // namespace qova::rt

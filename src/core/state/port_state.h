@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace comm {
 inline constexpr uint16_t kNoPort = 255;
 // The door-side gathering of sends while a batch is open (see SendBatch).
@@ -16,3 +18,5 @@ struct PortState {
   std::array<uint8_t, kSendBatchSize> batch{};
 };
 }  // namespace comm
+
+}  // namespace qova::rt

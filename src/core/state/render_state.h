@@ -7,6 +7,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace comm {
 struct RenderState {
   PString avatarPending;                 // AVATAR command collected so far
@@ -17,3 +19,5 @@ struct RenderState {
   uint8_t repeatDepth = 0;               // repeat patterns being written now
 };
 }  // namespace comm
+
+}  // namespace qova::rt

@@ -5,6 +5,8 @@
 
 #include "util/pstring.h"
 
+namespace qova::rt {
+
 namespace sysop {
 struct SeatState {
   bool offered = false;             // a seat is offered: its facts are kept current
@@ -13,3 +15,5 @@ struct SeatState {
   bool stale = true;                // the facts changed since they were given
 };
 }  // namespace sysop
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace sysop {
 struct StatusState {
   uint16_t shownMinutes = 0;     // minutes-left value last drawn on page 1
@@ -10,3 +12,5 @@ struct StatusState {
   uint32_t clockDrawnAt = 0;     // tick count when page 4's clock was last drawn
 };
 }  // namespace sysop
+
+}  // namespace qova::rt

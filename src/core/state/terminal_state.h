@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace comm {
 struct TerminalState {
   uint8_t localAttr = 0x07;   // attribute the local screen uses next
@@ -11,3 +13,5 @@ struct TerminalState {
   bool showingNodeMessages = false;  // a clear screen now shows no node messages
 };
 }  // namespace comm
+
+}  // namespace qova::rt

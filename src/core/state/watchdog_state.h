@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qova::rt {
+
 namespace sysop {
 struct WatchdogState {
   uint32_t lastTickCount = 0;    // tick count at the previous measurement; 0 = none yet
@@ -14,3 +16,5 @@ struct WatchdogState {
   bool randomSeeded = false;     // the line-noise generator is seeded once
 };
 }  // namespace sysop
+
+}  // namespace qova::rt

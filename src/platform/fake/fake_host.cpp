@@ -13,6 +13,8 @@
 #include "platform/posix/host_files.h"
 #include "platform/utf8_line.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -504,3 +506,5 @@ void FakeHost::EndProgram(int exitCode) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -14,6 +14,8 @@
 
 #include "platform/host.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 // Thrown when the virtual clock passes the test's time limit: a door that
@@ -228,3 +230,5 @@ class FakeHost : public Host {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

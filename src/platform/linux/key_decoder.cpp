@@ -4,6 +4,8 @@
 #include "platform/utf8_decoder.h"
 #include "platform/pc_keys.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -228,3 +230,5 @@ void KeyDecoder::Flush(std::vector<uint8_t>& out) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace qova::rt {
+
 namespace platform {
 
 class KeyDecoder {
@@ -37,3 +39,5 @@ class KeyDecoder {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

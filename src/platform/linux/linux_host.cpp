@@ -34,6 +34,8 @@
 #include "platform/linux/sysop_terminal.h"
 #include "platform/linux/wake_pipe.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -603,3 +605,5 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
 std::unique_ptr<Host> MakeLinuxHost(bool sysopTerminal) { return std::make_unique<LinuxHost>(sysopTerminal); }
 
 }  // namespace platform
+
+}  // namespace qova::rt

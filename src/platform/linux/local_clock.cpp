@@ -1,5 +1,7 @@
 #include "platform/linux/local_clock.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 struct tm LocalClock::At(time_t seconds) {
@@ -23,3 +25,5 @@ struct tm LocalClock::At(time_t seconds) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -12,6 +12,8 @@
 
 #include <ctime>
 
+namespace qova::rt {
+
 namespace platform {
 
 class LocalClock {
@@ -32,3 +34,5 @@ class LocalClock {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

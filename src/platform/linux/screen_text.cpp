@@ -2,6 +2,8 @@
 
 #include "platform/cp437.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -98,3 +100,5 @@ std::string ScreenAsSgrText(const LocalScreen& screen) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -9,6 +9,8 @@
 
 #include "platform/local_screen.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 // Collects what the door writes to the local screen into UTF-8 lines: CR is
@@ -31,3 +33,5 @@ class EchoLines {
 std::string ScreenAsSgrText(const LocalScreen& screen);
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -327,3 +329,5 @@ void SeatServer::Close(int exitCode) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

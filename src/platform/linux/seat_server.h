@@ -21,6 +21,8 @@
 #include "platform/local_screen.h"
 #include "platform/seat_protocol.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 class SeatServer {
@@ -91,3 +93,5 @@ class SeatServer {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -8,6 +8,8 @@
 
 #include "platform/utf8_line.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -163,3 +165,5 @@ void LineCodec::Put(uint8_t b) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -36,8 +36,11 @@
 #include "platform/linux/terminal_answers.h"
 #include "platform/utf8_line.h"
 
+// libtelnet's own types, declared where they live.
 struct telnet_t;
 union telnet_event_t;
+
+namespace qova::rt {
 
 namespace platform {
 
@@ -108,3 +111,5 @@ class LineCodec {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -1,6 +1,8 @@
 // Renaming the subnegotiations in the caller's telnet stream.
 #include "platform/linux/serial_compression_guard.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 uint8_t CompressionGuard::Renamed(uint8_t option) {
@@ -38,3 +40,5 @@ std::string CompressionGuard::Pass(const uint8_t* in, std::size_t n) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

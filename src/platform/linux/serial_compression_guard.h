@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qova::rt {
+
 namespace platform {
 
 class CompressionGuard {
@@ -56,3 +58,5 @@ class CompressionGuard {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

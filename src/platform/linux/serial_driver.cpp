@@ -31,6 +31,8 @@
 #include "platform/linux/terminal_probe.h"
 #include "platform/posix/interrupted_calls.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -1034,3 +1036,5 @@ void SerialDriver::SetStallLimitMs(uint64_t ms) { impl_->stallLimitMs = ms; }
 const SerialCounters& SerialDriver::Counters() const { return impl_->counters; }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -29,7 +29,10 @@
 #include "platform/host.h"
 #include "platform/linux/serial_codec.h"
 
+// The C library's own type, declared where it lives.
 struct pollfd;
+
+namespace qova::rt {
 
 namespace platform {
 
@@ -156,3 +159,5 @@ class SerialDriver {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -16,6 +16,8 @@
 #include "platform/linux/screen_text.h"
 #include "platform/linux/wake_pipe.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -231,3 +233,5 @@ void SysopTerminal::Beep() {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -8,6 +8,8 @@
 
 #include "platform/local_screen.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 class SysopTerminal {
@@ -37,3 +39,5 @@ class SysopTerminal {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -5,6 +5,8 @@
 
 #include "platform/caller_terminal.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -105,3 +107,5 @@ bool NamesUnixTerminal(std::string_view type) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace qova::rt {
+
 namespace platform {
 
 // What the caller's telnet client has said about its terminal so far.
@@ -48,3 +50,5 @@ bool NamesCp437Terminal(std::string_view type);
 bool NamesUnixTerminal(std::string_view type);
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace qova::rt {
+
 namespace platform {
 
 namespace {
@@ -98,3 +100,5 @@ ProbeOutcome TerminalProbe::Run(ProbeLine& line, CallerEmulation emulation) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

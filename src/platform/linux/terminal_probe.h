@@ -28,6 +28,8 @@
 #include "platform/caller_terminal.h"
 #include "platform/linux/terminal_answers.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 // The caller's line as the probe uses it.
@@ -72,3 +74,5 @@ class TerminalProbe {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -36,3 +38,5 @@ void DrainWakes() {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

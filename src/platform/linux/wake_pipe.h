@@ -3,6 +3,8 @@
 // just before they began (poll would only see one that comes during it).
 #pragma once
 
+namespace qova::rt {
+
 namespace platform {
 
 // Opens the pipe (non-blocking, closed on exec); safe to call again.
@@ -15,3 +17,5 @@ int WakeFd();
 void DrainWakes();
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -12,6 +12,8 @@
 
 #include "platform/posix/interrupted_calls.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -246,3 +248,5 @@ void DirectoryCache::Clear() {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -31,6 +31,8 @@
 
 #include "platform/posix/look_window.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 class DirectoryCache {
@@ -132,3 +134,5 @@ class DirectoryCache {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

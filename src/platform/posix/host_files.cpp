@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace qova::rt {
+
 namespace platform {
 
 void HostFiles::Begin() { errno = 0; }
@@ -126,3 +128,5 @@ int HostFiles::ChangeDir(const std::string& path) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -11,6 +11,8 @@
 #include "platform/host.h"
 #include "platform/posix/posix_files.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 class HostFiles {
@@ -61,3 +63,5 @@ class HostFiles {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -46,3 +48,5 @@ Transfer WriteFully(int fd, const void* buf, std::size_t n, const StopCheck& sto
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+namespace qova::rt {
+
 namespace platform {
 
 // True once the BBS has asked the door to stop. A call a signal interrupted
@@ -70,3 +72,5 @@ Transfer WriteFully(int fd, const void* buf, std::size_t n, const StopCheck& sto
                     const TransferRules& rules = {});
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -18,6 +18,8 @@
 
 #include <time.h>
 
+namespace qova::rt {
+
 namespace platform {
 
 class LookWindow {
@@ -57,3 +59,5 @@ class LookWindow {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt

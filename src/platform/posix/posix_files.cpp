@@ -13,6 +13,8 @@
 
 #include "platform/posix/interrupted_calls.h"
 
+namespace qova::rt {
+
 namespace platform {
 namespace {
 
@@ -665,3 +667,5 @@ int PosixFiles::ChangeDir(const std::string& path) {
 }
 
 }  // namespace platform
+
+}  // namespace qova::rt

@@ -41,6 +41,8 @@
 #include "platform/posix/interrupted_calls.h"
 #include "platform/posix/look_window.h"
 
+namespace qova::rt {
+
 namespace platform {
 
 // What the failed call was doing: the same errno means a different DOS
@@ -166,3 +168,5 @@ class PosixFiles {
 };
 
 }  // namespace platform
+
+}  // namespace qova::rt
