@@ -299,7 +299,8 @@ class Host {
   virtual HostError LastFileError() = 0;
 
   // ---- Process ------------------------------------------------------------
-  // The program's own full path.
+  // The program's own full path, as it was started: through a symbolic link
+  // (a door directory of its own), the link's path, not the file it names.
   virtual std::string ProgramPath() = 0;
   // The environment variable's value (possibly empty); nothing when unset.
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;

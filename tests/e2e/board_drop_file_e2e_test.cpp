@@ -61,7 +61,7 @@ class BoardDropFileE2E : public ::testing::Test {
              std::vector<std::pair<std::string, std::string>> env = {}) {
     env.push_back({"DOOR_LOCAL", "none"});
     e2e::DoorOptions o;
-    o.program = DoorDir() + "rumour";
+    o.program = program_.empty() ? DoorDir() + "rumour" : program_;
     o.args = std::move(args);
     o.cwd = BoardDir();
     o.env = std::move(env);
@@ -83,6 +83,7 @@ class BoardDropFileE2E : public ::testing::Test {
   }
 
   std::string root_;
+  std::string program_;  // the path the door is started by; "" the copy in DoorDir()
   std::unique_ptr<e2e::DoorProcess> door_;
   std::unique_ptr<e2e::ByteReader> caller_;
 };
@@ -121,6 +122,42 @@ TEST_F(BoardDropFileE2E, Door32CallOverAnInheritedSocket) {
     EXPECT_EQ(ansi, c.emulation == "1");
     EXPECT_EQ(avatar, c.emulation == "2");
     EXPECT_NE(seen.find("Another Qel Production"), std::string::npos);
+  }
+}
+
+// A door directory holding a symbolic link to the installed program: the
+// door's data (RUMOUR.DAT, its lock, QOVA.LOG) is the link's directory's,
+// and nothing lands beside the program the link points at.
+TEST_F(BoardDropFileE2E, DoorStartedThroughALinkKeepsItsDataBesideTheLink) {
+  const std::string installed = root_ + "/usr/bin/";
+  fs::create_directories(installed);
+  fs::rename(DoorDir() + "rumour", installed + "rumour");
+  fs::create_symlink(installed + "rumour", DoorDir() + "rumour");
+  bbstest::WriteFile(BoardDir() + "DOOR32.SYS", Door32("2", "3"));
+  struct Case {
+    const char* what;
+    std::string program;
+  } cases[] = {
+      {"the link's full path", DoorDir() + "rumour"},
+      {"a path from the node's directory", "../../door/rumour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    program_ = c.program;
+    fs::remove(DoorDir() + "RUMOUR.DAT");
+    Start({"--check"}, e2e::MakeSocketPair());
+    ASSERT_EQ(WaitExit(), 0) << Said() << Stdout();
+    EXPECT_NE(Stdout().find("activity log: " + DoorDir() + "QOVA.LOG\n"), std::string::npos) << Stdout();
+    EXPECT_NE(Stdout().find("RUMOUR.DAT: " + DoorDir() + "RUMOUR.DAT, not there yet"), std::string::npos) << Stdout();
+
+    Start({}, e2e::MakeTcpLine());
+    SaveARumour(std::string("\r\0", 2));
+    ASSERT_EQ(WaitExit(), 0) << Said();
+    EXPECT_EQ(e2e::ReadFile(DoorDir() + "RUMOUR.DAT"), std::string(23, ' ') + "From the board\r\n");
+    EXPECT_TRUE(fs::exists(DoorDir() + "RUMOUR.LCK"));
+    std::vector<std::string> besideProgram;
+    for (const auto& e : fs::directory_iterator(installed)) besideProgram.push_back(e.path().filename().string());
+    EXPECT_EQ(besideProgram, std::vector<std::string>{"rumour"});
   }
 }
 

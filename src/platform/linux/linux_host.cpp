@@ -26,6 +26,7 @@
 
 #include "platform/linux/key_decoder.h"
 #include "platform/linux/local_clock.h"
+#include "platform/linux/program_path.h"
 #include "platform/posix/host_files.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
@@ -314,10 +315,8 @@ class LinuxHost : public Host {
 
   // ---- Process --------------------------------------------------------------
   std::string ProgramPath() override {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, static_cast<std::size_t>(n));
+    const std::string path = StartedProgramPath();
+    if (path.empty()) return "";
     files_.Posix().KnowDirectoryOf(path);  // the door's own directory, looked up next
     return path;
   }
