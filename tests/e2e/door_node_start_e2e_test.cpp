@@ -162,7 +162,8 @@ TEST(DoorNodeStartE2E, ADoorThatCannotBeStartedLeavesTheNodeFree) {
     e2e::TelnetCaller caller(bbs.Port());
     EXPECT_TRUE(caller.WaitClosed());
   }
-  EXPECT_NE(bbs.Errors().find("door-node: cannot start a door: No such file or directory"), std::string::npos)
+  EXPECT_NE(bbs.Errors().find("door-node: cannot start the door " + bbs.Door() + ": No such file or directory"),
+            std::string::npos)
       << bbs.Errors();
   EXPECT_EQ(bbs.Output().find("connected"), std::string::npos) << bbs.Output();
 

@@ -77,6 +77,16 @@ const ToolCase kCases[] = {
     {"ra_files_unknown_option", "ra-files", {"make", "{dir}/t", "--bogus"}, 2, "", "unknown option --bogus"},
     {"ra_files_make_without_directory", "ra-files", {"make", "--plain"}, 2, "", "make needs a directory"},
     {"ra_files_make_two_directories", "ra-files", {"make", "{dir}/t", "{dir}/u"}, 2, "", "unexpected argument {dir}/u"},
+    {"ra_files_sysop_command_key", "ra-files", {"make", "{dir}/t", "--sysop-command", "11=#NEWS"}, 2, "",
+     "--sysop-command: \"11=#NEWS\" is not N=TEXT with N from 1 to 10"},
+    {"ra_files_sysop_command_no_key", "ra-files", {"make", "{dir}/t", "--sysop-command=#NEWS"}, 2, "",
+     "--sysop-command: \"#NEWS\" is not N=TEXT with N from 1 to 10"},
+    {"ra_files_sysop_command_key_zero", "ra-files", {"make", "{dir}/t", "--sysop-command", "0=x"}, 2, "",
+     "--sysop-command: \"0=x\" is not N=TEXT with N from 1 to 10"},
+    {"ra_files_sysop_command_too_long", "ra-files", {"make", "{dir}/t", "--sysop-command", "2=" + std::string(61, 'c')},
+     2, "", "--sysop-command: \"2=" + std::string(61, 'c') + "\" has a command longer than 60 characters"},
+    {"door_node_sysop_command_key", "door-node", {"--sysop-command", "1x=#NEWS"}, 2, "",
+     "--sysop-command: \"1x=#NEWS\" is not N=TEXT with N from 1 to 10"},
     {"ra_files_dump_without_file", "ra-files", {"dump"}, 2, "", "dump needs one file"},
     {"ra_files_prompts_one_file", "ra-files", {"prompts", "{dir}/list"}, 2, "",
      "prompts needs a list file and a prompt file"},
@@ -119,6 +129,26 @@ TEST_P(ToolOptionsE2E, HelpOrTheOptionAndValueNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolOptionsE2E, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// ra-files make puts each --sysop-command into CONFIG.RA as Alt-FN's
+// command (60 characters fit; a later one for the same key wins); the keys
+// not given stay empty.
+TEST(ToolOptionsSysopCommandsE2E, RaFilesMakeWritesThemIntoConfig) {
+  const std::string dir = e2e::FreshDir("sysop-commands");
+  const std::string sixty = "prog " + std::string(55, 'x');
+  ASSERT_EQ(e2e::RunProgram({e2e::BinDir() + "/ra-files", "make", dir + "/t", "--sysop-command", "1=#OLD",
+                             "--sysop-command", "1=#DEMOCMD", "--sysop-command=10=" + sixty,
+                             "--sysop-command", "3=greet *N -- *F"}),
+            0);
+  std::string dump, error;
+  ASSERT_TRUE(bbstree::DumpFile(dir + "/t/ra/CONFIG.RA", &dump, &error)) << error;
+  for (const std::string& line :
+       {std::string("sysopMacro1 @1552 = \"#DEMOCMD\"\n"), std::string("sysopMacro2 @1613 = \"\"\n"),
+        std::string("sysopMacro3 @1674 = \"greet *N -- *F\"\n"), std::string("sysopMacro9 @2040 = \"\"\n"),
+        "sysopMacro10 @2101 = \"" + sixty + "\"\n"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
+  fs::remove_all(dir);
+}
 
 // door-node's help shows each default.
 TEST(ToolOptionsHelpE2E, DoorNodeHelpShowsTheDefaults) {

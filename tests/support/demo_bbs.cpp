@@ -9,7 +9,8 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-DemoBbs::DemoBbs(std::vector<std::string> options) : root_(FreshDir("node")) {
+DemoBbs::DemoBbs(std::vector<std::string> options, const std::function<void(DemoBbs&)>& beforeStart)
+    : root_(FreshDir("node")) {
   fs::create_directories(root_ + "/bin");
   fs::copy_file(BinDir() + "/rumour", Door());
   fs::copy_file(BinDir() + "/door-node", DoorNode());
@@ -20,6 +21,7 @@ DemoBbs::DemoBbs(std::vector<std::string> options) : root_(FreshDir("node")) {
   d.args.insert(d.args.end(), options.begin(), options.end());
   d.stdoutFile = root_ + "/door-node.out";
   d.stderrFile = root_ + "/door-node.err";
+  if (beforeStart) beforeStart(*this);
   node_ = std::make_unique<DoorProcess>(d);
 }
 
@@ -28,6 +30,11 @@ DemoBbs::~DemoBbs() {
   node_->Wait(10000);
   std::error_code ec;
   fs::remove_all(root_, ec);
+}
+
+int DemoBbs::Stop(int ms) {
+  node_->Signal(SIGTERM);
+  return node_->Wait(ms);
 }
 
 bool DemoBbs::WaitOutput(const std::string& text, int ms) const { return WaitOutputCount(text, 1, ms); }

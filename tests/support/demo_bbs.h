@@ -3,6 +3,7 @@
 // tree in <root>/bbs), and the caller's side of door-node's name prompt.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@ namespace e2e {
 
 class DemoBbs {
  public:
-  // options: door-node's own, after --port and --tree.
-  explicit DemoBbs(std::vector<std::string> options = {});
+  // options: door-node's own, after --port and --tree; beforeStart runs
+  // once door-node and the door are in place, before door-node starts.
+  explicit DemoBbs(std::vector<std::string> options = {}, const std::function<void(DemoBbs&)>& beforeStart = {});
   ~DemoBbs();
   DemoBbs(const DemoBbs&) = delete;
   DemoBbs& operator=(const DemoBbs&) = delete;
@@ -31,6 +33,9 @@ class DemoBbs {
   bool WaitOutput(const std::string& text, int ms = 15000) const;
   // Waits until door-node has printed text `count` times.
   bool WaitOutputCount(const std::string& text, int count, int ms = 15000) const;
+  // Asks door-node to stop (SIGTERM) and waits: its exit code, or -1 when it
+  // has not ended within ms.
+  int Stop(int ms = 10000);
   // The tree's activity log.
   std::string Log() const { return ReadFile(Tree() + "/ra/RA.LOG"); }
 

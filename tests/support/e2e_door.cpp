@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -68,6 +69,25 @@ std::string LeftSaveFiles(const std::string& doorDir) {
     if (name.rfind("RUMOUR.DAT.", 0) == 0) found += name + " ";
   }
   return found;
+}
+
+std::map<std::string, std::string> DirectoryState(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string path = it->path().string();
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    std::string facts = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
+                        std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISLNK(st.st_mode)) facts += " -> " + fs::read_symlink(path, ec).string();
+    if (S_ISREG(st.st_mode)) facts += " " + ReadFile(path);
+    entries[path] = facts;
+  }
+  return entries;
 }
 
 // ---- ByteReader ----------------------------------------------------------

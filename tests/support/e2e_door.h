@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ std::string ReadFile(const std::string& path);
 // The temporary files of rumour saves left in a door's directory (names
 // beginning "RUMOUR.DAT."), as one text for a failure message; "" when none.
 std::string LeftSaveFiles(const std::string& doorDir);
+// Everything below dir as lstat sees it, by path: kind and mode, owner,
+// inode, size, time written, a link's target and a regular file's bytes,
+// so a write through a link, a changed mode or a tree made again shows.
+std::map<std::string, std::string> DirectoryState(const std::string& dir);
 
 using Clock = std::chrono::steady_clock;
 // Milliseconds until deadline, 0 once it has passed.

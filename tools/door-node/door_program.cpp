@@ -1,6 +1,7 @@
 #include "door-node/door_program.h"
 
 #include "door-node/node_files.h"
+#include "ra-files/tree_guard.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,25 +12,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 namespace doornode {
 
-std::string DoorProgramProblem(const std::string& path) {
+std::string CheckedDoorProgram(const std::string& path) {
+  const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+  const auto fail = [&](const std::string& why) { throw std::runtime_error("the door program " + absolute + " " + why); };
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "the door program " + path + " cannot be found: " + std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "the door program " + path + " is not a file";
-  if (::access(path.c_str(), X_OK) != 0) return "the door program " + path + " is not executable";
-  return "";
+  if (::stat(absolute.c_str(), &st) != 0) fail(std::string("cannot be found: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) fail("is not a file");
+  if (::access(absolute.c_str(), X_OK) != 0) fail("is not executable");
+  std::error_code ec;
+  const std::string real = std::filesystem::canonical(absolute, ec).string();
+  if (ec) fail("cannot be resolved: " + ec.message());
+  return real;
 }
 
 std::string SeatDir(const bbstree::Tree& tree) { return tree.root + "/seats"; }
 
 bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem) {
   const std::string dir = SeatDir(tree);
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
-  *problem = "cannot make " + dir + ": " + std::strerror(errno);
+  try {
+    bbstree::MakeTreeDir(dir, 0700);
+  } catch (const std::exception& e) {
+    *problem = e.what();
+    return false;
+  }
+  // One left by an earlier door-node is the user's own (checked): only the
+  // user may look into it.
+  if (::chmod(dir.c_str(), 0700) == 0) return true;
+  *problem = "cannot make " + dir + " private: " + std::strerror(errno);
   return false;
 }
 

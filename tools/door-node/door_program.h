@@ -12,8 +12,10 @@ using namespace qova::rt;
 
 namespace doornode {
 
-// "" when path is a program door-node can start, else why not.
-std::string DoorProgramProblem(const std::string& path);
+// The door program path names, as an absolute path without symbolic links
+// (its QOVA.LOG is the one beside the real program), when it is a program
+// door-node can start; else a std::runtime_error naming the path and why.
+std::string CheckedDoorProgram(const std::string& path);
 
 // Where the doors offer the sysop's seat (DOOR_SEAT_DIR): "seats" in the
 // tree, made (mode 0700) when missing.

@@ -1,7 +1,10 @@
 // The lines the doors add to the BBS's activity log, shown as they come.
+// Only a regular file is followed: a FIFO, a device or a directory in the
+// log's place is never opened for reading (it would stop door-node), and
+// door-node says once that it shows nothing from it.
 #pragma once
 
-#include <fstream>
+#include <cstdint>
 #include <string>
 
 namespace doornode {
@@ -14,8 +17,13 @@ class LogTail {
   void ShowNewLines();
 
  private:
+  // The log opened for reading without waiting, when it is a regular file;
+  // -1 otherwise (said once on standard error).
+  int OpenRegular();
+
   std::string path_;
-  std::streamoff seen_ = 0;
+  int64_t seen_ = 0;
+  bool warned_ = false;
 };
 
 }  // namespace doornode

@@ -11,9 +11,10 @@
 // (node, caller, exit code) and the lines the door adds to the activity log.
 // `door-node --help` lists the options.
 //
-// Order at start: the options and the door program are checked, the port is
-// bound, and only then is the tree locked and made afresh, so a second
-// door-node (same port or same tree) leaves a tree in use untouched.
+// Order at start: the options, the door program and the tree (a tree
+// another user could have made or can change is refused) are checked, the
+// port is bound, and only then is the tree locked and made afresh, so a
+// second door-node (same port or same tree) leaves a tree in use untouched.
 #include <signal.h>
 #include <unistd.h>
 
@@ -52,8 +53,15 @@ int main(int argc, char** argv) {
     std::cout << doornode::HelpText();
     return 0;
   }
-  const doornode::Options& o = parsed.options;
-  if (std::string problem = doornode::DoorProgramProblem(o.door); !problem.empty()) return Fail(problem);
+  doornode::Options& o = parsed.options;
+  // Both paths are made absolute once, here: the doors start in their node
+  // directories, where a relative path would name another file.
+  try {
+    o.door = doornode::CheckedDoorProgram(o.door);
+    o.tree = doornode::CheckNodeTree(o).root;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 
   std::string problem;
   int listener = doornode::Listen(o.port, &problem);

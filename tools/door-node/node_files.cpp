@@ -1,12 +1,11 @@
 #include "door-node/node_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
+#include <vector>
+
+#include "door-node/door_program.h"
+#include "door-node/tree_lock.h"
+#include "ra-files/tree_guard.h"
 
 namespace doornode {
 
@@ -24,33 +23,26 @@ bbstree::TreeOptions CallerOptions(const Options& o, int node, const std::string
   t.multiNode = true;
   t.node = node;
   t.comPort = 1;
+  t.sysopCommands = o.sysopCommands;
   return t;
 }
 
-// A drop file written over the node's last one in place and cut to its new
-// length. Not truncated to nothing first: ext4 starts writing out at close a
-// file that was emptied and written again (its guard for files replaced that
-// way), which cost about half a millisecond a file on every caller's way in.
-void WriteDropFile(const std::string& path, const void* bytes, std::size_t n) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-  const char* p = static_cast<const char*>(bytes);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<std::size_t>(w);
-  }
-  const bool ok = done == n && ::ftruncate(fd, static_cast<off_t>(n)) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!ok) throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+// A drop file is written over the node's last one in place (see
+// WriteBytesInPlace), never through a link in its place.
+void WriteDropFile(const std::string& path, const std::string& text) {
+  bbstree::WriteBytesInPlace(path, text.data(), text.size());
 }
 
-void WriteDropFile(const std::string& path, const std::string& text) { WriteDropFile(path, text.data(), text.size()); }
-
 }  // namespace
+
+bbstree::Tree CheckNodeTree(const Options& options) {
+  bbstree::Tree tree = bbstree::PlanTree(options.tree, CallerOptions(options, 1, ""));
+  std::vector<std::string> files{TreeLockFile(tree.root)};
+  for (const std::string& dir : tree.nodeDirs)
+    for (const char* name : {"EXITINFO.BBS", "DORINFO1.DEF", "DOOR32.SYS", "DOOR.SYS"}) files.push_back(dir + name);
+  bbstree::CheckTreePaths(tree.root, {SeatDir(tree)}, files);
+  return tree;
+}
 
 bbstree::Tree MakeNodeTree(const Options& options) {
   return bbstree::MakeTree(options.tree, CallerOptions(options, 1, ""));
@@ -62,7 +54,7 @@ void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int nod
   switch (options.drop) {
     case DropFile::kRa: {
       const auto exitInfo = bbstree::MakeExitInfo(t);
-      WriteDropFile(dir + "EXITINFO.BBS", exitInfo.data(), exitInfo.kSize);
+      bbstree::WriteBytesInPlace(dir + "EXITINFO.BBS", exitInfo.data(), exitInfo.kSize);
       WriteDropFile(dir + "DORINFO1.DEF", bbstree::MakeDorInfo(t));
       break;
     }

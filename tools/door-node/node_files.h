@@ -12,6 +12,11 @@ using namespace qova::rt;
 
 namespace doornode {
 
+// The tree options.tree names, checked (see ra-files/tree_guard.h) with
+// every file door-node writes in it at a call, its seats directory and its
+// lock, and nothing made or written. Throws bbstree::UnsafeTree.
+bbstree::Tree CheckNodeTree(const Options& options);
+
 // Makes the tree afresh below options.tree, every node free.
 bbstree::Tree MakeNodeTree(const Options& options);
 

@@ -130,7 +130,7 @@ void NodeServer::StartCall(int sock, int node, const std::string& name, const st
       Print(node, name + " from " + peer + " connected");
       Print(node, "watch or take over with: door-sysop " + std::to_string(node) + " " + SeatDir(tree_));
     } else {
-      std::cerr << "door-node: cannot start a door: " << std::strerror(errno) << std::endl;
+      std::cerr << "door-node: cannot start the door " << options_.door << ": " << std::strerror(errno) << std::endl;
     }
   } catch (const std::exception& e) {
     std::cerr << "door-node: " << e.what() << std::endl;

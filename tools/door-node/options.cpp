@@ -1,7 +1,10 @@
 #include "door-node/options.h"
 
 #include <getopt.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/long_options.h"
@@ -18,7 +21,9 @@ std::string SelfDir() {
   return ec ? std::string(".") : self.parent_path().string();
 }
 
-enum OptionId { kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kHelp };
+enum OptionId {
+  kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp
+};
 
 const option kLongOptions[] = {
     {"port", required_argument, nullptr, kPort},       {"tree", required_argument, nullptr, kTree},
@@ -27,6 +32,7 @@ const option kLongOptions[] = {
     {"ansi", no_argument, nullptr, kAnsi},             {"avatar", no_argument, nullptr, kAvatar},
     {"plain", no_argument, nullptr, kPlain},           {"utf8", no_argument, nullptr, kUtf8},
     {"cp437", no_argument, nullptr, kCp437},           {"drop", required_argument, nullptr, kDrop},
+    {"sysop-command", required_argument, nullptr, kSysopCommand},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -43,7 +49,20 @@ std::string DropFileName(DropFile drop) {
 }
 
 std::string DefaultDoor() { return SelfDir() + "/rumour"; }
-std::string DefaultTree() { return std::filesystem::path(SelfDir() + "/../demo-telnet").lexically_normal().string(); }
+std::string DefaultTree() {
+  // The user's own state directory (XDG: $XDG_STATE_HOME when it is an
+  // absolute path, else ~/.local/state), never a directory others share.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string base;
+  if (state != nullptr && state[0] == '/') {
+    base = state;
+  } else {
+    const char* home = std::getenv("HOME");
+    const passwd* pw = home != nullptr && home[0] == '/' ? nullptr : ::getpwuid(::getuid());
+    base = std::string(pw != nullptr ? pw->pw_dir : home != nullptr ? home : "") + "/.local/state";
+  }
+  return std::filesystem::path(base + "/qova/door-node").lexically_normal().string();
+}
 
 Parsed ParseOptions(int argc, char** argv) {
   Parsed p;
@@ -80,6 +99,11 @@ Parsed ParseOptions(int argc, char** argv) {
         else if (kind == "door32") o.drop = DropFile::kDoor32;
         else if (kind == "doorsys") o.drop = DropFile::kDoorSys;
         else throw cli::OptionError(name + ": \"" + kind + "\" is not ra, door32 or doorsys");
+        break;
+      }
+      case kSysopCommand: {
+        std::string problem;
+        if (!bbstree::SetSysopCommand(optarg, &o.sysopCommands, &problem)) throw cli::OptionError(name + ": " + problem);
         break;
       }
       case 'h':
@@ -121,6 +145,10 @@ std::string HelpText() {
       "                   then says only the code page, which DOOR32.SYS cannot;\n"
       "                   not set with --cp437); doorsys writes DOOR.SYS (COM1)\n"
       "                   and starts the door with its path\n"
+      "  --sysop-command N=TEXT\n"
+      "                   CONFIG.RA's sysop command N, 1-10, run by Alt-FN at the\n"
+      "                   door's seat: #NAME shows the text file NAME, other text is\n"
+      "                   a command (at most 60 characters; may be repeated)\n"
       "  -h, --help       this text\n";
   return text;
 }

@@ -28,12 +28,15 @@ struct Options {
   int nodes = 4;
   int minutes = 60;
   DropFile drop = DropFile::kRa;
+  // CONFIG.RA's sysop commands (Alt-F1 ... Alt-F10), as --sysop-command gave them.
+  bbstree::SysopCommands sysopCommands;
 };
 
 // The drop file's name ("" for kRa: the door finds the Remote Access files itself).
 std::string DropFileName(DropFile drop);
 
-// The rumour door beside door-node, and the tree beside its bin directory.
+// The rumour door beside door-node, and the tree in the user's own state
+// directory ($XDG_STATE_HOME or ~/.local/state, then qova/door-node).
 std::string DefaultDoor();
 std::string DefaultTree();
 

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+
+#include "ra-files/tree_guard.h"
+
+using namespace qova::rt;
 
 namespace doornode {
 
@@ -25,13 +28,16 @@ std::string Holder(int fd) {
 
 }  // namespace
 
+std::string TreeLockFile(const std::string& dir) { return dir + "/" + kLockName; }
+
 int LockTree(const std::string& dir, std::string* problem) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  const std::string path = dir + "/" + kLockName;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    *problem = "cannot open " + path + ": " + std::strerror(errno);
+  const std::string path = TreeLockFile(dir);
+  int fd = -1;
+  try {
+    bbstree::MakeTreeRoot(dir);
+    fd = bbstree::OpenForWriting(path, O_RDWR | O_CREAT);
+  } catch (const std::exception& e) {
+    *problem = e.what();
     return -1;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

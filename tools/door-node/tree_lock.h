@@ -6,9 +6,13 @@
 
 namespace doornode {
 
-// Takes the lock on dir (made if missing) and notes door-node's process
+// Takes the lock on dir (a tree's root as bbstree::CheckedTreeRoot gave it;
+// made if missing) and notes door-node's process
 // number in it; the descriptor stays open for door-node's life. -1 with
 // problem set when another door-node holds the tree or the lock cannot be had.
 int LockTree(const std::string& dir, std::string* problem);
+
+// The lock file of the tree dir.
+std::string TreeLockFile(const std::string& dir);
 
 }  // namespace doornode

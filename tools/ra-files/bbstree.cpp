@@ -1,13 +1,20 @@
 #include "ra-files/bbstree.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
 
+#include "ra-files/tree_guard.h"
 #include "services/prompt_file_format.h"
 
 namespace qova::rt {
@@ -17,6 +24,21 @@ namespace bbstree {
 namespace fs = std::filesystem;
 
 namespace {
+
+bool WriteAllAt(int fd, const void* bytes, std::size_t n, off_t at) {
+  const char* p = static_cast<const char*>(bytes);
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t w = ::pwrite(fd, p + done, n - done, at + static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return true;
+}
 
 PString P(const std::string& s) { return PString(std::string_view(s)); }
 
@@ -83,7 +105,28 @@ ConfigImage MakeConfig(const TreeOptions& o, const std::string& raDir, const std
   c.Set(config::chatForeground, 15);
   c.Set(config::chatBackground, 4);
   c.Set(config::multiNode, o.multiNode || o.nodes > 1);
+  for (std::size_t k = 0; k < kSysopCommands; ++k)
+    c.Set(config::SysopMacro(static_cast<int>(k + 1)), P(o.sysopCommands[k]));
   return c;
+}
+
+bool SetSysopCommand(const std::string& value, SysopCommands* commands, std::string* problem) {
+  const std::size_t eq = value.find('=');
+  std::size_t key = 0;
+  const char* end = value.data() + (eq == std::string::npos ? 0 : eq);
+  const auto [stop, error] = std::from_chars(value.data(), end, key);
+  if (eq == std::string::npos || eq == 0 || error != std::errc() || stop != end || key < 1 || key > kSysopCommands) {
+    *problem = "\"" + value + "\" is not N=TEXT with N from 1 to " + std::to_string(kSysopCommands);
+    return false;
+  }
+  const std::string text = value.substr(eq + 1);
+  const std::size_t room = config::SysopMacro(1).room;
+  if (text.size() > room) {
+    *problem = "\"" + value + "\" has a command longer than " + std::to_string(room) + " characters";
+    return false;
+  }
+  (*commands)[key - 1] = text;
+  return true;
 }
 
 ModemImage MakeModem() {
@@ -116,12 +159,11 @@ UserOnImage MakeUserOn(const std::string& name, const std::string& handle, const
 }
 
 void WriteUserOnRecord(const std::string& path, int line, const UserOnImage& record) {
-  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-  if (!f) throw std::runtime_error("cannot open " + path);
-  f.seekp(static_cast<std::streamoff>(useron::kSize) * (line - 1));
-  f.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(useron::kSize));
-  f.flush();
-  if (!f) throw std::runtime_error("cannot write " + path);
+  const int fd = OpenForWriting(path, O_RDWR);
+  const bool ok = WriteAllAt(fd, record.data(), useron::kSize, static_cast<off_t>(useron::kSize) * (line - 1));
+  const int error = errno;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
 }
 
 LanguageImage MakeLanguage(const std::string& name, const std::string& promptFile, const std::string& textPath) {
@@ -200,13 +242,22 @@ std::string MakeDorInfo(const TreeOptions& o) {
 }
 
 void WriteBytes(const std::string& path, const void* bytes, std::size_t n) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) throw std::runtime_error("cannot create " + path);
-  f.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
-  if (!f) throw std::runtime_error("cannot write " + path);
+  const int fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC);
+  const bool ok = WriteAllAt(fd, bytes, n, 0);
+  const int error = errno;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
 }
 
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, text.data(), text.size()); }
+
+void WriteBytesInPlace(const std::string& path, const void* bytes, std::size_t n) {
+  const int fd = OpenForWriting(path, O_WRONLY | O_CREAT);
+  const bool ok = WriteAllAt(fd, bytes, n, 0) && ::ftruncate(fd, static_cast<off_t>(n)) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -214,32 +265,30 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-Tree MakeTree(const std::string& dir, const TreeOptions& o) {
+namespace {
+
+// Paths as CONFIG.RA and LANGUAGE.RA name them.
+struct NamedPaths {
+  std::string ra, log, prompts, texts;
+};
+
+NamedPaths Named(const Tree& t, const TreeOptions& o) {
+  if (o.dosPaths) return {"C:\\RA\\", "C:\\RA\\RA.LOG", "C:\\RA\\ENGLISH.RAL", "C:\\RA\\TXT\\"};
+  return {t.raDir, FitPath(t.raDir + "RA.LOG", "../ra/RA.LOG", 60),
+          FitPath(t.raDir + "ENGLISH.RAL", "../ra/ENGLISH.RAL", 60), FitPath(t.raDir + "txt/", "../ra/txt/", 60)};
+}
+
+}  // namespace
+
+Tree PlanTree(const std::string& dir, const TreeOptions& o) {
   Tree t;
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  t.root = fs::absolute(dir).lexically_normal().string();
-  if (t.root.size() > 1 && t.root.back() == '/') t.root.pop_back();
+  t.root = CheckedTreeRoot(dir);
   t.raDir = t.root + "/ra/";
   t.multiNode = o.multiNode || o.nodes > 1;
   const int nodes = std::max({1, o.nodes, o.node});
-  fs::create_directories(t.raDir, ec);
-  if (ec) throw std::runtime_error("cannot create " + t.raDir);
-  for (int n = 1; n <= nodes; ++n) {
-    std::string nd = t.root + "/node" + std::to_string(n) + "/";
-    fs::create_directories(nd, ec);
-    if (ec) throw std::runtime_error("cannot create " + nd);
-    t.nodeDirs.push_back(nd);
-  }
+  for (int n = 1; n <= nodes; ++n) t.nodeDirs.push_back(t.root + "/node" + std::to_string(n) + "/");
 
   auto name = [&](const char* n) { return DiskName(n, o.lowercase); };
-  // Paths as CONFIG.RA and LANGUAGE.RA name them.
-  std::string raNamed = o.dosPaths ? "C:\\RA\\" : t.raDir;
-  std::string logNamed = o.dosPaths ? "C:\\RA\\RA.LOG" : FitPath(t.raDir + "RA.LOG", "../ra/RA.LOG", 60);
-  std::string promptNamed =
-      o.dosPaths ? "C:\\RA\\ENGLISH.RAL" : FitPath(t.raDir + "ENGLISH.RAL", "../ra/ENGLISH.RAL", 60);
-  std::string textNamed = o.dosPaths ? "C:\\RA\\TXT\\" : FitPath(t.raDir + "txt/", "../ra/txt/", 60);
-
   t.configFile = t.raDir + name("CONFIG.RA");
   t.modemFile = t.raDir + name("MODEM.RA");
   t.limitsFile = t.raDir + name("LIMITS.RA");
@@ -248,16 +297,39 @@ Tree MakeTree(const std::string& dir, const TreeOptions& o) {
   t.userOnFile = t.raDir + name("USERON.BBS");
   t.pageStatFile = t.raDir + name("PAGESTAT.RA");
   t.logFile = t.raDir + name("RA.LOG");
+  // The drop files go where the door reads them: the caller's node directory
+  // on a multi-node system, else the RA directory.
+  const std::string dropDir = t.multiNode ? t.nodeDirs[o.node - 1] : t.raDir;
+  t.exitInfoFile = dropDir + name("EXITINFO.BBS");
+  t.dorInfoFile = dropDir + name("DORINFO1.DEF");
 
-  WriteImage(t.configFile, MakeConfig(o, raNamed, logNamed));
+  std::vector<std::string> dirs = t.nodeDirs;
+  dirs.insert(dirs.end(), {t.raDir, t.raDir + "txt"});
+  CheckTreePaths(t.root, dirs,
+                 {t.configFile, t.modemFile, t.limitsFile, t.languageFile, t.promptFile, t.userOnFile,
+                  t.pageStatFile, t.exitInfoFile, t.dorInfoFile});
+  return t;
+}
+
+Tree MakeTree(const std::string& dir, const TreeOptions& o) {
+  // Checked whole before anything is written: a tree another user could
+  // have made or can change is refused, and so is one with a link or
+  // something else than a file where a file goes.
+  const Tree t = PlanTree(dir, o);
+  MakeTreeRoot(t.root);
+  MakeTreeDir(t.raDir);
+  MakeTreeDir(t.raDir + "txt");
+  for (const std::string& nd : t.nodeDirs) MakeTreeDir(nd);
+
+  const NamedPaths named = Named(t, o);
+  WriteImage(t.configFile, MakeConfig(o, named.ra, named.log));
   WriteImage(t.modemFile, MakeModem());
   std::vector<uint8_t> limits;
   for (const LimitsImage& l : {MakeLimits(10, 30, 0, 100), MakeLimits(50, 60, 500, 200),
                                MakeLimits(100, 120, 5000, 1000), MakeLimits(32000, 1440, 65535, 65535)})
     limits.insert(limits.end(), l.data(), l.data() + limits::kSize);
   WriteBytes(t.limitsFile, limits.data(), limits.size());
-  WriteImage(t.languageFile, MakeLanguage("English", promptNamed, textNamed));
-  fs::create_directories(t.raDir + "txt", ec);
+  WriteImage(t.languageFile, MakeLanguage("English", named.prompts, named.texts));
 
   std::vector<uint8_t> ral;
   std::string error;
@@ -267,19 +339,13 @@ Tree MakeTree(const std::string& dir, const TreeOptions& o) {
 
   // USERON.BBS: one record per line, the caller's on its node, the others free.
   std::vector<uint8_t> useron;
-  for (int n = 1; n <= nodes; ++n) {
-    UserOnImage u = n == o.node ? MakeUserOn(o.name, o.handle, o.location, static_cast<uint8_t>(n))
-                                : MakeUserOn("", "", "", static_cast<uint8_t>(n));
+  for (std::size_t n = 1; n <= t.nodeDirs.size(); ++n) {
+    UserOnImage u = static_cast<int>(n) == o.node ? MakeUserOn(o.name, o.handle, o.location, static_cast<uint8_t>(n))
+                                                  : MakeUserOn("", "", "", static_cast<uint8_t>(n));
     useron.insert(useron.end(), u.data(), u.data() + useron::kSize);
   }
   WriteBytes(t.userOnFile, useron.data(), useron.size());
   WriteText(t.pageStatFile, "1\r\n");
-
-  // The drop files go where the door reads them: the caller's node directory
-  // on a multi-node system, else the RA directory.
-  std::string dropDir = t.multiNode ? t.nodeDirs[o.node - 1] : t.raDir;
-  t.exitInfoFile = dropDir + name("EXITINFO.BBS");
-  t.dorInfoFile = dropDir + name("DORINFO1.DEF");
   WriteImage(t.exitInfoFile, MakeExitInfo(o));
   WriteText(t.dorInfoFile, MakeDorInfo(o));
   return t;

@@ -3,10 +3,11 @@
 // with the caller's drop files) and prints any of these files' fields as
 // readable text. Used by the ra-files tool and by the tests' fixtures.
 //
-// This is sysop tooling: it writes with the C++ library directly, not
+// This is sysop tooling: it writes with the system's calls directly, not
 // through the door's host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ namespace bbstree {
 using LanguageImage = records::Image<language::kSize>;
 
 enum class Graphics { kPlain, kAnsi, kAvatar };
+
+// The sysop's command keys of CONFIG.RA: Alt-F1 ... Alt-F10.
+inline constexpr std::size_t kSysopCommands = 10;
+using SysopCommands = std::array<std::string, kSysopCommands>;
 
 struct TreeOptions {
   std::string name = "Joe Caller";     // the caller's name (may be empty)
@@ -42,7 +47,15 @@ struct TreeOptions {
   // Prompt list ("number colour text" per line) for the language's .RAL;
   // empty: a small built-in English list.
   std::string promptList;
+  // CONFIG.RA's sysop commands, Alt-F1 to Alt-F10 (empty: none): "#NAME"
+  // shows the text file NAME, anything else is run as a command template.
+  SysopCommands sysopCommands;
 };
+
+// A --sysop-command value, "N=TEXT": TEXT becomes the command of Alt-FN (N
+// from 1 to 10, TEXT at most 60 characters, as CONFIG.RA holds it); false
+// with the reason when the value is not one.
+bool SetSysopCommand(const std::string& value, SysopCommands* commands, std::string* problem);
 
 // What MakeTree wrote, as host paths.
 struct Tree {
@@ -88,12 +101,23 @@ bool BuildPromptsFromList(const std::string& list, std::vector<uint8_t>* image, 
 // The built-in English list used for demo trees.
 const std::string& DefaultPromptList();
 
-// Makes the whole tree below dir (created if missing). Throws std::runtime_error
-// when a file cannot be written.
+// Makes the whole tree below dir (created if missing), after the checks of
+// tree_guard.h: a tree another user could have made or can change is
+// refused with an UnsafeTree before anything is written. Throws
+// std::runtime_error when a file cannot be written.
 Tree MakeTree(const std::string& dir, const TreeOptions& o);
+// The tree MakeTree would make (the paths as it fills them in), after the
+// same checks, with nothing made or written. Throws UnsafeTree.
+Tree PlanTree(const std::string& dir, const TreeOptions& o);
 
-// File helpers (throw std::runtime_error on failure).
+// File helpers (throw std::runtime_error on failure). Files are created
+// 0644 and never written through a symbolic link in their place.
 void WriteBytes(const std::string& path, const void* bytes, std::size_t n);
+// Writes over the file's old bytes in place and cuts it to n, without
+// emptying it first: ext4 starts writing out at close a file that was
+// emptied and written again (its guard for files replaced that way), which
+// cost about half a millisecond a file on every caller's way in.
+void WriteBytesInPlace(const std::string& path, const void* bytes, std::size_t n);
 void WriteText(const std::string& path, const std::string& text);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 template <std::size_t N>

@@ -44,7 +44,10 @@ const char kUsage[] =
     "  --com N           COM port 0-9 on DORINFO1.DEF's fourth line (default 1)\n"
     "  --prompts FILE    prompt list for ENGLISH.RAL (default: a small English list)\n"
     "  --dos-paths       CONFIG.RA paths as C:\\RA\\..., the tree as drive C (DOOR_DRIVE_C)\n"
-    "  --lowercase       file names on disk in lower case\n";
+    "  --lowercase       file names on disk in lower case\n"
+    "  --sysop-command N=TEXT   CONFIG.RA's sysop command N, 1-10, run by Alt-FN:\n"
+    "                    #NAME shows the text file NAME, other text is a command\n"
+    "                    (at most 60 characters; the option may be repeated)\n";
 
 int UsageError(const std::string& problem) {
   std::cerr << "ra-files: " << problem << "\n"
@@ -59,7 +62,7 @@ std::string ReadFileText(const std::string& path) {
 
 enum OptionId {
   kName = 1000, kBaud, kAnsi, kAvatar, kPlain, kMinutes, kSecurity, kStatusPage, kNodes, kMultiNode, kNode, kCom,
-  kPrompts, kDosPaths, kLowercase, kHelp
+  kPrompts, kDosPaths, kLowercase, kSysopCommand, kHelp
 };
 
 const option kMakeOptions[] = {
@@ -70,7 +73,8 @@ const option kMakeOptions[] = {
     {"nodes", required_argument, nullptr, kNodes},       {"multi-node", no_argument, nullptr, kMultiNode},
     {"node", required_argument, nullptr, kNode},         {"com", required_argument, nullptr, kCom},
     {"prompts", required_argument, nullptr, kPrompts},   {"dos-paths", no_argument, nullptr, kDosPaths},
-    {"lowercase", no_argument, nullptr, kLowercase},     {"help", no_argument, nullptr, kHelp},
+    {"lowercase", no_argument, nullptr, kLowercase},     {"sysop-command", required_argument, nullptr, kSysopCommand},
+    {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -103,6 +107,12 @@ bool ParseMake(int argc, char** argv, bbstree::TreeOptions* o, std::string* dir)
       case kPrompts: o->promptList = ReadFileText(optarg); break;
       case kDosPaths: o->dosPaths = true; break;
       case kLowercase: o->lowercase = true; break;
+      case kSysopCommand: {
+        std::string problem;
+        if (!bbstree::SetSysopCommand(optarg, &o->sysopCommands, &problem))
+          throw cli::OptionError(cli::LongOptionName(kMakeOptions, c) + ": " + problem);
+        break;
+      }
       case 'h':
       case kHelp: return false;
       default: cli::ThrowGetoptError(kMakeOptions, c, argv);
