@@ -25,7 +25,9 @@ void ShowWallLines() {
     qova::ClearToEndOfLine();
     if (i >= lines.size()) continue;
     qova::SetForeground(i % 2 == 0 ? 11 : 3);
-    qova::Write(lines[i]);
+    // Callers wrote it (their names from the BBS's files too): shown as
+    // text, never acted on as codes.
+    qova::WriteText(lines[i]);
   }
   if (lines.empty()) {
     qova::MoveCursor(1, kFirstWallRow);

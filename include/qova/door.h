@@ -15,7 +15,15 @@
 // time up, inactivity, a sysop's key): the kit then writes the caller's
 // record back to the BBS and RunDoor returns the exit code. A fatal I/O
 // error ends the door the same way, with the run-time error number as exit
-// code and a line in the activity log.
+// code and a line in the activity log; so does an exception the door's own
+// code lets out of the door function (kUncaughtExceptionExitCode).
+//
+// The kit ends a door by throwing through the door's code, so the door's
+// destructors run. A door that catches everything (catch (...)) cannot keep
+// an ended call alive: once the call has ended, the door's next call of any
+// kit function runs the exit handler (the record written back, the node's
+// files cleaned up; once) and ends the program at once with the end's exit
+// code, without a second log line.
 //
 // Positions are (column, row) from (1, 1) on an 80 x 25 screen. Colours are
 // the 16 PC text colours 0 to 15 (0 black, 1 blue, 2 green, 4 red,
@@ -37,13 +45,22 @@ namespace qova {
 
 // ---- Starting and ending ---------------------------------------------------
 
+// The exit code of a door whose own code let an exception out of the door
+// function (a std::exception or anything else thrown): a fatal error, with
+// the log line "Runtime error 217 (exception: TEXT) within door, back to
+// the BBS.", TEXT the exception's what() (control bytes made spaces, cut
+// after 120 bytes).
+inline constexpr int kUncaughtExceptionExitCode = 217;
+
 // The Remote Access form: runs door on this machine (the caller's line, the
 // sysop's terminal) with no command line, as a Remote Access board starts a
 // door, and returns the exit code for main to return: 0 on every planned
-// end, the run-time error number after a fatal I/O error. The door finds a
-// Remote Access tree, or else a DOOR32.SYS or DOOR.SYS in the directory it
-// starts in; it cannot be given a drop file's path, and its lines on
-// standard error carry the program's file name. Call it once, from main.
+// end, the run-time error number after a fatal I/O error,
+// kUncaughtExceptionExitCode after an exception the door let out. The door
+// finds a Remote Access tree, or else a DOOR32.SYS or DOOR.SYS in the
+// directory it starts in; it cannot be given a drop file's path, and its
+// lines on standard error carry the program's file name. Call it once, from
+// main.
 // Example:
 //   int main() { return qova::RunDoor(MyDoor); }
 int RunDoor(const std::function<void()>& door);
@@ -91,6 +108,18 @@ void StartDoor();
 void Write(std::string_view text);
 // Writes text and a line end (CR LF).
 void WriteLine(std::string_view text = {});
+
+// Writes text someone else wrote (anything a caller typed, a stored line, a
+// caller's name from the BBS's files) to the caller and the local screen
+// exactly as it is, nothing in it acted on: no backquote, ^K, ^F or ^X code,
+// no AVATAR or ANSI sequence. The bytes a terminal would act on, the control
+// bytes 0 to 31 and 127 (ESC, ^V, ^Y, ^L, CR, LF, BS, BEL among them), are
+// dropped; every other byte is shown as its CP437 character. The colour and
+// the cursor are the door's, as for Write. Example:
+//   qova::Write("`F14:");            // the door's own codes: acted on
+//   qova::WriteText(storedLine);     // the caller's: shown
+//   qova::WriteLine();
+void WriteText(std::string_view text);
 
 // Sets the colour (0 to 15) of what is written next, and the background (0 to 7).
 void SetForeground(int colour);
@@ -202,32 +231,56 @@ std::string DoorDirectory();
 
 // ---- Hooks and hot keys ----------------------------------------------------
 
+// Hooks are ordinary functions, lambdas with captures among them. Each may be
+// set at any time: one set before StartDoor is put in when the door starts.
+
 // Called after each minute charged, with the minutes left.
-using TimeLeftHook = void (*)(std::uint16_t minutesLeft);
+using TimeLeftHook = std::function<void(std::uint16_t minutesLeft)>;
 // Called about once a minute while no key comes, with the idle minutes;
 // returning true ends the call (logged as inactivity).
-using InactivityHook = bool (*)(std::uint16_t minutesIdle);
+using InactivityHook = std::function<bool(std::uint16_t minutesIdle)>;
 // Runs when the sysop presses its key on the local keyboard.
-using HotKeyHandler = void (*)();
+using HotKeyHandler = std::function<void()>;
 
 // Replaces the kit's time-left warning (a line to the caller at 3, 2 and 1
-// minutes, and the goodbye at 0); nullptr means no warning. Install it after
-// StartDoor. The time running out still ends the door.
+// minutes, and the goodbye at 0); an empty hook (nullptr) means no warning.
+// The time running out still ends the door. Example:
+//   int warned = 0;
+//   qova::SetTimeLeftHook([&](std::uint16_t left) { ++warned; qova::DefaultTimeLeftWarning(left); });
 void SetTimeLeftHook(TimeLeftHook hook);
 // The kit's own time-left warning, for a hook that adds to it.
 void DefaultTimeLeftWarning(std::uint16_t minutesLeft);
 
-// Replaces the kit's inactivity warning and cut-off; nullptr means none.
-// Install it after StartDoor.
+// Replaces the kit's inactivity warning and cut-off; an empty hook
+// (nullptr) means none.
 void SetInactivityHook(InactivityHook hook);
 // The kit's own inactivity warning and cut-off, for a hook that adds to it.
 bool DefaultInactivityWarning(std::uint16_t minutesIdle);
 
 // Makes key (an extended key of the sysop's keyboard, such as
-// ExtendedKey::AltW) run handler; nullptr takes the key away again. The
-// handler runs inside the key poll with hot keys off, so it may write and
-// read keys. A key the kit uses itself (see the guide) is taken over.
-// Install it after StartDoor.
+// ExtendedKey::AltW) run handler; an empty handler (nullptr) takes the key
+// away again. The handler runs inside the key poll with hot keys off, so it
+// may write and read keys. A key the kit uses itself (see the guide) is
+// taken over.
 void SetSysopHotKey(ExtendedKey key, HotKeyHandler handler);
+
+// ---- Chat ------------------------------------------------------------------
+
+// Runs a chat between the sysop and the caller on the cleared screen: both
+// type, both screens show each side's characters in its own colour (the
+// sysop's yellow, the caller's light cyan), the caller's time is not
+// charged and inactivity rests. Returns when the sysop ends it (Alt-C or ESC
+// on the local keyboard), or at the next key after EndChat; the door's
+// screen is then back as it was. Does nothing while a chat runs. The sysop
+// starts the same chat with Alt-C. Example (a "page the sysop" key):
+//   if (key.Is(static_cast<unsigned char>('p'))) qova::RunChat();
+void RunChat();
+// Asks a running chat to end (from a hook or hot key the door runs meanwhile).
+void EndChat();
+// True while a chat runs.
+bool ChatActive();
+// Whether the sysop's Alt-C starts a chat (true, the default) or reaches
+// the door as an ordinary extended key (false).
+void SetChatKey(bool on);
 
 }  // namespace qova

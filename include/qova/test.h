@@ -37,6 +37,10 @@ struct CallSetup {
   // line with the `auto` option; empty type and 0 sizes: nothing found out.
   std::string terminalType{};
   int columns = 0, rows = 0;
+  // A UTF-8 terminal: as on the real line, what the caller receives
+  // (CallerReceived) is the UTF-8 of the door's CP437, and what the caller
+  // types (CallerTypesAt) is UTF-8, which the door reads as CP437 ("?" for
+  // a character CP437 does not have).
   bool utf8 = false;
 };
 
@@ -63,8 +67,13 @@ class TestBbs {
   // The longest a run may take on the virtual clock (default three hours).
   void SetTimeLimitMs(std::uint64_t ms);
 
-  // Runs door as RunDoor would and returns its exit code. Throws
-  // std::runtime_error when the virtual clock passes the time limit.
+  // Runs door as RunDoor would and returns its exit code (an exception the
+  // door lets out is its fatal error, kUncaughtExceptionExitCode). The door
+  // runs on a thread of its own, which stands for its process: a door that
+  // goes on after its call ended ends its program at its next kit call, as
+  // on the real host, and that thread then never runs again (it sleeps
+  // until the test program ends). Throws std::runtime_error when the
+  // virtual clock passes the time limit.
   int Run(const std::function<void()>& door);
 
   // Every byte the caller's terminal received.

@@ -16,6 +16,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
@@ -361,6 +362,29 @@ void Write(const PString& s) { WriteBytes(s.data(), s.size()); }
 void Write(std::string_view s) { WriteBytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 
 void WriteChar(uint8_t ch) { WriteBytes(&ch, 1); }
+
+void WriteLiteral(std::string_view s) {
+  std::string shown;
+  shown.reserve(s.size());
+  for (const char c : s) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 0x20 && b != 0x7F) shown += c;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(shown.data());
+  if (!door.console.installed) {
+    WriteLocal(bytes, shown.size());
+    return;
+  }
+  // Straight to the caller's port and the local renderer, past both
+  // filters: the text holds nothing either would take. The write is one
+  // operation and ends with the poll every write ends with.
+  {
+    SendBatch batch;
+    SendBytes(bytes, shown.size());
+    AnsiRenderRun(bytes, shown.size());
+  }
+  KeyAvailable();
+}
 
 void WriteNum(int32_t n) {
   // As the text I/O layer writes a number: decimal, with its sign.

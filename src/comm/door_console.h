@@ -30,6 +30,12 @@ void WriteChar(uint8_t ch);
 void WriteNum(int32_t n);
 void WriteLn(const PString& s = PString());
 void WriteLn(std::string_view s);
+// One write operation of text another person wrote (a caller's line, a
+// name): shown as it is, nothing in it acted on. No byte goes through the
+// AVATAR or the control-code filter (a backquote is a backquote), and the
+// bytes a terminal would act on, the control bytes 0 to 31 and DEL (ESC,
+// AVATAR's ^V and ^Y, ^L, ^K, ^F, ^X, CR, LF, BS, BEL ...), are dropped.
+void WriteLiteral(std::string_view s);
 // Reads one line (without its line end), cut to maxLength characters.
 PString ReadLn(uint8_t maxLength = 255);
 

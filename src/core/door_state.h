@@ -11,6 +11,7 @@
 #include "core/state/port_state.h"
 #include "core/state/render_state.h"
 #include "core/state/terminal_state.h"
+#include "core/door_exit.h"
 #include "core/hooks.h"
 #include "core/records/config_layout.h"
 #include "core/records/exit_info_layout.h"
@@ -69,6 +70,7 @@ struct DoorState {
   PString chatStartText, chatEndText;
   PString shellLeaveText, shellReturnText;
   bool exitHandlerRunning = false;  // a stop asked for inside the exit handler ends at once
+  CallEnd callEnd;                  // the first end asked for (door_exit.h)
   // What the line's `auto` option found out about the caller's terminal
   // (Found::kNotAsked without it). The door's own screens stay 80 x 25
   // whatever window size it names.

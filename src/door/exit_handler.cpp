@@ -42,7 +42,10 @@ void ExitHandler(const RuntimeError* error) {
     ShowStatusPage(10);
     door.exitInfo.Set(exitinfo::statusLine, page);
 
-    if (error != nullptr && error->number > 0) {
+    if (error != nullptr && !error->exception.empty()) {
+      WriteLogLine(PString("Runtime error ") + IntToStr(error->number) + " (exception: " +
+                   PString(std::string_view(error->exception)) + ") within door, back to the BBS.");
+    } else if (error != nullptr && error->number > 0) {
       WriteLogLine(PString("Runtime error ") + IntToStr(error->number) + " at " + ErrorLocation(*error) +
                    " within door, back to the BBS.");
     }
@@ -92,24 +95,32 @@ void ReportRuntimeError(const RuntimeError& error) {
     const std::string echoed = "  " + detail + "\r\n";
     host.EchoLocal(reinterpret_cast<const uint8_t*>(echoed.data()), echoed.size());
   }
+  if (!error.exception.empty()) {
+    const std::string said = "  exception: " + error.exception + "\r\n";
+    host.EchoLocal(reinterpret_cast<const uint8_t*>(said.data()), said.size());
+  }
   TraceRuntimeError(error, detail);
 }
 
 }  // namespace
 
 int RunDoorProgram(const std::function<void()>& application) {
-  int code = 0;
-  RuntimeError fatal;
-  bool failed = false;
+  // The end asked for first is the call's end (RaisedEnd), even when the
+  // application caught it and returned.
+  BeginDoorRun();
   try {
     application();
-  } catch (const DoorExit& exit) {
-    code = exit.code;
-  } catch (const RuntimeError& error) {
-    fatal = error;
-    failed = true;
-    code = error.number;
+  } catch (const DoorExit&) {
+  } catch (const RuntimeError&) {
   }
+  return FinishDoor();
+}
+
+int FinishDoor() {
+  const CallEnd& end = RaisedEnd();
+  int code = end.raised ? end.code : 0;
+  RuntimeError fatal = end.fatal ? end.error : RuntimeError{};
+  bool failed = end.fatal;
   // A stop asked for inside the handler (EndDoor, or a fatal error of its
   // own) ends the program at once with that code; the handler never runs twice.
   try {
@@ -125,7 +136,12 @@ int RunDoorProgram(const std::function<void()>& application) {
   if (failed) ReportRuntimeError(fatal);
   // A seat watching the door hears how it ended; its socket goes.
   platform::TheHost().CloseSeat(code);
+  EndDoorRun();
   return code;
 }
 
+bool CallEndedWhileDoorGoesOn() {
+  const CallEnd& end = RaisedEnd();
+  return end.running && end.raised && !door.exitHandlerRunning;
+}
 }  // namespace qova::rt

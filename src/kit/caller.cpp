@@ -1,5 +1,6 @@
 // The caller's record, read-only, and the door's own directory.
 #include "core/door_state.h"
+#include "kit/door_end.h"
 #include "kit/kit_text.h"
 #include "qova/door.h"
 
@@ -9,6 +10,7 @@ namespace qova {
 using namespace rt;
 
 Caller CurrentCaller() {
+  kit::CallGoesOn();
   const ExitInfoImage& info = door.exitInfo;
   Caller caller;
   caller.name = kit::FromText(info.Get(exitinfo::userName));
@@ -27,6 +29,9 @@ Caller CurrentCaller() {
   return caller;
 }
 
-std::string DoorDirectory() { return kit::FromText(door.doorDir); }
+std::string DoorDirectory() {
+  kit::CallGoesOn();
+  return kit::FromText(door.doorDir);
+}
 
 }  // namespace qova

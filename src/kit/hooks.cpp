@@ -1,29 +1,118 @@
 // A door's own hooks: the time-left and inactivity warnings and the sysop's
-// hot keys, kept in the door's hook table.
-#include <type_traits>
+// hot keys. The door's std::functions are kept here; the door's hook table
+// holds plain functions, so each slot gets a small function that calls the
+// door's. A hook set before StartDoor is put in when the door starts.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
 
 #include "core/door_state.h"
+#include "kit/door_end.h"
+#include "kit/door_hooks_record.h"
 #include "qova/door.h"
 #include "sysop/watchdogs.h"
+
+namespace qova::rt::kit {
+
+namespace {
+
+// What the door set, and whether it set it (an empty hook is "none").
+struct DoorHooksRecord {
+  std::optional<qova::TimeLeftHook> timeLeft;
+  std::optional<qova::InactivityHook> inactivity;
+  std::array<std::optional<qova::HotKeyHandler>, kHotKeyCount> hotKeys;
+};
+
+DoorHooksRecord& Record() {
+  static DoorHooksRecord record;
+  return record;
+}
+
+void CallTimeLeft(uint16_t minutesLeft) {
+  if (const auto& hook = Record().timeLeft; hook && *hook) (*hook)(minutesLeft);
+}
+
+bool CallInactivity(uint16_t minutesIdle) {
+  const auto& hook = Record().inactivity;
+  return hook && *hook && (*hook)(minutesIdle);
+}
+
+template <std::size_t K>
+void CallHotKey() {
+  if (const auto& handler = Record().hotKeys[K]; handler && *handler) (*handler)();
+}
+
+template <std::size_t... K>
+constexpr std::array<void (*)(), sizeof...(K)> HotKeyCallers(std::index_sequence<K...>) {
+  return {&CallHotKey<K>...};
+}
+
+// The hook table's function for each key: it calls the door's handler.
+constexpr auto kHotKeyCallers = HotKeyCallers(std::make_index_sequence<kHotKeyCount>());
+
+}  // namespace
+
+void PutTimeLeft() {
+  const auto& hook = Record().timeLeft;
+  if (hook) door.hooks.timeLeft = *hook ? &CallTimeLeft : nullptr;
+}
+
+void PutInactivity() {
+  const auto& hook = Record().inactivity;
+  if (hook) door.hooks.inactivity = *hook ? &CallInactivity : nullptr;
+}
+
+void PutHotKey(std::size_t code) {
+  const auto& handler = Record().hotKeys[code];
+  if (handler) door.hooks.hotKeys[code] = *handler ? kHotKeyCallers[code] : nullptr;
+}
+
+void ApplyDoorHooks() {
+  PutTimeLeft();
+  PutInactivity();
+  for (std::size_t code = 0; code < kHotKeyCount; ++code) PutHotKey(code);
+}
+
+void ForgetDoorHooks() { Record() = DoorHooksRecord{}; }
+
+void KeepTimeLeft(qova::TimeLeftHook hook) { Record().timeLeft = std::move(hook); }
+void KeepInactivity(qova::InactivityHook hook) { Record().inactivity = std::move(hook); }
+void KeepHotKey(std::size_t code, qova::HotKeyHandler handler) { Record().hotKeys[code] = std::move(handler); }
+
+}  // namespace qova::rt::kit
 
 namespace qova {
 
 // The public face, written over the runtime's own names.
 using namespace rt;
 
-static_assert(std::is_same_v<TimeLeftHook, TimeLeftHookFn>);
-static_assert(std::is_same_v<InactivityHook, InactivityHookFn>);
-static_assert(std::is_same_v<qova::HotKeyHandler, rt::HotKeyHandler>);
+void SetTimeLeftHook(TimeLeftHook hook) {
+  kit::CallGoesOn();
+  kit::KeepTimeLeft(std::move(hook));
+  if (door.doorStarted) kit::PutTimeLeft();
+}
+void DefaultTimeLeftWarning(std::uint16_t minutesLeft) {
+  kit::CallGoesOn();
+  WarnTimeLeft(minutesLeft);
+}
 
-void SetTimeLeftHook(TimeLeftHook hook) { door.hooks.timeLeft = hook; }
-void DefaultTimeLeftWarning(std::uint16_t minutesLeft) { WarnTimeLeft(minutesLeft); }
+void SetInactivityHook(InactivityHook hook) {
+  kit::CallGoesOn();
+  kit::KeepInactivity(std::move(hook));
+  if (door.doorStarted) kit::PutInactivity();
+}
+bool DefaultInactivityWarning(std::uint16_t minutesIdle) {
+  kit::CallGoesOn();
+  return WarnInactivity(minutesIdle);
+}
 
-void SetInactivityHook(InactivityHook hook) { door.hooks.inactivity = hook; }
-bool DefaultInactivityWarning(std::uint16_t minutesIdle) { return WarnInactivity(minutesIdle); }
-
-void SetSysopHotKey(ExtendedKey key, HotKeyHandler handler) {
+void SetSysopHotKey(ExtendedKey key, qova::HotKeyHandler handler) {
+  kit::CallGoesOn();
   const auto code = static_cast<std::size_t>(key);
-  if (code < door.hooks.hotKeys.size()) door.hooks.hotKeys[code] = handler;
+  if (code >= kHotKeyCount) return;
+  kit::KeepHotKey(code, std::move(handler));
+  if (door.doorStarted) kit::PutHotKey(code);
 }
 
 }  // namespace qova

@@ -2,6 +2,7 @@
 #include "comm/door_console.h"
 #include "comm/key_input.h"
 #include "core/door_state.h"
+#include "kit/door_end.h"
 #include "kit/kit_text.h"
 #include "qova/door.h"
 
@@ -10,11 +11,18 @@ namespace qova {
 // The public face, written over the runtime's own names.
 using namespace rt;
 
-bool KeyWaiting() { return KeyAvailable(); }
+bool KeyWaiting() {
+  kit::CallGoesOn();
+  return KeyAvailable();
+}
 
-unsigned char ReadKey() { return rt::ReadKey(); }
+unsigned char ReadKey() {
+  kit::CallGoesOn();
+  return rt::ReadKey();
+}
 
 Key ReadKeyPress() {
+  kit::CallGoesOn();
   Key key;
   key.code = rt::ReadKey();
   key.fromSysop = door.keys.lastKeyLocal;
@@ -26,6 +34,7 @@ Key ReadKeyPress() {
 }
 
 std::string ReadLine(int maxLength) {
+  kit::CallGoesOn();
   const int length = maxLength < 1 ? 1 : maxLength > 255 ? 255 : maxLength;
   return kit::FromText(ReadLn(static_cast<uint8_t>(length)));
 }

@@ -5,6 +5,7 @@
 
 #include "door/command_line.h"
 #include "door/exit_handler.h"
+#include "kit/door_end.h"
 #include "platform/linux/linux_host.h"
 #include "qova/door.h"
 
@@ -27,7 +28,7 @@ std::string ProgramFileName(const char* path) {
 int RunDoor(const std::function<void()>& door) {
   auto host = platform::MakeLinuxHost();
   platform::InstallHost(host.get());
-  return RunDoorProgram(door);
+  return RunDoorProgram([&door] { kit::RunDoorFunction(door); });
 }
 
 int RunDoor(int argc, char** argv, const qova::DoorProgram& program) {
@@ -40,7 +41,7 @@ int RunDoor(int argc, char** argv, const qova::DoorProgram& program) {
   own.name = program.name.empty() ? ProgramFileName(argc > 0 ? argv[0] : nullptr) : program.name;
   own.version = program.version;
   own.kitVersion = Version();
-  own.run = program.run;
+  own.run = [&program] { kit::RunDoorFunction(program.run); };
   own.check = program.check;
   return RunCommandLine(line, own);
 }

@@ -1,6 +1,7 @@
 // The BBS's services for a door: text files, prompts, the activity log,
 // child programs.
 #include "door/child_programs.h"
+#include "kit/door_end.h"
 #include "kit/kit_text.h"
 #include "qova/door.h"
 #include "services/activity_log.h"
@@ -13,6 +14,7 @@ namespace qova {
 using namespace rt;
 
 TextFileEnd ShowTextFile(std::string_view path, std::string_view stopKeys, bool paged) {
+  kit::CallGoesOn();
   const uint8_t result = DisplayFile(kit::ToText(path), kit::ToText(stopKeys), paged);
   switch (result) {
     case 0: return {TextFileEnd::How::ToTheEnd, 0};
@@ -23,12 +25,19 @@ TextFileEnd ShowTextFile(std::string_view path, std::string_view stopKeys, bool 
 }
 
 std::string Prompt(int number) {
+  kit::CallGoesOn();
   if (number < 1 || number > 65535) return {};
   return kit::FromText(GetPrompt(static_cast<uint16_t>(number)));
 }
 
-void WriteLog(std::string_view text) { WriteLogLine(kit::ToText(text)); }
+void WriteLog(std::string_view text) {
+  kit::CallGoesOn();
+  WriteLogLine(kit::ToText(text));
+}
 
-void RunProgram(std::string_view commandTemplate) { RunCommand(kit::ToText(commandTemplate)); }
+void RunProgram(std::string_view commandTemplate) {
+  kit::CallGoesOn();
+  RunCommand(kit::ToText(commandTemplate));
+}
 
 }  // namespace qova

@@ -9,6 +9,7 @@
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
+#include "kit/door_end.h"
 #include "platform/host.h"
 #include "qova/door.h"
 #include "services/activity_log.h"
@@ -152,6 +153,7 @@ std::string SharedTextFile::Path() const { return DoorDirectory() + fileName_; }
 
 std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, CallSite site) const {
   const ErrorPlace where(site.file, site.line);
+  kit::CallGoesOn();
   bbsfiles::File file;
   OpenOrCreate(file, Path(), platform::Access::kRead, where);
   platform::Host& host = platform::TheHost();
@@ -188,6 +190,7 @@ void SharedTextFile::Change(
     const std::function<void(const std::vector<std::string>& current, NewLines& out)>& change,
     CallSite site) const {
   const ErrorPlace where(site.file, site.line);
+  kit::CallGoesOn();
   // The new file is made before the lock is taken: making it depends on
   // nothing another node changes, and every node waiting for the lock
   // waits for what the holder does under it. Under the lock only what must

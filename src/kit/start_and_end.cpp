@@ -2,6 +2,8 @@
 // line opened) and its planned end.
 #include "core/door_exit.h"
 #include "door/start_door.h"
+#include "kit/door_end.h"
+#include "kit/door_hooks_record.h"
 #include "qova/door.h"
 
 namespace qova {
@@ -10,10 +12,16 @@ namespace qova {
 using namespace rt;
 
 void StartDoor() {
+  kit::CallGoesOn();
   InitRuntime();
   rt::StartDoor();
+  // The door's own hooks, set before the start too, over start-up's.
+  kit::ApplyDoorHooks();
 }
 
-void EndDoor(int exitCode) { rt::EndDoor(exitCode); }
+void EndDoor(int exitCode) {
+  kit::CallGoesOn();
+  rt::EndDoor(exitCode);
+}
 
 }  // namespace qova

@@ -16,6 +16,8 @@ Host& TheHost() {
 }
 void InstallHost(Host* host) { g_host = host; }
 
+void Host::EndProgram(int exitCode) { std::_Exit(exitCode); }
+
 std::string DescribeHostError(const HostError& error) {
   std::string text = error.call;
   if (!error.path.empty()) text += " " + error.path;

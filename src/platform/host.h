@@ -343,6 +343,13 @@ class Host {
   // the host does the same when it ends without being told (code -1).
   virtual void CloseSeat(int exitCode) = 0;
 
+  // ---- The program's end --------------------------------------------------
+  // Ends the program at once with exitCode, the host's own ending done as
+  // when it is destroyed (the sysop's terminal put back). For a door whose
+  // call has ended (the exit handler has run) while its code went on. The
+  // default ends the process and nothing more.
+  [[noreturn]] virtual void EndProgram(int exitCode);
+
   // ---- Small things -------------------------------------------------------
   // Hints: the PC speaker off, or one short beep (the terminal bell).
   virtual void SpeakerOff() = 0;

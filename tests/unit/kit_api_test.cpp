@@ -3,7 +3,10 @@
 // caller received, the local screen, the files and the exit code.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -200,6 +203,326 @@ TEST(KitApi, ADoorThatNeverEndsFailsTheRunInsteadOfHangingIt) {
     qova::SetInactivityHook(nullptr);
     for (;;) qova::Pause(1000);
   }), std::runtime_error);
+  // Even one that catches everything, the test host's time limit too.
+  qova::test::TestBbs catchAll;
+  catchAll.SetTimeLimitMs(5000);
+  int caught = 0;
+  EXPECT_THROW(catchAll.Run([&] {
+    qova::StartDoor();
+    qova::SetInactivityHook(nullptr);
+    for (;;) {
+      try {
+        qova::Pause(1000);
+      } catch (...) {
+        ++caught;
+      }
+    }
+  }), std::runtime_error);
+  EXPECT_EQ(caught, 1);
 }
 
 }  // namespace
+
+// ---- A door's own exceptions, and a door that catches everything ---------
+
+namespace ends {
+
+// The test BBS's whole tree: the door's directory is <root>/doors/door/.
+std::filesystem::path TreeRoot(const qova::test::TestBbs& bbs) {
+  return std::filesystem::path(bbs.DoorDirectory()).parent_path().parent_path().parent_path();
+}
+
+// The node activity files (USERDOES.n) anywhere in the tree.
+int ActivityFiles(const qova::test::TestBbs& bbs) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TreeRoot(bbs))) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("USERDOES.", 0) == 0) ++found;
+  }
+  return found;
+}
+
+std::string ExitInfo(const qova::test::TestBbs& bbs) { return ReadWhole((TreeRoot(bbs) / "bbs/node1/EXITINFO.BBS").string()); }
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct Thrown {
+  const char* what;
+  std::function<void()> raise;
+  std::string logged;  // the log line's text of it
+};
+
+// Anything a door's code lets through is a fatal error: exit code 217, one
+// log line naming it (control bytes made spaces, a long text cut), the
+// caller's record written back and the node's activity file gone.
+TEST(KitApi, AnExceptionTheDoorLetsThroughIsAFatalErrorWithItsTextLogged) {
+  const std::string longText(400, 'y');
+  const Thrown cases[] = {
+      {"runtime_error", [] { throw std::runtime_error("no such\x1b[2J rumour\r\n"); },
+       "Runtime error 217 (exception: no such [2J rumour  ) within door, back to the BBS."},
+      {"invalid_argument of stoi", [] { (void)std::stoi("x"); }, "Runtime error 217 (exception: stoi) within door"},
+      {"a long text", [&] { throw std::runtime_error(longText); },
+       "Runtime error 217 (exception: " + std::string(120, 'y') + "...) within door"},
+      {"an int", [] { throw 42; },
+       "Runtime error 217 (exception: an exception that is not a std::exception) within door"},
+  };
+  for (const Thrown& c : cases) {
+    SCOPED_TRACE(c.what);
+    qova::test::TestBbs bbs({.minutes = 30, .nodes = 2});
+    const std::string before = ExitInfo(bbs);
+    int activityDuring = 0;
+    const int code = bbs.Run([&] {
+      qova::StartDoor();
+      activityDuring = ActivityFiles(bbs);
+      qova::Pause(65000);  // a minute charged: the record written back differs
+      c.raise();
+    });
+    EXPECT_EQ(code, 217);
+    const std::string log = bbs.ActivityLog();
+    EXPECT_EQ(Count(log, "Runtime error 217"), 1) << log;
+    EXPECT_TRUE(Has(log, c.logged)) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(activityDuring, 1);
+    EXPECT_EQ(ActivityFiles(bbs), 0);
+    EXPECT_NE(ExitInfo(bbs), before);
+  }
+}
+
+// However the call ends, a door that catches the end and goes on gets one
+// more run of its own code at most: its next kit call ends the program with
+// the end's exit code, the exit handler run once, the end's log line once.
+TEST(KitApi, ADoorThatCatchesEverythingCannotKeepAnEndedCallAlive) {
+  const struct {
+    const char* how;
+    int minutes;
+    std::function<void(qova::test::TestBbs&)> script;
+    std::function<void()> loopBody;
+    int exitCode;
+    const char* logLine;  // written once
+  } cases[] = {
+      {"the caller hangs up", 60, [](qova::test::TestBbs& bbs) { bbs.HangUpAt(2000); },
+       [] { qova::ReadKey(); }, 0, "Carrier lost."},
+      {"the time is up", 2, [](qova::test::TestBbs&) {}, [] { qova::ReadKey(); }, 0, nullptr},
+      {"EndDoor", 60, [](qova::test::TestBbs&) {}, [] { qova::EndDoor(9); }, 9, nullptr},
+      {"the sysop's hang-up key", 60, [](qova::test::TestBbs& bbs) { bbs.SysopPressesAt(1500, qova::ExtendedKey::AltH); },
+       [] { qova::ReadKey(); }, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    qova::test::TestBbs bbs({.minutes = c.minutes, .nodes = 2});
+    c.script(bbs);
+    int caught = 0;
+    const int code = bbs.Run([&] {
+      qova::StartDoor();
+      for (;;) {
+        try {
+          c.loopBody();
+        } catch (...) {
+          ++caught;
+        }
+      }
+    });
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(caught, 1);
+    EXPECT_LE(bbs.ElapsedMs(), static_cast<std::uint64_t>(c.minutes) * 60 * 1000 + 2000);
+    if (c.logLine != nullptr) {
+      EXPECT_EQ(Count(bbs.ActivityLog(), c.logLine), 1) << bbs.ActivityLog();
+    }
+    EXPECT_EQ(ActivityFiles(bbs), 0);
+  }
+  // A door that catches the end and returns from its function: the end
+  // stands, with its exit code.
+  qova::test::TestBbs bbs({.nodes = 2});
+  EXPECT_EQ(bbs.Run([] {
+    try {
+      qova::StartDoor();
+      qova::EndDoor(4);
+    } catch (...) {
+    }
+  }), 4);
+  EXPECT_EQ(ActivityFiles(bbs), 0);
+}
+
+}  // namespace ends
+
+// ---- Caller text is text -----------------------------------------------
+
+// What a caller wrote reaches the next caller as the characters it is: no
+// backquote, ^K, ^F or ^X code carried out, no AVATAR or ANSI sequence for
+// the terminal to act on (their control bytes dropped), on both screens.
+TEST(KitApi, CallerTextIsShownAsItIsNothingInItActedOn) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"`S:`G30,10:`F12:HACKED", "`S:`G30,10:`F12:HACKED"},
+      {"`B4:`F4:`S:", "`B4:`F4:`S:"},
+      {"\x0b!/etc/passwd|\x0bN", "!/etc/passwd|N"},
+      {"\x06" "A\x18/bin/sh|", "A/bin/sh|"},
+      {"\x1b[2J\x1b[31mred", "[2J[31mred"},
+      {"\x16\x01\x4f" "O\x19x\x50\x0c", "OOxP"},
+      {"line\r\nbreak\x07\x08\x7f!", "linebreak!"},
+      {"`c:centred?", "`c:centred?"},
+  };
+  for (const qova::Emulation emulation : {qova::Emulation::Ansi, qova::Emulation::Avatar}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.shown);
+      qova::test::TestBbs bbs({.emulation = emulation});
+      EXPECT_EQ(bbs.Run([&] {
+        qova::StartDoor();
+        qova::ClearScreen();
+        qova::MoveCursor(1, 5);
+        qova::Write("<");
+        qova::WriteText(c.text);
+        qova::Write(">");
+      }), 0);
+      const std::string framed = std::string("<") + c.shown + ">";
+      EXPECT_TRUE(Has(bbs.CallerReceived(), framed)) << bbs.CallerReceived();
+      EXPECT_EQ(bbs.ScreenRow(5).substr(0, framed.size()), framed);
+      EXPECT_EQ(bbs.ScreenRow(1).substr(0, 10), std::string(10, ' '));  // nothing drawn elsewhere
+    }
+  }
+}
+
+// ---- Hooks are ordinary C++ ---------------------------------------------
+
+// Lambdas with captures work as hooks, and a hook set before StartDoor is
+// kept: start-up does not put the kit's own back over it.
+TEST(KitApi, CapturingLambdasAreHooksWhenSetBeforeOrAfterTheStart) {
+  for (const bool beforeStart : {true, false}) {
+    SCOPED_TRACE(beforeStart ? "set before StartDoor" : "set after StartDoor");
+    {
+      qova::test::TestBbs bbs({.minutes = 3});
+      std::vector<int> heard;
+      EXPECT_EQ(bbs.Run([&] {
+        const auto install = [&] {
+          qova::SetTimeLeftHook([&heard](std::uint16_t left) { heard.push_back(left); });
+          qova::SetInactivityHook(nullptr);
+        };
+        if (beforeStart) install();
+        qova::StartDoor();
+        if (!beforeStart) install();
+        qova::ReadKey();  // no key comes: the time runs out
+      }), 0);
+      EXPECT_EQ(heard, (std::vector<int>{2, 1, 0}));
+    }
+    {
+      qova::test::TestBbs bbs;
+      int idleCalls = 0;
+      EXPECT_EQ(bbs.Run([&] {
+        const auto install = [&] {
+          qova::SetInactivityHook([&idleCalls](std::uint16_t idle) { return ++idleCalls, idle >= 2; });
+        };
+        if (beforeStart) install();
+        qova::StartDoor();
+        if (!beforeStart) install();
+        qova::ReadKey();
+      }), 0);
+      EXPECT_EQ(idleCalls, 2);
+      EXPECT_LT(bbs.ElapsedMs(), 3u * 60 * 1000);  // the kit's own cut-off would wait longer
+      EXPECT_TRUE(Has(bbs.ActivityLog(), "inactivity")) << bbs.ActivityLog();
+    }
+    {
+      // Alt-H is the kit's own hang-up key: the door's handler takes it over.
+      qova::test::TestBbs bbs;
+      bbs.SysopPressesAt(500, qova::ExtendedKey::AltW);
+      bbs.SysopPressesAt(700, qova::ExtendedKey::AltH);
+      bbs.CallerTypesAt(1000, "k");
+      std::vector<std::string> pressed;
+      unsigned char key = 0;
+      EXPECT_EQ(bbs.Run([&] {
+        const auto install = [&] {
+          for (const auto& [hotKey, name] : {std::pair{qova::ExtendedKey::AltW, "Alt-W"},
+                                             std::pair{qova::ExtendedKey::AltH, "Alt-H"}}) {
+            qova::SetSysopHotKey(hotKey, [&pressed, name = std::string(name)] { pressed.push_back(name); });
+          }
+        };
+        if (beforeStart) install();
+        qova::StartDoor();
+        if (!beforeStart) install();
+        key = qova::ReadKey();
+      }), 0);
+      EXPECT_EQ(pressed, (std::vector<std::string>{"Alt-W", "Alt-H"}));
+      EXPECT_EQ(key, 'k');
+    }
+  }
+}
+
+// A door's own chat with the sysop: both sides' typing on both screens,
+// the door going on afterwards; without the chat key Alt-C reaches the door.
+TEST(KitApi, TheDoorStartsAChatAndCanTakeTheChatKeyAway) {
+  {
+    qova::test::TestBbs bbs;
+    bbs.SysopTypesAt(1000, "hello caller");
+    bbs.CallerTypesAt(2000, "hi sysop");
+    bbs.SysopTypesAt(3000, "\x1b");  // the sysop's ESC ends the chat
+    bbs.CallerTypesAt(4000, "x");
+    bool activeBefore = true;
+    unsigned char after = 0;
+    EXPECT_EQ(bbs.Run([&] {
+      qova::StartDoor();
+      activeBefore = qova::ChatActive();
+      qova::RunChat();
+      after = qova::ReadKey();
+    }), 0);
+    EXPECT_FALSE(activeBefore);
+    EXPECT_TRUE(Has(bbs.CallerReceived(), "hello caller")) << bbs.CallerReceived();
+    EXPECT_TRUE(Has(bbs.CallerReceived(), "hi sysop")) << bbs.CallerReceived();
+    EXPECT_EQ(after, 'x');
+    EXPECT_GE(bbs.ElapsedMs(), 4000u);
+  }
+  {
+    qova::test::TestBbs bbs;
+    bbs.SysopPressesAt(1000, qova::ExtendedKey::AltC);
+    qova::Key key;
+    EXPECT_EQ(bbs.Run([&] {
+      qova::SetChatKey(false);
+      qova::StartDoor();
+      key = qova::ReadKeyPress();
+    }), 0);
+    EXPECT_TRUE(key.Is(qova::ExtendedKey::AltC));
+    EXPECT_TRUE(key.fromSysop);
+  }
+}
+
+// ---- The test host's UTF-8 caller ----------------------------------------
+
+// A caller whose terminal was found to be UTF-8 receives the door's CP437
+// as UTF-8 and types UTF-8, which the door reads as CP437, as on the real
+// line; a CP437 caller gets the bytes as they are.
+TEST(KitApi, AUtf8CallerReceivesAndTypesUtf8AndTheDoorSeesCp437) {
+  const struct {
+    bool utf8;
+    const char* typed;     // what the caller's terminal sends
+    const char* read;      // what ReadLine hands the door
+    const char* received;  // the door's box and the echo, as the caller got them
+  } cases[] = {
+      {true, "Gr\xC3\xBC\xC3\x9F \xE2\x95\x94 \xE2\x82\xAC\r", "Gr\x81\xE1 \xC9 ?",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},
+      {false, "Gr\x81\xE1 \xC9\r", "Gr\x81\xE1 \xC9", "\xC9\xCD\xBB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8 ? "UTF-8" : "CP437");
+    qova::test::TestBbs bbs({.utf8 = c.utf8});
+    bbs.CallerTypesAt(1000, c.typed);
+    std::string line;
+    EXPECT_EQ(bbs.Run([&] {
+      qova::StartDoor();
+      qova::Write("\xC9\xCD\xBB");
+      line = qova::ReadLine(40);
+    }), 0);
+    EXPECT_EQ(line, c.read);
+    EXPECT_TRUE(Has(bbs.CallerReceived(), c.received)) << bbs.CallerReceived();
+    // The echo of the typed line, in the caller's own code.
+    const std::string typed(c.typed);
+    EXPECT_TRUE(Has(bbs.CallerReceived(), typed.substr(0, typed.size() - 1).substr(0, 6))) << bbs.CallerReceived();
+    if (c.utf8) {
+      EXPECT_FALSE(Has(bbs.CallerReceived(), "\xC9\xCD\xBB"));
+    }
+  }
+}

@@ -1,16 +1,24 @@
 // The kit's test host for door authors: a BBS tree made by the tools' own
 // tree maker, the fake host with its virtual clock, and the door run as the
-// real host would run it.
+// real host would run it (on a thread of its own, which stands for the
+// door's process).
 #include "qova/test.h"
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "door/door_hooks.h"
 #include "door/exit_handler.h"
+#include "kit/door_end.h"
+#include "kit/door_hooks_record.h"
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
 
@@ -49,6 +57,7 @@ struct TestBbs::Parts {
 TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDir())) {
   platform::InstallHost(&parts_->host);
   ResetDoor();
+  kit::ForgetDoorHooks();
   bbstree::TreeOptions options;
   options.name = call.callerName;
   options.minutes = static_cast<uint16_t>(call.minutes);
@@ -100,11 +109,55 @@ void TestBbs::HangUpAt(std::uint64_t ms) { parts_->host.DropCarrierAt(ms); }
 void TestBbs::SetTimeLimitMs(std::uint64_t ms) { parts_->host.SetTimeLimitMs(ms); }
 
 int TestBbs::Run(const std::function<void()>& door) {
-  try {
-    return RunDoorProgram(door);
-  } catch (const platform::FakeHostTimeout&) {
+  // The door runs on a thread of its own, as in a process of its own: a
+  // door that goes on after its call ended ends its "program" (the host's
+  // EndProgram), and that thread never runs again while this one returns
+  // the exit code. Shared, since a thread that sleeps for good keeps it.
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable told;
+    bool ended = false;
+    bool programEnded = false;  // by EndProgram: the thread sleeps for good
+    int code = 0;
+    std::exception_ptr error;
+  };
+  const auto outcome = std::make_shared<Outcome>();
+  const auto tell = [outcome](int code, bool programEnded, std::exception_ptr error) {
+    const std::lock_guard<std::mutex> lock(outcome->mutex);
+    outcome->ended = true;
+    outcome->programEnded = programEnded;
+    outcome->code = code;
+    outcome->error = std::move(error);
+    outcome->told.notify_all();
+  };
+  parts_->host.onEndProgram = [tell](int code) { tell(code, true, nullptr); };
+  std::thread thread([&door, tell] {
+    int code = 0;
+    std::exception_ptr error;
+    try {
+      code = RunDoorProgram([&] { kit::RunDoorFunction(door); });
+    } catch (const platform::FakeHostTimeout&) {
+      // The host says so (TimedOut).
+    } catch (...) {
+      error = std::current_exception();
+    }
+    tell(code, false, error);
+  });
+  std::unique_lock<std::mutex> lock(outcome->mutex);
+  outcome->told.wait(lock, [&] { return outcome->ended; });
+  const bool programEnded = outcome->programEnded;
+  lock.unlock();
+  if (programEnded) {
+    thread.detach();
+  } else {
+    thread.join();
+  }
+  parts_->host.onEndProgram = nullptr;
+  if (parts_->host.TimedOut()) {
     throw std::runtime_error("qova::test: the door was still running at the time limit of the virtual clock");
   }
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  return outcome->code;
 }
 
 const std::string& TestBbs::CallerReceived() const { return parts_->host.Sent(); }

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "platform/posix/host_files.h"
+#include "platform/utf8_line.h"
 
 namespace qova::rt {
 
@@ -80,6 +83,13 @@ struct FakeHost::Impl {
   int fail_error = dos_error::kDiskWriteError;
   std::map<std::string, std::string> env;
   HostFiles files;
+  // The line's utf8 option, as the caller's terminal question found it:
+  // what the door sends is recorded as the UTF-8 the caller receives, and
+  // the caller's UTF-8 reaches the door as CP437 (decoded holds door bytes
+  // a sequence completed and the door has not read yet).
+  bool utf8 = false;
+  Utf8LineReader utf8Reader;
+  std::deque<uint8_t> decoded;
 };
 
 FakeHost::FakeHost(std::string root) : root_(std::move(root)) {
@@ -131,9 +141,15 @@ void FakeHost::AdvanceMs(uint64_t ms) {
 
 // Every wait of the door moves the clock through here: past the limit the
 // test fails instead of hanging.
+// A door whose code caught the timeout and waits again ends its program
+// there (when the test took the program's end: EndProgram), so even a door
+// that catches everything cannot hang the test.
 static void WaitVirtual(FakeHost& h, uint64_t ms, uint64_t limit) {
   h.AdvanceMs(ms);
-  if (h.ElapsedMs() > limit) throw FakeHostTimeout{h.Ticks()};
+  if (h.ElapsedMs() <= limit) return;
+  if (h.TimedOut() && h.onEndProgram) h.EndProgram(-1);
+  h.NoteTimedOut();
+  throw FakeHostTimeout{h.Ticks()};
 }
 
 uint32_t FakeHost::Ticks() { return static_cast<uint32_t>(TicksOfMs(impl_->clock_ms)); }
@@ -287,7 +303,9 @@ uint16_t FakeHost::FossilStatus(uint16_t port) {
   if (impl_->port != port) return 0;
   uint16_t s = 0;
   if (Carrier()) s |= kStatusCarrier;
-  if (!impl_->caller.empty() && impl_->caller.front().at <= elapsed_ms_) s |= kStatusDataReady;
+  if (!impl_->decoded.empty() || (!impl_->caller.empty() && impl_->caller.front().at <= elapsed_ms_)) {
+    s |= kStatusDataReady;
+  }
   if (tx_queued_ == 0) s |= kStatusTxEmpty;
   return s;
 }
@@ -307,8 +325,19 @@ bool FakeHost::QueueByte(uint16_t port, uint8_t byte) {
     }
     ++tx_queued_;
   }
-  sent_ += static_cast<char>(byte);
+  AppendSent(&byte, 1);
   return true;
+}
+
+void FakeHost::AppendSent(const uint8_t* bytes, std::size_t n) {
+  if (!impl_->utf8) {
+    sent_.append(reinterpret_cast<const char*>(bytes), n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    uint8_t line[4];
+    sent_.append(reinterpret_cast<const char*>(line), EncodeUtf8Line(bytes[i], line));
+  }
 }
 
 void FakeHost::FossilSend(uint16_t port, uint8_t byte) {
@@ -321,7 +350,7 @@ std::size_t FakeHost::FossilSendBlock(uint16_t port, const uint8_t* bytes, std::
   ++fossil_calls_;
   ++send_calls_;
   if (impl_->tx_capacity == 0 && impl_->port == port && Carrier()) {
-    sent_.append(reinterpret_cast<const char*>(bytes), n);  // no buffer modelled: nothing waits
+    AppendSent(bytes, n);  // no buffer modelled: nothing waits
     return n;
   }
   std::size_t taken = 0;
@@ -333,10 +362,17 @@ uint8_t FakeHost::FossilReceive(uint16_t port) {
   ++fossil_calls_;
   if (impl_->port != port) return 0;
   for (;;) {
+    if (!impl_->decoded.empty()) {
+      const uint8_t b = impl_->decoded.front();
+      impl_->decoded.pop_front();
+      return b;
+    }
     if (!impl_->caller.empty() && impl_->caller.front().at <= elapsed_ms_) {
       uint8_t b = impl_->caller.front().value;
       impl_->caller.pop_front();
-      return b;
+      if (!impl_->utf8) return b;
+      impl_->utf8Reader.Feed(b, [this](uint8_t c) { impl_->decoded.push_back(c); });
+      continue;
     }
     if (!Carrier()) return 0;
     uint64_t step = 55;
@@ -370,7 +406,10 @@ CallerTerminal FakeHost::FossilFindTerminal(uint16_t port, CallerEmulation emula
   ++terminal_questions_;
   asked_emulation_ = emulation;
   sent_before_terminal_question_ = sent_.size();
-  return impl_->port == port ? caller_terminal_ : CallerTerminal{};
+  if (impl_->port != port) return CallerTerminal{};
+  // The real host switches the line's utf8 option on as the answer says.
+  impl_->utf8 = caller_terminal_.utf8;
+  return caller_terminal_;
 }
 
 // ---- Local screen ---------------------------------------------------------------
@@ -459,6 +498,14 @@ bool FakeHost::RunChild(const ChildCommand& command) {
 uint32_t FakeHost::Random(uint32_t below) {
   rng_ = rng_ * 134775813u + 1u;
   return below == 0 ? 0 : static_cast<uint32_t>((static_cast<uint64_t>(rng_) * below) >> 32);
+}
+
+void FakeHost::EndProgram(int exitCode) {
+  if (!onEndProgram) Host::EndProgram(exitCode);
+  onEndProgram(exitCode);
+  // The program has ended: this thread is its door, and it never runs
+  // again. It sleeps, touching nothing, until the test program ends.
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }
 
 }  // namespace platform

@@ -42,6 +42,9 @@ class FakeHost : public Host {
   void OtherProcessActs();
   uint64_t ElapsedMs() const { return elapsed_ms_; }  // virtual time passed since construction
   void SetTimeLimitMs(uint64_t ms) { limit_ms_ = ms; } // default: 3 virtual hours
+  // Whether the clock passed the limit (and FakeHostTimeout was thrown).
+  bool TimedOut() const { return timed_out_; }
+  void NoteTimedOut() { timed_out_ = true; }
 
   // Local keys: PC codes (an extended key as 0 and its scan code), arriving
   // when the virtual clock reaches atMs (measured from construction).
@@ -56,7 +59,9 @@ class FakeHost : public Host {
   void DropCarrierAt(uint64_t atMs);
   void DropCarrier() { DropCarrierAt(elapsed_ms_); }
   bool Carrier() const;
-  const std::string& Sent() const { return sent_; }      // every byte the caller received
+  // Every byte the caller received (UTF-8 where the caller's terminal
+  // question found a UTF-8 terminal: SetCallerTerminal).
+  const std::string& Sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
   // Transmit buffer model: capacity in bytes and how many drain per virtual tick.
   void SetTransmitBuffer(std::size_t capacity, std::size_t drainPerTick);
@@ -96,6 +101,10 @@ class FakeHost : public Host {
   std::function<bool(const ChildCommand&)> onChild;
   const std::vector<ChildCommand>& Children() const { return children_; }
   void RequestStopAt(uint64_t atMs);                     // as SIGTERM would
+  // The program's end (EndProgram): told the exit code, after which the
+  // thread that ended it never runs again (it sleeps for good), as a
+  // process that ended. Unset: the test program itself ends with the code.
+  std::function<void(int exitCode)> onEndProgram;
   int Beeps() const { return beeps_; }
   int SpeakerOffs() const { return speaker_offs_; }
   // Bytes EchoLocal received (what a headless host puts on standard error).
@@ -178,6 +187,7 @@ class FakeHost : public Host {
   }
   void SetSeatFacts(const seat::Facts& facts) override { seat_facts_ = facts; }
   void CloseSeat(int exitCode) override { seat_closed_with_ = exitCode; }
+  [[noreturn]] void EndProgram(int exitCode) override;
   void SpeakerOff() override { ++speaker_offs_; }
   void Beep() override { ++beeps_; }
   void SeedRandom(uint32_t seed) override { rng_ = seed ? seed : 1; }
@@ -189,11 +199,15 @@ class FakeHost : public Host {
   // One byte onto the line as FossilSend queues it; false when it was
   // dropped (no caller on the port, or no carrier).
   bool QueueByte(uint16_t port, uint8_t byte);
+  // Records bytes the caller receives: as they are, or as UTF-8 on a line
+  // whose caller's terminal was found to be UTF-8.
+  void AppendSent(const uint8_t* bytes, std::size_t n);
 
   std::string root_;
   LocalScreen screen_;
   uint64_t elapsed_ms_ = 0;
   uint64_t limit_ms_ = 3ull * 3600 * 1000;
+  bool timed_out_ = false;
   std::string sent_;
   std::string echoed_;
   std::string stdout_, stderr_;

@@ -143,12 +143,12 @@ class LinuxHost : public Host {
     rng_.seed(static_cast<uint32_t>(::time(nullptr)));
   }
 
-  ~LinuxHost() override {
-    if (term_) {
-      term_->Close(screen_);
-    } else {
-      WriteAll(2, echo_.Finish());
-    }
+  ~LinuxHost() override { Finish(); }
+
+  [[noreturn]] void EndProgram(int exitCode) override {
+    Finish();
+    std::fflush(nullptr);
+    ::_exit(exitCode);
   }
 
   // ---- Local screen ---------------------------------------------------------
@@ -355,6 +355,19 @@ class LinuxHost : public Host {
   }
 
  private:
+  // The sysop's terminal put back with the last screen, or a headless
+  // host's last echoed line out: once, at the host's end.
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (term_) {
+      term_->Close(screen_);
+    } else {
+      WriteAll(2, echo_.Finish());
+    }
+  }
+  bool finished_ = false;
+
   struct Local {
     struct tm tm;
     unsigned ms;

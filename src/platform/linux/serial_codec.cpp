@@ -4,11 +4,9 @@
 #include <libtelnet.h>
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/utf8_decoder.h"
+#include "platform/utf8_line.h"
 
 namespace qova::rt {
 
@@ -37,41 +35,16 @@ const telnet_telopt_t kTelnetOptionsFindingTerminal[] = {
     {-1, 0, 0},
 };
 
-// The UTF-8 forms of the CP437 glyphs 128..255, computed once.
-struct Utf8Glyphs {
-  std::array<std::array<uint8_t, 4>, 128> bytes{};
-  std::array<uint8_t, 128> length{};
-  Utf8Glyphs() {
-    for (int b = 128; b < 256; ++b) {
-      char tmp[4];
-      int n = EncodeUtf8(Cp437ToUnicode(static_cast<uint8_t>(b)), tmp);
-      for (int i = 0; i < n; ++i) bytes[b - 128][i] = static_cast<uint8_t>(tmp[i]);
-      length[b - 128] = static_cast<uint8_t>(n);
-    }
-  }
-};
-
-const Utf8Glyphs& Glyphs() {
-  static const Utf8Glyphs glyphs;
-  return glyphs;
-}
-
-constexpr uint8_t kUnknown = '?';
-
 }  // namespace
 
 LineCodec::LineCodec(SerialOptions options) : options_(options) {
-  if (options_.utf8) Glyphs();
   if (options_.telnet) {
     const telnet_telopt_t* table = options_.findTerminal ? kTelnetOptionsFindingTerminal : kTelnetOptions;
     telnet_ = telnet_init(table, &LineCodec::OnTelnetEvent, 0, this);
   }
 }
 
-void LineCodec::SetUtf8(bool on) {
-  if (on) Glyphs();
-  options_.utf8 = on;
-}
+void LineCodec::SetUtf8(bool on) { options_.utf8 = on; }
 
 std::string LineCodec::AskTerminal() {
   std::string questions;
@@ -89,12 +62,7 @@ LineCodec::~LineCodec() {
 }
 
 std::size_t LineCodec::Encode(uint8_t b, uint8_t* out) const {
-  if (b >= 128 && options_.utf8) {
-    const Utf8Glyphs& g = Glyphs();
-    std::size_t n = g.length[b - 128];
-    for (std::size_t i = 0; i < n; ++i) out[i] = g.bytes[b - 128][i];
-    return n;  // UTF-8 never contains 255, so nothing to double
-  }
+  if (b >= 128 && options_.utf8) return EncodeUtf8Line(b, out);  // UTF-8 never holds 255: nothing to double
   out[0] = b;
   if (b == 255 && options_.telnet) {
     out[1] = 255;
@@ -189,27 +157,7 @@ void LineCodec::Deliver(uint8_t b) {
     Put(b);
     return;
   }
-  // Whatever is no character counts as one unknown character; a sequence
-  // that breaks off does too, and the byte that broke it is then taken on
-  // its own. Bytes below 128 pass as they are.
-  for (;;) {
-    switch (utf8_.Feed(b)) {
-      case Utf8Decoder::Step::kNeedMore:
-        return;
-      case Utf8Decoder::Step::kCharacter: {
-        const char32_t u = utf8_.Character();
-        const int cp = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
-        Put(cp < 0 ? kUnknown : static_cast<uint8_t>(cp));
-        return;
-      }
-      case Utf8Decoder::Step::kInvalid:
-        Put(kUnknown);
-        return;
-      case Utf8Decoder::Step::kBroken:
-        Put(kUnknown);
-        break;  // b again, on its own
-    }
-  }
+  utf8_.Feed(b, [this](uint8_t c) { Put(c); });
 }
 
 void LineCodec::Put(uint8_t b) {

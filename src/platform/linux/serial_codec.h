@@ -34,7 +34,7 @@
 
 #include "platform/linux/serial_compression_guard.h"
 #include "platform/linux/terminal_answers.h"
-#include "platform/utf8_decoder.h"
+#include "platform/utf8_line.h"
 
 // libtelnet's own types, declared where they live.
 struct telnet_t;
@@ -105,8 +105,8 @@ class LineCodec {
   std::string* replies_ = nullptr;
   // Telnet: the last data byte was a CR, so a LF or NUL right after it is dropped.
   bool afterCr_ = false;
-  // UTF-8: the code point being collected and how many continuation bytes remain.
-  Utf8Decoder utf8_;
+  // UTF-8: the caller's sequence being collected.
+  Utf8LineReader utf8_;
   TelnetTerminalAnswers answers_;
 };
 
