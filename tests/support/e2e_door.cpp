@@ -337,6 +337,15 @@ bool DoorProcess::WaitSysopRow(int row, const std::string& text, int ms) {
   }
 }
 
+bool DoorProcess::WaitSysopCursor(int row, int col, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (sysop_screen_->CursorRow() == row && sysop_screen_->CursorCol() == col) return true;
+    if (MsLeft(deadline) == 0) return false;
+    PumpSysop(std::min(50, MsLeft(deadline)));
+  }
+}
+
 int FreePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};

@@ -124,6 +124,9 @@ class DoorProcess {
   bool WaitSysopText(const std::string& text, int ms = 15000);
   // Waits until a row shows text somewhere.
   bool WaitSysopRow(int row, const std::string& text, int ms = 15000);
+  // Waits until the sysop's cursor stands at row and col (from 1): where a
+  // screen that ends by moving the cursor into its field is whole.
+  bool WaitSysopCursor(int row, int col, int ms = 15000);
   vtjudge::TerminalScreen& SysopScreen() { return *sysop_screen_; }
   std::string SysopRow(int row) const { return sysop_screen_->RowText(row); }
 
