@@ -13,21 +13,13 @@
 #include "ra-files/bbstree.h"
 #include "support/demo_bbs.h"
 #include "support/demo_script.h"
+#include "support/rumour_screens.h"
 
 using namespace qova::rt;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Waits until a file holds text.
-bool WaitFileText(const std::string& path, const std::string& text, int ms = 15000) {
-  for (int waited = 0;; waited += 50) {
-    if (e2e::ReadFile(path).find(text) != std::string::npos) return true;
-    if (waited >= ms) return false;
-    ::usleep(50000);
-  }
-}
 
 // `scripts/demo` run in a terminal (a pseudo-terminal the test reads).
 e2e::DoorOptions InATerminal(const e2e::DemoScript& demo) {
@@ -79,19 +71,20 @@ class SecondTelnetDemo : public ::testing::TestWithParam<SecondDemoCase> {};
 TEST_P(SecondTelnetDemo, LeavesTheRunningDemosTreeAlone) {
   const SecondDemoCase& c = GetParam();
   e2e::DemoScript demo;
-  const int port = e2e::FreePort();
   e2e::DoorOptions first;
-  first.program = demo.Script();
-  first.args = {"--telnet", std::to_string(port)};
-  first.cwd = demo.Top();
-  first.stdoutFile = demo.Top() + "/first.out";
-  first.stderrFile = demo.Top() + "/first.err";
-  e2e::DoorProcess running(first);
-  ASSERT_TRUE(WaitFileText(first.stdoutFile, "listening on")) << e2e::ReadFile(first.stderrFile);
+  e2e::Listening running = e2e::StartListening([&](int port) {
+    first.program = demo.Script();
+    first.args = {"--telnet", std::to_string(port)};
+    first.cwd = demo.Top();
+    first.stdoutFile = demo.Top() + "/first.out";
+    first.stderrFile = demo.Top() + "/first.err";
+    return first;
+  });
+  ASSERT_TRUE(running.process) << e2e::ReadFile(first.stderrFile);
+  const int port = running.port;
   e2e::TelnetCaller caller(port);
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
-  ASSERT_TRUE(caller.WaitFor("Enter Rumour"));
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi)) << caller.Data();
   ASSERT_TRUE(fs::exists(demo.TelnetTree() + "/seats/SEAT1.SOCK"));
   std::string config, error;
   ASSERT_TRUE(bbstree::DumpFile(demo.TelnetTree() + "/ra/CONFIG.RA", &config, &error)) << error;
@@ -99,15 +92,26 @@ TEST_P(SecondTelnetDemo, LeavesTheRunningDemosTreeAlone) {
   const auto before = e2e::DirectoryState(demo.TelnetTree());
 
   e2e::DoorOptions second = first;
-  const std::string secondPort = c.port == SecondDemoCase::Port::kSame      ? std::to_string(port)
-                                 : c.port == SecondDemoCase::Port::kAnother ? std::to_string(e2e::FreePort())
-                                                                            : "99999";
-  second.args = {"--telnet", secondPort};
   second.stdoutFile = demo.Top() + "/second.out";
   second.stderrFile = demo.Top() + "/second.err";
-  {
-    e2e::DoorProcess again(second);
-    EXPECT_EQ(again.Wait(20000), c.code);
+  // door-node binds its port before it looks at the tree, so "another port"
+  // must be one it can bind: when another test took the free one first, the
+  // second demo is tried again on another.
+  for (int attempt = 0;; ++attempt) {
+    const std::string secondPort = c.port == SecondDemoCase::Port::kSame      ? std::to_string(port)
+                                   : c.port == SecondDemoCase::Port::kAnother ? std::to_string(e2e::FreePort())
+                                                                              : "99999";
+    second.args = {"--telnet", secondPort};
+    int code = -1;
+    {
+      e2e::DoorProcess again(second);
+      code = again.Wait(20000);
+    }
+    const bool portTaken = e2e::ReadFile(second.stderrFile).find("cannot listen on") != std::string::npos;
+    if (c.port != SecondDemoCase::Port::kAnother || !portTaken || attempt == 4) {
+      EXPECT_EQ(code, c.code);
+      break;
+    }
   }
   EXPECT_NE(e2e::ReadFile(second.stderrFile).find(c.says), std::string::npos) << e2e::ReadFile(second.stderrFile);
   EXPECT_TRUE(e2e::DirectoryState(demo.TelnetTree()) == before) << "the second demo changed the running demo's tree";
@@ -115,8 +119,8 @@ TEST_P(SecondTelnetDemo, LeavesTheRunningDemosTreeAlone) {
   e2e::TelnetCaller next(port);
   ASSERT_TRUE(e2e::AnswerNamePrompt(next));
   EXPECT_TRUE(next.WaitFor("Enter Rumour")) << e2e::ReadFile(first.stderrFile);
-  running.Signal(SIGTERM);
-  EXPECT_EQ(running.Wait(10000), 0);
+  running.process->Signal(SIGTERM);
+  EXPECT_EQ(running.process->Wait(10000), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,11 +138,13 @@ TEST(DemoScriptE2E, LocalDemosAltF1ShowsItsSysopCommand) {
   e2e::DemoScript demo;
   e2e::DoorProcess run(InATerminal(demo));
   ASSERT_TRUE(run.WaitSysopText("Enter Rumour", 30000));
-  run.SysopQuiet();
+  ASSERT_TRUE(run.WaitSysopCursor(19, 11)) << "the prompt's box is not whole";
   run.SysopTypes("\x1b[1;3P");  // Alt-F1, as xterm sends it
   EXPECT_TRUE(run.WaitSysopText("The demo's sysop command: Alt-F1 runs CONFIG.RA's first sysop command,"));
   EXPECT_TRUE(run.WaitSysopText("#DEMOCMD, which shows this text file (DEMOCMD.ASC beside the door)."));
-  run.SysopQuiet();
+  // The file's last line shown and the cursor below it: the whole file is out.
+  EXPECT_TRUE(run.WaitSysopText("text is a program the door runs while the caller waits."));
+  EXPECT_TRUE(run.WaitSysopCursor(23, 1));
   run.SysopTypes("\x1bq");  // Alt-Q: back to the BBS
   EXPECT_EQ(run.Wait(20000), 0);
   EXPECT_TRUE(demo.BuildAsked());
@@ -155,7 +161,7 @@ TEST(DemoScriptE2E, SecondLocalDemoLeavesTheFirstOnesTreeAlone) {
   e2e::DemoScript demo;
   e2e::DoorProcess first(InATerminal(demo));
   ASSERT_TRUE(first.WaitSysopText("Enter Rumour", 30000));
-  first.SysopQuiet();
+  ASSERT_TRUE(first.WaitSysopCursor(19, 11)) << "the prompt's box is not whole";
   const auto before = e2e::DirectoryState(demo.LocalTree());
   ASSERT_TRUE(fs::exists(demo.LocalTree() + "/node1/EXITINFO.BBS"));
   {

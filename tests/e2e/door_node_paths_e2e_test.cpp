@@ -17,27 +17,30 @@ TEST(DoorNodePathsE2E, ReadmesWallCommandAsWritten) {
   const std::string top = e2e::FreshDir("wall-command");
   fs::create_directories(top + "/build/bin");
   for (const char* program : {"door-node", "wall"}) fs::copy_file(e2e::BinDir() + "/" + program, top + "/build/bin/" + program);
-  const int port = e2e::FreePort();
   e2e::DoorOptions d;
-  // README: build/bin/door-node --door build/bin/wall (and a port of the test's own)
-  d.program = "build/bin/door-node";
-  d.args = {"--door", "build/bin/wall", "--port", std::to_string(port)};
-  d.cwd = top;
-  d.env = {{"XDG_STATE_HOME", top + "/state"}};
-  d.stdoutFile = top + "/door-node.out";
-  d.stderrFile = top + "/door-node.err";
   {
-    e2e::DoorProcess node(d);
+    e2e::Listening node = e2e::StartListening([&](int port) {
+      // README: build/bin/door-node --door build/bin/wall (and a port of the test's own)
+      d.program = "build/bin/door-node";
+      d.args = {"--door", "build/bin/wall", "--port", std::to_string(port)};
+      d.cwd = top;
+      d.env = {{"XDG_STATE_HOME", top + "/state"}};
+      d.stdoutFile = top + "/door-node.out";
+      d.stderrFile = top + "/door-node.err";
+      return d;
+    });
+    ASSERT_TRUE(node.process) << e2e::ReadFile(d.stderrFile);
     {
-      e2e::TelnetCaller caller(port);
+      e2e::TelnetCaller caller(node.port);
       ASSERT_TRUE(e2e::AnswerNamePrompt(caller, "Wall Caller")) << e2e::ReadFile(d.stderrFile);
       EXPECT_TRUE(caller.WaitFor("Write on the wall")) << e2e::ReadFile(d.stderrFile) << caller.Data();
-      caller.WaitQuiet();
+      // The menu's last button: the wall is whole and reads its keys.
+      EXPECT_TRUE(caller.WaitFor(" Quit ")) << caller.Data();
       caller.Types("q");
       EXPECT_TRUE(caller.WaitClosed());
     }
-    node.Signal(SIGTERM);
-    EXPECT_EQ(node.Wait(10000), 0);
+    node.process->Signal(SIGTERM);
+    EXPECT_EQ(node.process->Wait(10000), 0);
   }
   const std::string out = e2e::ReadFile(d.stdoutFile);
   EXPECT_NE(out.find("tree " + top + "/state/qova/door-node)"), std::string::npos) << out;

@@ -178,9 +178,14 @@ TEST(DoorSysopE2E, ASecondSeatIsToldItOnlyWatches) {
   ASSERT_TRUE(second->WaitSysopRow(24, "Demo Caller 1 of", 10000)) << second->SysopRow(24);
   second->SysopTypes("zq");
   EXPECT_TRUE(second->WaitSysopRow(24, "what you type does not reach node 1")) << second->SysopRow(24);
-  first->SysopQuiet();
+  // The first seat's own keys: their echo reaches it after whatever the door
+  // sent it while the second seat came and typed.
+  first->SysopTypes("Mine");
+  EXPECT_TRUE(first->WaitSysopText("Mine"));
   EXPECT_NE(first->SysopRow(24).find("Demo Caller 1 of"), std::string::npos) << first->SysopRow(24);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(first->SysopRow(row).find("Watching"), std::string::npos) << row;
+  EXPECT_TRUE(caller.WaitFor("Mine"));
+  EXPECT_EQ(caller.Data().find("zq"), std::string::npos);
 
   auto tall = Seat({"--watch", "1", SeatDir(bbs)}, 26);
   ASSERT_TRUE(tall->WaitSysopRow(26, "Watching node 1 only, as asked (--watch)")) << tall->SysopRow(26);
@@ -188,11 +193,11 @@ TEST(DoorSysopE2E, ASecondSeatIsToldItOnlyWatches) {
   tall->SysopTypes("k");
   EXPECT_TRUE(tall->WaitSysopRow(26, "what you type does not reach node 1")) << tall->SysopRow(26);
 
-  // Nothing typed at the watchers reached the call.
-  caller.WaitQuiet();
+  // Nothing typed at the watchers reached the call: the first seat's next
+  // key follows its "Mine" in the caller's field with nothing between.
+  first->SysopTypes("!");
+  EXPECT_TRUE(caller.WaitFor("Mine!")) << caller.Data();
   EXPECT_EQ(caller.Data().find("zq"), std::string::npos);
-  first->SysopTypes("Mine");
-  EXPECT_TRUE(caller.WaitFor("Mine"));
 }
 
 // A door stopped by the BBS (SIGTERM) takes its socket with it, and a seat

@@ -189,10 +189,8 @@ TEST_F(DoorSysopImpostorE2E, ASocketOfAnotherUserGetsNothing) {
   attach.WaitSysopText("door-sysop:", 5000);
   attach.SysopTypes("secret\r");
   EXPECT_EQ(attach.Wait(5000), 1);
-  attach.SysopQuiet();
-  std::string said;  // the message, wrapped over the terminal's rows
-  for (int row = 1; row <= 4; ++row) said += attach.SysopRow(row);
-  EXPECT_NE(said.find("answered by a process of uid " + std::to_string(other.Uid())), std::string::npos) << said;
+  EXPECT_TRUE(attach.WaitSysopWrapped(1, 4, "answered by a process of uid " + std::to_string(other.Uid())))
+      << attach.SysopRow(1) << attach.SysopRow(2) << attach.SysopRow(3) << attach.SysopRow(4);
 
   // Listed: refused and said so; nothing of the impostor's is printed.
   const e2e::ProgramRun list = ListSeats(seats_, root_);

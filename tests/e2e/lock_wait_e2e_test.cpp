@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/read_lock.h"
+#include "support/rumour_screens.h"
 #include "support/sysop_seat_call.h"
 
 namespace {
@@ -22,14 +23,16 @@ void SaveWhileLocked(e2e::SysopSeatCall& call, ReadLockHolder& lock) {
   call.Start();
   ASSERT_TRUE(lock.Holding());
   ASSERT_TRUE(call.WaitCaller("Enter Rumour")) << call.CallerTail();
-  call.Settle();
+  ASSERT_TRUE(call.WaitCaller(e2e::kRumourPromptAnsi)) << call.CallerTail();
+  const std::size_t typed = call.Caller().Received().size();
   call.Caller().Send("held up\r");
-  ASSERT_TRUE(call.WaitCaller("SAVE")) << call.CallerTail();
-  call.Settle();
+  ASSERT_TRUE(call.WaitCaller("SAVE", 15000, typed)) << call.CallerTail();
+  ASSERT_TRUE(call.WaitCaller(e2e::kRumourSelector, 15000, typed)) << call.CallerTail();
   call.Caller().Send("\r");
   ASSERT_TRUE(call.WaitCaller("Saving Rumour", 10000)) << call.CallerTail();
-  // Still waiting a while later: nothing saved.
-  call.Settle(500);
+  // Still waiting a while later: nothing saved at any time meanwhile.
+  EXPECT_FALSE(call.Until([&] { return !e2e::ReadFile(call.RumourFile()).empty(); }, 500))
+      << e2e::ReadFile(call.RumourFile());
   EXPECT_EQ(e2e::ReadFile(call.RumourFile()), "");
 }
 

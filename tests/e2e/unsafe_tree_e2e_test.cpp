@@ -210,17 +210,23 @@ mode_t ModeOf(const std::string& path) {
 // 0755 (the seats' 0700) and files 0644, a caller's drop files included.
 TEST(TreeModesE2E, DirectoriesAndFilesAreOnlyTheUsersToWrite) {
   const std::string dir = e2e::FreshDir("tree-modes");
-  const int port = e2e::FreePort();
   e2e::DoorOptions d;
-  d.program = e2e::BinDir() + "/door-node";
-  d.args = {"--port", std::to_string(port), "--tree", dir + "/node/bbs", "--door", e2e::BinDir() + "/rumour",
-            "--name", "Modes"};
-  d.stderrFile = dir + "/door-node.err";
+  const auto options = [&](int port) {
+    d.program = e2e::BinDir() + "/door-node";
+    d.args = {"--port", std::to_string(port), "--tree", dir + "/node/bbs", "--door", e2e::BinDir() + "/rumour",
+              "--name", "Modes"};
+    d.stdoutFile = dir + "/door-node.out";
+    d.stderrFile = dir + "/door-node.err";
+    return d;
+  };
   // Only the tools' processes get the open umask (each inherits it at its start).
   const mode_t old = ::umask(0);
   const int made = e2e::RunProgram({e2e::BinDir() + "/ra-files", "make", dir + "/new/bbs", "--nodes", "2"});
-  auto node = std::make_unique<e2e::DoorProcess>(d);
+  e2e::Listening listening = e2e::StartListening(options);
   ::umask(old);
+  ASSERT_TRUE(listening.process) << e2e::ReadFile(d.stderrFile);
+  const int port = listening.port;
+  std::unique_ptr<e2e::DoorProcess> node = std::move(listening.process);
   ASSERT_EQ(made, 0);
   for (const std::string sub : {"/new", "/new/bbs", "/new/bbs/ra", "/new/bbs/ra/txt", "/new/bbs/node1", "/new/bbs/node2"})
     EXPECT_EQ(ModeOf(dir + sub), 0755u) << sub;

@@ -37,14 +37,15 @@ class WallCopy {
   bool owned_;
 };
 
-// Writes line on the wall from the menu, as the first caller does.
+// Writes line on the wall from the menu (shown whole: its last button is
+// there), as the first caller does; returns with the menu drawn again.
 void WriteOnTheWall(e2e::TelnetCaller& caller, const std::string& line) {
-  caller.WaitQuiet();
+  std::size_t from = caller.Data().size();
   caller.Types("w");
-  ASSERT_TRUE(caller.WaitFor("Your line: ")) << caller.Data();
-  caller.WaitQuiet();
+  ASSERT_TRUE(caller.WaitFor("Your line: ", 15000, from)) << caller.Data();
+  from = caller.Data().size();
   caller.Types(line + "\r");
-  ASSERT_TRUE(caller.WaitFor(" Quit ")) << caller.Data();
+  ASSERT_TRUE(caller.WaitFor(" Quit ", 15000, from)) << caller.Data();
 }
 
 TEST(WallCallerTextE2E, ALineOfCodesReachesTheNextCallerAsTheCharactersItIs) {
@@ -58,7 +59,6 @@ TEST(WallCallerTextE2E, ALineOfCodesReachesTheNextCallerAsTheCharactersItIs) {
     ASSERT_TRUE(first.WaitFor(" Quit ")) << first.Data();
     WriteOnTheWall(first, clearAndMove);
     WriteOnTheWall(first, redOnRed);
-    first.WaitQuiet();
     first.Types("q");
     ASSERT_TRUE(first.WaitClosed(20000));
   }
@@ -68,7 +68,6 @@ TEST(WallCallerTextE2E, ALineOfCodesReachesTheNextCallerAsTheCharactersItIs) {
   e2e::TelnetCaller next(bbs.Port());
   ASSERT_TRUE(e2e::AnswerNamePrompt(next));
   ASSERT_TRUE(next.WaitFor(" Quit ")) << next.Data();
-  next.WaitQuiet();
   vtjudge::TerminalScreen screen;
   screen.Feed(next.Data());
   // The wall's heading above the lines is still there: nothing cleared the screen.
@@ -107,12 +106,12 @@ TEST(WallCallerTextE2E, ACallersNameWithAFileCodeShowsNoFileToTheNextCaller) {
     WriteWhole(bbs.NodeDir(1) + "EXITINFO.BBS", WithName(bbs.FreshNodeFiles(1), name));
     e2e::DoorCall call(bbs, 1, options);
     ASSERT_TRUE(call.Caller().WaitFor(" Quit ")) << call.Diagnostics();
-    call.Caller().WaitQuiet();
+    std::size_t from = call.Caller().Received().size();
     call.Caller().Send("w");
-    ASSERT_TRUE(call.Caller().WaitFor("Your line: ")) << call.Diagnostics();
-    call.Caller().WaitQuiet();
+    ASSERT_TRUE(call.Caller().WaitFor("Your line: ", 15000, from)) << call.Diagnostics();
+    from = call.Caller().Received().size();
     call.Caller().Send("hello\r");
-    call.Caller().WaitQuiet();
+    ASSERT_TRUE(call.Caller().WaitFor(" Quit ", 15000, from)) << call.Diagnostics();
     call.Caller().Send("q");
     ASSERT_EQ(call.WaitExit(20000), 0) << call.Diagnostics();
   }
@@ -121,7 +120,6 @@ TEST(WallCallerTextE2E, ACallersNameWithAFileCodeShowsNoFileToTheNextCaller) {
   bbs.FreshNodeFiles(1);
   e2e::DoorCall next(bbs, 1, options);
   ASSERT_TRUE(next.Caller().WaitFor(" Quit ")) << next.Diagnostics();
-  next.Caller().WaitQuiet();
   vtjudge::TerminalScreen screen;
   screen.Feed(next.Caller().Received());
   EXPECT_EQ(next.Caller().Received().find("the sysop's secret"), std::string::npos) << next.Caller().Received();

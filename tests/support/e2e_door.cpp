@@ -151,15 +151,6 @@ bool ByteReader::WaitTaken(int ms) {
   }
 }
 
-void ByteReader::WaitQuiet(int quietMs, int maxMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
-  while (!closed_ && MsLeft(deadline) > 0) {
-    std::size_t before = received_.size();
-    Pump(std::min(quietMs, MsLeft(deadline)));
-    if (received_.size() == before) return;
-  }
-}
-
 void ByteReader::Send(const std::string& bytes) { WriteAll(fd_, bytes.data(), bytes.size()); }
 
 // ---- Lines ---------------------------------------------------------------
@@ -312,12 +303,6 @@ bool DoorProcess::PumpSysop(int ms) {
   }
 }
 
-void DoorProcess::SysopQuiet(int quietMs, int maxMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
-  while (MsLeft(deadline) > 0 && PumpSysop(std::min(quietMs, MsLeft(deadline)))) {
-  }
-}
-
 bool DoorProcess::WaitSysopText(const std::string& text, int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
@@ -332,6 +317,26 @@ bool DoorProcess::WaitSysopRow(int row, const std::string& text, int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     if (SysopRow(row).find(text) != std::string::npos) return true;
+    if (MsLeft(deadline) == 0) return false;
+    PumpSysop(std::min(50, MsLeft(deadline)));
+  }
+}
+
+bool DoorProcess::WaitSysopWrapped(int first, int last, const std::string& text, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    std::string rows;
+    for (int row = first; row <= last; ++row) rows += SysopRow(row);
+    if (rows.find(text) != std::string::npos) return true;
+    if (MsLeft(deadline) == 0) return false;
+    PumpSysop(std::min(50, MsLeft(deadline)));
+  }
+}
+
+bool DoorProcess::WaitSysopCursor(int row, int col, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (sysop_screen_->CursorRow() == row && sysop_screen_->CursorCol() == col) return true;
     if (MsLeft(deadline) == 0) return false;
     PumpSysop(std::min(50, MsLeft(deadline)));
   }

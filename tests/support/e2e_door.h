@@ -58,10 +58,6 @@ class ByteReader {
   bool WaitFor(const std::string& text, int ms = 15000, std::size_t from = 0);
   // Reads until the other end closes.
   bool WaitClosed(int ms = 15000);
-  // Reads until nothing more has arrived for quietMs. Not for knowing a
-  // screen is whole: on a loaded machine a door may pause halfway; wait for
-  // the screen's last bytes instead (support/rumour_screens.h).
-  void WaitQuiet(int quietMs = 300, int maxMs = 5000);
   // Reads until the other end has read every byte sent to it (on a socket
   // pair: none of ours left unread, SIOCOUTQ); false after ms.
   bool WaitTaken(int ms = 15000);
@@ -118,12 +114,15 @@ class DoorProcess {
   void ResizeSysop(int rows, int cols);
   // Reads what the door drew; returns whether anything arrived.
   bool PumpSysop(int ms = 50);
-  // Reads until the sysop's terminal has been quiet for quietMs (not for
-  // knowing a screen is whole: wait for what it is to show).
-  void SysopQuiet(int quietMs = 250, int maxMs = 5000);
   bool WaitSysopText(const std::string& text, int ms = 15000);
   // Waits until a row shows text somewhere.
   bool WaitSysopRow(int row, const std::string& text, int ms = 15000);
+  // Waits until rows first..last, read as one text (a message wrapped over
+  // them), show text.
+  bool WaitSysopWrapped(int first, int last, const std::string& text, int ms = 15000);
+  // Waits until the sysop's cursor stands at row and col (from 1): where a
+  // screen that ends by moving the cursor into its field is whole.
+  bool WaitSysopCursor(int row, int col, int ms = 15000);
   vtjudge::TerminalScreen& SysopScreen() { return *sysop_screen_; }
   std::string SysopRow(int row) const { return sysop_screen_->RowText(row); }
 
@@ -203,7 +202,6 @@ class TelnetCaller {
   // Reads until text has arrived since `from` (an offset into Data()).
   bool WaitFor(const std::string& text, int ms = 15000, std::size_t from = 0);
   bool WaitClosed(int ms = 15000);
-  void WaitQuiet(int quietMs = 300, int maxMs = 5000);
   const std::string& Data() const { return data_; }
   bool Closed() const { return closed_; }
   void Close();

@@ -130,23 +130,6 @@ bool SysopSeatCall::CallerGotNothingSince(std::size_t from, int ms) {
   return caller_->Received().substr(from) == echo;
 }
 
-void SysopSeatCall::Settle(int quietMs, int maxMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
-  auto quietSince = Clock::now();
-  std::size_t seen = caller_->Received().size();
-  while (MsLeft(deadline) > 0) {
-    bool sysop = door_->PumpSysop(10);
-    caller_->Pump(sysop ? 0 : 10);
-    FeedCaller();
-    if (sysop || caller_->Received().size() != seen) {
-      seen = caller_->Received().size();
-      quietSince = Clock::now();
-    } else if (Clock::now() - quietSince >= std::chrono::milliseconds(quietMs)) {
-      return;
-    }
-  }
-}
-
 int SysopSeatCall::WaitExit(int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {

@@ -65,9 +65,6 @@ class SysopSeatCall {
   bool WaitCaller(const std::string& text, int ms = 15000, std::size_t from = 0);
   bool WaitSysopRow(int row, const std::string& text, int ms = 15000);
   bool WaitSysopRowLacks(int row, const std::string& text, int ms = 15000);
-  // Both sides quiet for quietMs (not for knowing a screen is whole: wait
-  // for what it is to show, or SeatsAgree).
-  void Settle(int quietMs = 300, int maxMs = 5000);
   // Pumps both sides until rows 1-23 of the two seats show the same
   // characters in the same colours (the sysop's copy of the caller's
   // picture is whole); false at the deadline.

@@ -163,13 +163,4 @@ bool TelnetCaller::WaitClosed(int ms) {
   return closed_;
 }
 
-void TelnetCaller::WaitQuiet(int quietMs, int maxMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(maxMs);
-  while (!closed_ && MsLeft(deadline) > 0) {
-    std::size_t before = data_.size();
-    Pump(std::min(quietMs, MsLeft(deadline)));
-    if (data_.size() == before) return;
-  }
-}
-
 }  // namespace e2e
