@@ -73,7 +73,7 @@ void LogTail::ShowNewLines(std::ostream& out) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const bool cut = line.size() > kMaxShown;
     if (cut) line = line.substr(0, kMaxShown);
-    out << "  log: " << platform::Cp437Glyphs(std::string(line)) << (cut ? " ..." : "") << "\n";
+    out << "  log: " << platform::Cp437Glyphs(line) << (cut ? " ..." : "") << "\n";
     lines.remove_prefix(nl == std::string_view::npos ? lines.size() : nl + 1);
   }
   out.flush();
