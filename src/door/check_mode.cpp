@@ -76,7 +76,7 @@ void CheckRemoteAccess(Report& r) {
   ReportLine(r, door.exitInfo.Get(exitinfo::baud) == 0);
 }
 
-// A board's DOOR32.SYS or DOOR.SYS, found and checked as start-up does.
+// A board's drop file, found and checked as start-up does.
 void CheckDropFile(Report& r) {
   const DropFileFinding found = FindDropFileCall(door.dropFileArgument);
   if (found.outcome != DropFileOutcome::kReady) {
@@ -91,6 +91,8 @@ void CheckDropFile(Report& r) {
   r.Add("BBS", call.bbsName.empty() ? PString("a board writing ") + DropFileName(call.kind) : call.bbsName);
   r.Add("drop file", DropFileName(call.kind) + " " + found.path + ", read only (nothing is written back)");
   ReportCaller(r, call.caller);
+  if (!DropFileWindowText(call).empty()) r.Add("window", DropFileWindowText(call) + " (from the drop file)");
+  if (!DropFileCodingText(call).empty()) r.Add("code page", DropFileCodingText(call) + " (from the drop file)");
   // Only the driver's table changes: the line is described, not opened.
   MapDropFileLine(call);
   ReportLine(r, call.line == CallerLine::kLocal);
@@ -113,7 +115,7 @@ int RunCheckMode(const PString& argument, const std::function<bool(std::vector<s
     InitRuntime();
     PrepareBbsDefaults();
     door.dropFileArgument = argument;
-    if (argument.empty() && ProbeBbsFile("Config.RA", "RA")) {
+    if (argument.empty() && NamedBbsDevFile().empty() && ProbeBbsFile("Config.RA", "RA")) {
       CheckRemoteAccess(r);
     } else {
       CheckDropFile(r);

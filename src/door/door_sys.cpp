@@ -24,14 +24,6 @@ enum Line {
 
 constexpr int64_t kMaxCount = 99999999;
 
-// "COMn" with an optional ":" and n from 0 to 8; -1 otherwise.
-int ComPortOf(const PString& text) {
-  PString t = UpperCase(text);
-  if (t.size() == 5 && t[4] == ':') t.resize(4);
-  if (t.size() != 4 || t.substr(0, 3) != PString("COM") || t[3] < '0' || t[3] > '8') return -1;
-  return t[3] - '0';
-}
-
 // GR (ANSI) and RIP draw ANSI, NG and 7E (seven-bit) are plain; an empty
 // line is plain. False for anything else.
 bool GraphicsOf(const PString& text, Emulation* emulation) {
@@ -50,7 +42,7 @@ bool GraphicsOf(const PString& text, Emulation* emulation) {
 
 bool ReadDoorSys(const std::vector<PString>& lines, DropFileCall* call, DropFileProblem* problem) {
   const DropFileFields f(lines);
-  const int port = ComPortOf(f.Raw(kPort));
+  const int port = ComPortOf(f.Raw(kPort), 8);
   if (port < 0) return DropFileLineProblem(f, kPort, "port", "COM0: (local) to COM8:", problem);
   Emulation emulation = Emulation::kPlain;
   if (!GraphicsOf(f.Raw(kGraphics), &emulation))

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+#include "platform/utf8_decoder.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {
@@ -66,6 +68,26 @@ PString DropFileFields::Text(int line) const {
   return Trim(text);
 }
 
+PString DropFileFields::Utf8Text(int line) const {
+  const PString text = Text(line);
+  PString cp437;
+  platform::Utf8Decoder decoder;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (decoder.Feed(text[i])) {
+      case platform::Utf8Decoder::Step::kCharacter: {
+        const char32_t u = decoder.Character();
+        const int b = u < 0x80 ? static_cast<int>(u) : platform::UnicodeToCp437(u);
+        cp437.push_back(b < 0 ? uint8_t{'?'} : static_cast<uint8_t>(b));
+        break;
+      }
+      case platform::Utf8Decoder::Step::kBroken: --i; break;
+      case platform::Utf8Decoder::Step::kNeedMore:
+      case platform::Utf8Decoder::Step::kInvalid: break;
+    }
+  }
+  return Trim(cp437);
+}
+
 bool DropFileFields::Number(int line, const char* field, int64_t min, int64_t max, const char* expected,
                             int64_t* value, DropFileProblem* problem) const {
   const PString text = Raw(line);
@@ -91,6 +113,28 @@ bool DropFileFields::Number(int line, const char* field, int64_t min, int64_t ma
   return true;
 }
 
+bool DropFileFields::NeededNumber(int line, const char* field, int64_t min, int64_t max, const char* expected,
+                                  int64_t* value, DropFileProblem* problem) const {
+  if (Raw(line).empty()) return DropFileLineProblem(*this, line, field, expected, problem);
+  return Number(line, field, min, max, expected, value, problem);
+}
+
+int DropFileFields::WordOf(int line, std::initializer_list<const char*> words) const {
+  const PString text = UpperCase(Raw(line));
+  int index = 0;
+  for (const char* word : words) {
+    if (text == UpperCase(PString(word))) return index;
+    ++index;
+  }
+  return -1;
+}
+
+bool DropFileFields::Word(int line, const char* field, std::initializer_list<const char*> words,
+                          const char* expected, int* index, DropFileProblem* problem) const {
+  *index = WordOf(line, words);
+  return *index >= 0 || DropFileLineProblem(*this, line, field, expected, problem);
+}
+
 PString DropFileFields::Date(int line) const {
   const PString d = Raw(line);
   if (d.size() != 8 && d.size() != 10) return {};
@@ -107,6 +151,13 @@ PString CallerName(const DropFileFields& fields, int nameLine, int handleLine) {
   return name.empty() ? fields.Text(handleLine) : name;
 }
 
+int ComPortOf(const PString& text, int highest) {
+  PString t = UpperCase(text);
+  if (t.size() == 5 && t[4] == ':') t.resize(4);
+  if (t.size() != 4 || t.substr(0, 3) != PString("COM") || t[3] < '0' || t[3] > '0' + highest) return -1;
+  return t[3] - '0';
+}
+
 bool DropFileLineProblem(const DropFileFields& fields, int line, const char* field, const char* expected,
                          DropFileProblem* problem) {
   problem->line = line;
@@ -114,15 +165,6 @@ bool DropFileLineProblem(const DropFileFields& fields, int line, const char* fie
   problem->expected = expected;
   problem->found = fields.Text(line).substr(0, kQuotedBytes);
   return false;
-}
-
-PString DropFileName(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::kDoor32Sys: return "DOOR32.SYS";
-    case DropFileKind::kDoorSys: return "DOOR.SYS";
-    case DropFileKind::kNone: break;
-  }
-  return "drop file";
 }
 
 PString DescribeDropFileProblem(const PString& path, const DropFileProblem& problem) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "core/state/drop_file_call.h"
@@ -31,11 +32,24 @@ class DropFileFields {
   PString Raw(int line) const;
   // The line as a text for the caller's record: trimmed, control characters out.
   PString Text(int line) const;
+  // The text of a line written in UTF-8, as CP437 (a character CP437 has no
+  // glyph for becomes "?"; a byte that is no UTF-8 is dropped).
+  PString Utf8Text(int line) const;
   // The line as a whole decimal number (an optional "-", then digits) from
   // min to max; an empty or missing line is 0. False, with the problem
   // filled in, when it is not.
   bool Number(int line, const char* field, int64_t min, int64_t max, const char* expected, int64_t* value,
               DropFileProblem* problem) const;
+  // The same for a number the door needs: an empty or missing line is bad too.
+  bool NeededNumber(int line, const char* field, int64_t min, int64_t max, const char* expected, int64_t* value,
+                    DropFileProblem* problem) const;
+  // The line as one of words (matched whatever the case): its index, or -1
+  // when it is none of them. An empty line matches an empty word.
+  int WordOf(int line, std::initializer_list<const char*> words) const;
+  // WordOf for a line that must be one of the words; false, with the
+  // problem filled in, when it is not.
+  bool Word(int line, const char* field, std::initializer_list<const char*> words, const char* expected, int* index,
+            DropFileProblem* problem) const;
   // A date "MM-DD-YY", "MM/DD/YY" or with a four-digit year, as MM-DD-YY;
   // anything else (or nothing) gives "". Dates are only shown, so an odd
   // one does not stop the call.
@@ -49,6 +63,9 @@ class DropFileFields {
 // talks only to a named remote caller, so a remote call without either is
 // a bad file.
 PString CallerName(const DropFileFields& fields, int nameLine, int handleLine);
+
+// "COMn" with an optional ":" and n from 0 to highest; -1 otherwise.
+int ComPortOf(const PString& text, int highest);
 
 // Fills problem for a line that is not what was expected; always false.
 bool DropFileLineProblem(const DropFileFields& fields, int line, const char* field, const char* expected,

@@ -24,4 +24,16 @@ uint16_t Saturated16(int64_t value) {
   return value > 65535 ? uint16_t{65535} : static_cast<uint16_t>(value);
 }
 
+void SetWindow(DropFileCall* call, int64_t columns, int64_t rows) {
+  call->columns = static_cast<uint16_t>(columns);
+  call->rows = static_cast<uint16_t>(rows);
+  if (rows >= 2) call->caller.Set(exitinfo::screenLength, static_cast<uint16_t>(rows > 256 ? 255 : rows - 1));
+}
+
+void SetComPortLine(DropFileCall* call, int port, int64_t baud) {
+  call->line = port == 0 ? CallerLine::kLocal : CallerLine::kSerial;
+  call->comPort = static_cast<uint8_t>(port);
+  call->caller.Set(exitinfo::baud, port == 0 ? uint16_t{0} : Saturated16(baud));
+}
+
 }  // namespace qova::rt

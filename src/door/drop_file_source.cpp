@@ -4,14 +4,14 @@
 // would be written to as if it were the caller.
 #include "door/drop_file_source.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/bbs_file_io.h"
-#include "door/door32_sys.h"
-#include "door/door_sys.h"
 #include "door/drop_file_fields.h"
+#include "door/drop_file_formats.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 
@@ -26,7 +26,8 @@ namespace {
 constexpr int32_t kLowestLineDescriptor = 3;
 constexpr int32_t kHighestLineDescriptor = 1023;
 
-constexpr const char* kFileNames[] = {"DOOR32.SYS", "DOOR.SYS"};
+// The variable a board names its BBSDEV.DRP in.
+constexpr const char* kBbsDevVariable = "BBSDEV_DRP";
 
 PString BaseName(const PString& path) {
   std::size_t start = 0;
@@ -36,24 +37,32 @@ PString BaseName(const PString& path) {
 }
 
 // By its name; a file of another name by its first line ("COMn:" is DOOR.SYS's).
-DropFileKind KindOf(const PString& path, const std::vector<PString>& lines) {
-  const PString name = UpperCase(BaseName(path));
-  if (name == PString("DOOR32.SYS")) return DropFileKind::kDoor32Sys;
-  if (name == PString("DOOR.SYS")) return DropFileKind::kDoorSys;
-  return !lines.empty() && UpperCase(Trim(lines[0])).substr(0, 3) == PString("COM") ? DropFileKind::kDoorSys
-                                                                                   : DropFileKind::kDoor32Sys;
+const DropFileFormat& FormatOf(const PString& path, const std::vector<PString>& lines) {
+  if (const DropFileFormat* named = DropFileFormatNamed(BaseName(path))) return *named;
+  return DropFileFormatOf(!lines.empty() && UpperCase(Trim(lines[0])).substr(0, 3) == PString("COM")
+                              ? DropFileKind::kDoorSys
+                              : DropFileKind::kDoor32Sys);
 }
 
 // The first drop file in dir (ending in a separator, or "" for the current directory).
 PString DropFileIn(const PString& dir) {
-  for (const char* name : kFileNames) {
+  for (const DropFileFormat& format : DropFileFormats()) {
     // A name that would not fit whole behind the directory is not there:
     // cut, the path would name another file.
-    if (dir.size() + std::string_view(name).size() > PString::kCapacity) continue;
-    const PString path = dir + name;
+    if (dir.size() + std::string_view(format.name).size() > PString::kCapacity) continue;
+    const PString path = dir + format.name;
     if (platform::TheHost().FileExists(path.str())) return path;
   }
   return {};
+}
+
+// The files the door looks for, for the messages that say none was found.
+PString WhereLooked() {
+  const std::span<const DropFileFormat> formats = DropFileFormats();
+  PString names;
+  for (std::size_t i = 0; i < formats.size(); ++i)
+    names += PString(i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ") + formats[i].name;
+  return names;
 }
 
 // What DOOR_COM<n> says of a drop file's line: nothing (unset or empty),
@@ -92,13 +101,21 @@ const char* KindName(platform::DescriptorKind kind) {
   return "neither a socket nor a terminal";
 }
 
-// A DOOR32.SYS remote call's handle: in range, open, and the kind of line its comm type says.
+// True when the file names the descriptor of the caller's line (DOOR32.SYS,
+// a BBSDEV.DRP socket or serial line); the other files name a COM port.
+bool NamesDescriptor(const DropFileCall& call) {
+  const bool descriptorFile = call.kind == DropFileKind::kDoor32Sys || call.kind == DropFileKind::kBbsDevDrp;
+  return descriptorFile && (call.line == CallerLine::kTelnet || call.line == CallerLine::kSerial);
+}
+
+// The handle of a remote call on a descriptor: in range, open, and the kind of line the file says.
 bool CheckLineDescriptor(const DropFileCall& call, DropFileProblem* problem) {
-  if (call.kind != DropFileKind::kDoor32Sys || call.line == CallerLine::kLocal) return true;
+  if (!NamesDescriptor(call)) return true;
   if (PortMappedByEnvironment(call.comPort)) return true;
   const bool telnet = call.line == CallerLine::kTelnet;
-  problem->line = 2;
-  problem->field = "comm handle";
+  const bool bbsDev = call.kind == DropFileKind::kBbsDevDrp;
+  problem->line = bbsDev ? 3 : 2;
+  problem->field = bbsDev ? "connection parameter" : "comm handle";
   problem->found = IntToStr(call.handle);
   if (call.handle < 0) problem->found = "-" + IntToStr(-call.handle);
   if (call.handle < kLowestLineDescriptor || call.handle > kHighestLineDescriptor) {
@@ -115,15 +132,42 @@ bool CheckLineDescriptor(const DropFileCall& call, DropFileProblem* problem) {
   return false;
 }
 
+// The line's options with the code page the file names: UTF-8 or CP437
+// said, the line sends it without asking the caller's terminal (`auto`
+// would only ask again what the file has said).
+std::string WithCoding(const std::string& options, LineCoding coding) {
+  if (coding == LineCoding::kNotSaid) return options;
+  std::string kept;
+  std::size_t start = 0;
+  while (start <= options.size()) {
+    const std::size_t comma = std::min(options.find(',', start), options.size());
+    const std::string option = options.substr(start, comma - start);
+    if (!option.empty() && option != "auto" && option != "utf8") kept += (kept.empty() ? "" : ",") + option;
+    start = comma + 1;
+  }
+  if (coding == LineCoding::kUtf8) kept += kept.empty() ? "utf8" : ",utf8";
+  return kept;
+}
+
 }  // namespace
 
 DropFileFinding FindDropFileCall(const PString& argument) {
   DropFileFinding found;
   platform::Host& host = platform::TheHost();
-  if (argument.empty()) {
+  const PString named = NamedBbsDevFile();
+  if (argument.empty() && !named.empty()) {
+    // The board named its BBSDEV.DRP: that file, and no other, is the call.
+    const std::optional<PString> whole = bbsfiles::WholeFullPath(named);
+    found.path = whole ? *whole : named;
+    if (!whole) {
+      found.outcome = DropFileOutcome::kCannotOpen;
+      found.reason = PString(kBbsDevVariable) + " names a path longer than 255 characters: " + named;
+      return found;
+    }
+  } else if (argument.empty()) {
     found.path = DropFileIn(PString());
     if (found.path.empty()) {
-      found.reason = "no DOOR32.SYS or DOOR.SYS in " + PString(std::string_view(host.CurrentDir()));
+      found.reason = "no " + WhereLooked() + " in " + PString(std::string_view(host.CurrentDir()));
       return found;
     }
   } else {
@@ -147,7 +191,9 @@ DropFileFinding FindDropFileCall(const PString& argument) {
   bbsfiles::File file;
   if (file.Open(found.path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) {
     found.outcome = DropFileOutcome::kCannotOpen;
-    found.reason = found.path + ": cannot be opened (expected a DOOR32.SYS or DOOR.SYS, or a directory holding one)";
+    found.reason = argument.empty() && !named.empty()
+                       ? found.path + ": cannot be opened (named by " + kBbsDevVariable + ")"
+                       : found.path + ": cannot be opened (expected a " + WhereLooked() + ", or a directory holding one)";
     return found;
   }
   std::string bytes(kMaxDropFileBytes, '\0');
@@ -157,28 +203,64 @@ DropFileFinding FindDropFileCall(const PString& argument) {
       SplitDropFileLines(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 
   DropFileProblem problem;
-  const DropFileKind kind = KindOf(found.path, lines);
-  const bool read = kind == DropFileKind::kDoorSys ? ReadDoorSys(lines, &found.call, &problem)
-                                                   : ReadDoor32Sys(lines, &found.call, &problem);
-  if (!read || !CheckLineDescriptor(found.call, &problem)) {
+  // The variable's file is a BBSDEV.DRP whatever its name.
+  const DropFileFormat& format = argument.empty() && !named.empty() ? DropFileFormatOf(DropFileKind::kBbsDevDrp)
+                                                                    : FormatOf(found.path, lines);
+  if (!format.read(lines, host.UtcSeconds(), &found.call, &problem) || !CheckLineDescriptor(found.call, &problem)) {
     found.outcome = DropFileOutcome::kBad;
-    found.reason = "Bad " + DropFileName(kind) + " " + DescribeDropFileProblem(found.path, problem);
+    found.reason = PString("Bad ") + format.name + " " + DescribeDropFileProblem(found.path, problem);
     return found;
   }
   found.outcome = DropFileOutcome::kReady;
   return found;
 }
 
+PString NamedBbsDevFile() {
+  return PString(std::string_view(platform::TheHost().GetEnv(kBbsDevVariable).value_or(std::string())));
+}
+
+PString DropFilesLookedFor() { return WhereLooked(); }
+
 void MapDropFileLine(const DropFileCall& call) {
-  if (call.kind != DropFileKind::kDoor32Sys || call.line == CallerLine::kLocal) return;
+  const bool stdio = call.line == CallerLine::kStdio;
+  if (!NamesDescriptor(call) && !stdio) return;
   const EnvironmentMapping env = PortMappingOf(call.comPort);
   if (env.kind == EnvironmentMapping::Kind::kWhole) return;
   // Options given are the line's options, telnet only when named; without
   // them a telnet call's socket speaks telnet.
-  const std::string options = env.kind == EnvironmentMapping::Kind::kOptionsOnly ? env.value
-                              : call.line == CallerLine::kTelnet                ? "telnet"
-                                                                                : "";
-  platform::TheHost().MapPortToDescriptor(static_cast<uint16_t>(call.comPort - 1), call.handle, options);
+  std::string options = env.kind == EnvironmentMapping::Kind::kOptionsOnly ? env.value
+                        : call.line == CallerLine::kTelnet                ? "telnet"
+                                                                          : "";
+  options = WithCoding(options, call.coding);
+  const uint16_t port = static_cast<uint16_t>(call.comPort - 1);
+  if (stdio) {
+    platform::TheHost().MapPortToStandardStreams(port, options);
+  } else {
+    platform::TheHost().MapPortToDescriptor(port, call.handle, options);
+  }
+}
+
+void TakeDropFileTerminal(const DropFileCall& call, platform::CallerTerminal* terminal) {
+  if (call.rows != 0) {
+    terminal->columns = call.columns;
+    terminal->rows = call.rows;
+  }
+  if (call.coding != LineCoding::kNotSaid) terminal->utf8 = call.coding == LineCoding::kUtf8;
+}
+
+PString DropFileWindowText(const DropFileCall& call) {
+  if (call.rows == 0) return {};
+  if (call.columns == 0) return IntToStr(call.rows) + " rows";
+  return IntToStr(call.columns) + "x" + IntToStr(call.rows);
+}
+
+PString DropFileCodingText(const DropFileCall& call) {
+  switch (call.coding) {
+    case LineCoding::kUtf8: return "UTF-8";
+    case LineCoding::kCp437: return "CP437";
+    case LineCoding::kNotSaid: break;
+  }
+  return {};
 }
 
 }  // namespace qova::rt

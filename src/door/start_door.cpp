@@ -38,6 +38,8 @@ void LearnCallersTerminal() {
   FindCallerTerminal(door.avatar  ? platform::CallerEmulation::kAvatar
                      : door.ansi ? platform::CallerEmulation::kAnsi
                                  : platform::CallerEmulation::kPlain);
+  // A board's file that names the window or the code page has said them.
+  if (door.bbsKind == kBbsDropFile) TakeDropFileTerminal(door.dropCall, &door.callerTerminal);
   if (door.callerTerminal.found == platform::CallerTerminal::Found::kNotAsked) return;
   WriteLogLine("caller's terminal: " + CallerTerminalText(door.callerTerminal));
 }
@@ -139,7 +141,9 @@ void ReadRemoteAccessSystem() {
 void DetectBbs() {
   door.bbsKind = kBbsNone;
   // A drop file on the command line wins; without one, Remote Access first.
-  const bool remoteAccess = door.dropFileArgument.empty() && ProbeBbsFile("Config.RA", "RA");
+  // A board that names its BBSDEV.DRP in the environment has said where the call is.
+  const bool remoteAccess =
+      door.dropFileArgument.empty() && NamedBbsDevFile().empty() && ProbeBbsFile("Config.RA", "RA");
   if (remoteAccess) {
     ReadRemoteAccessSystem();
   } else {
@@ -193,7 +197,7 @@ void PrepareBbsDefaults() {
 }
 
 PString NoBbsReason() {
-  return "no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " +
+  return "no CONFIG.RA here or in $RA, and no " + DropFilesLookedFor() + " in " +
          PString(std::string_view(platform::TheHost().CurrentDir()));
 }
 

@@ -130,6 +130,9 @@ class Host {
   // Today's local date and the local time of day. Never block, never fail.
   virtual DosDate Date() = 0;
   virtual DosTime Time() = 0;
+  // The time now as seconds since 1970 in UTC, for times a board writes
+  // with their offset from UTC. Never blocks, never fails.
+  virtual int64_t UtcSeconds() = 0;
   // Waits ms milliseconds without polling anything of the door.
   virtual void Delay(unsigned ms) = 0;
   // Gives the processor away until a local key or a byte from the caller's
@@ -208,6 +211,9 @@ class Host {
   // after its descriptor, such as "telnet,auto"; "" for none: raw bytes), in
   // place of what the variable said. Takes effect at the next FossilInit.
   virtual void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) = 0;
+  // The same for standard input and output, as DOOR_COM<port+1> set to
+  // "stdio,OPTIONS" would say.
+  virtual void MapPortToStandardStreams(uint16_t port, const std::string& options) = 0;
   // One line for the sysop saying how COM port+1 would be reached, without
   // opening it; *usable is false when FossilInit would refuse the port, and
   // the line then says why (no mapping, a malformed one, a descriptor that

@@ -338,7 +338,7 @@ TEST_F(BoardDropFileE2E, CheckSaysWhatTheDoorWouldFind) {
         "activity log: " + DoorDir() + "QOVA.LOG",
         "RUMOUR.DAT: " + DoorDir() + "RUMOUR.DAT, not there yet (made at the first call)",
         "ready: the door would run for this caller"}},
-      {"no BBS", "", 1, {"stop: no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " + root_ + "/board/node2"}},
+      {"no BBS", "", 1, {"stop: no CONFIG.RA here or in $RA, and no DOOR32.SYS, DOOR.SYS, BBSDEV.DRP, CHAIN.TXT, DOORFILE.SR, CALLINFO.BBS or TRIBBS.SYS in " + root_ + "/board/node2"}},
       {"DOOR_COM1 wins, and names a descriptor not passed on", Door32("2", "3"), 1,
        {"stop: the caller's line cannot be reached (COM1: DOOR_COM1=fd:8: descriptor 8 is not open (the BBS did not pass it on))"},
        {{"DOOR_COM1", "fd:8"}}},
@@ -446,7 +446,7 @@ TEST_F(BoardDropFileE2E, StopsAtStartUpSayWhyOnStandardError) {
     std::string localText, reason;
   } cases[] = {
       {"no BBS at all", "", " \xE2\x96\xA0 No BBS system detected, halting !",
-       "rumour: no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " + root_ + "/board/node2"},
+       "rumour: no CONFIG.RA here or in $RA, and no DOOR32.SYS, DOOR.SYS, BBSDEV.DRP, CHAIN.TXT, DOORFILE.SR, CALLINFO.BBS or TRIBBS.SYS in " + root_ + "/board/node2"},
       {"a COM port nothing maps", bbstest::NumberedLines({{1, "COM2:"}, {10, "Bob Sys"}}, 52),
        "Unable to initialize fossil driver!!",
        "rumour: DOOR_COM2 is not set: it says how COM2 reaches the caller (fd:N, stdio or a device path)"},

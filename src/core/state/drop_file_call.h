@@ -1,7 +1,9 @@
-// A DOOR32.SYS or DOOR.SYS call: what the board's drop file says about the
-// caller, as the record EXITINFO.BBS would hold, and how the caller is
-// connected. Made by the two readers (door32_sys.h, door_sys.h) from the
-// file's lines; nothing of it is ever written back.
+// A call from a board's text drop file (DOOR32.SYS, DOOR.SYS, BBSDEV.DRP,
+// CHAIN.TXT, DOORFILE.SR, CALLINFO.BBS, TRIBBS.SYS): what the file says
+// about the caller, as the record EXITINFO.BBS would hold, and how the
+// caller is connected. Made by the readers (one per format, see
+// drop_file_formats.h) from the file's lines; nothing of it is ever
+// written back.
 #pragma once
 
 #include <cstdint>
@@ -12,22 +14,30 @@
 
 namespace qova::rt {
 
-enum class DropFileKind : uint8_t { kNone, kDoor32Sys, kDoorSys };
+enum class DropFileKind : uint8_t {
+  kNone, kDoor32Sys, kDoorSys, kBbsDevDrp, kChainTxt, kDoorFileSr, kCallInfoBbs, kTriBbsSys,
+};
 
 enum class CallerLine : uint8_t {
   kLocal,   // the sysop plays the caller at the keyboard
   kSerial,  // DOOR32.SYS comm type 1, or DOOR.SYS COM1: to COM8:
-  kTelnet,  // DOOR32.SYS comm type 2: a socket the board has negotiated telnet on
+  kTelnet,  // DOOR32.SYS comm type 2, BBSDEV.DRP "socket": a socket the board has negotiated telnet on
+  kStdio,   // BBSDEV.DRP "stdio": standard input and output are the caller's line
 };
+
+// The code page the file says the caller's terminal shows.
+enum class LineCoding : uint8_t { kNotSaid, kCp437, kUtf8 };
 
 struct DropFileCall {
   DropFileKind kind = DropFileKind::kNone;
   ExitInfoImage caller;     // name, security, time, emulation ... as EXITINFO.BBS has them
   CallerLine line = CallerLine::kLocal;
-  int32_t handle = 0;       // DOOR32.SYS: the descriptor of the line the board left open
+  int32_t handle = 0;       // DOOR32.SYS, BBSDEV.DRP: the descriptor of the line the board left open
   uint8_t comPort = 0;      // the COM port the line is reached as (0: none, a local call)
   uint8_t node = 1;
-  PString bbsName;          // DOOR32.SYS: the board's software and version
+  PString bbsName;          // the board's software and version (or its name), "" when not said
+  LineCoding coding = LineCoding::kNotSaid;
+  uint16_t columns = 0, rows = 0;  // the caller's window as the file says it; 0 when not said
 };
 
 // Why a drop file cannot be used: where, and what should have been there.

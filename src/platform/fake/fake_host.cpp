@@ -156,6 +156,12 @@ uint32_t FakeHost::Ticks() { return static_cast<uint32_t>(TicksOfMs(impl_->clock
 
 DosDate FakeHost::Date() { return impl_->date; }
 
+int64_t FakeHost::UtcSeconds() {
+  const DosDate& d = impl_->date;
+  const std::chrono::sys_days day{std::chrono::year(d.year) / std::chrono::month(d.month) / std::chrono::day(d.day)};
+  return static_cast<int64_t>(day.time_since_epoch().count()) * 86400 + static_cast<int64_t>(impl_->clock_ms / 1000);
+}
+
 DosTime FakeHost::Time() {
   uint64_t ms = impl_->clock_ms;
   DosTime t;
@@ -282,6 +288,10 @@ DescriptorKind FakeHost::InheritedDescriptor(int fd) {
 
 void FakeHost::MapPortToDescriptor(uint16_t port, int fd, const std::string& options) {
   impl_->mapped[port] = {fd, options};
+}
+
+void FakeHost::MapPortToStandardStreams(uint16_t port, const std::string& options) {
+  impl_->mapped[port] = {kStandardStreams, options};
 }
 
 std::string FakeHost::DescribePort(uint16_t port, bool* usable) {

@@ -133,6 +133,8 @@ class FakeHost : public Host {
   uint32_t Ticks() override;
   DosDate Date() override;
   DosTime Time() override;
+  // The fake date and clock read as UTC.
+  int64_t UtcSeconds() override;
   void Delay(unsigned ms) override;
   void ReleaseTimeSlice(uint32_t ticks) override;
   using Host::ReleaseTimeSlice;
@@ -151,6 +153,9 @@ class FakeHost : public Host {
   void FossilDtr(uint16_t port, bool raise) override;
   DescriptorKind InheritedDescriptor(int fd) override;
   void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) override;
+  // Recorded as descriptor kStandardStreams.
+  void MapPortToStandardStreams(uint16_t port, const std::string& options) override;
+  static constexpr int kStandardStreams = -1;
   // "COM n: the test's caller" on the connected port, else unusable.
   std::string DescribePort(uint16_t port, bool* usable) override;
   void WriteStream(Stream stream, const std::string& text) override;

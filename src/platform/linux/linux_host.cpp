@@ -208,6 +208,7 @@ class LinuxHost : public Host {
     d.weekday = static_cast<uint8_t>(now.tm.tm_wday);
     return d;
   }
+  int64_t UtcSeconds() override { return static_cast<int64_t>(::time(nullptr)); }
   DosTime Time() override {
     Local now = NowLocal();
     DosTime t;
@@ -273,6 +274,9 @@ class LinuxHost : public Host {
   DescriptorKind InheritedDescriptor(int fd) override { return InheritedDescriptorKind(fd); }
   void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) override {
     serial_.SetMapping(port, "fd:" + std::to_string(fd) + (options.empty() ? "" : "," + options));
+  }
+  void MapPortToStandardStreams(uint16_t port, const std::string& options) override {
+    serial_.SetMapping(port, "stdio" + (options.empty() ? "" : "," + options));
   }
   std::string DescribePort(uint16_t port, bool* usable) override { return serial_.Describe(port, usable); }
   CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override {

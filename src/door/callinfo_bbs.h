@@ -1,0 +1,16 @@
+// CALLINFO.BBS: the 36-line drop file of Wildcat boards; the caller's line is a COM
+// port, reached through DOOR_COM1 ... DOOR_COM8.
+#pragma once
+
+#include <vector>
+
+#include "core/state/drop_file_call.h"
+#include "util/pstring.h"
+
+namespace qova::rt {
+
+// Builds the call from the file's lines; false, with the problem, when a
+// line is not what the format says.
+bool ReadCallInfoBbs(const std::vector<PString>& lines, DropFileCall* call, DropFileProblem* problem);
+
+}  // namespace qova::rt
