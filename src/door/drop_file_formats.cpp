@@ -23,13 +23,13 @@ bool Untimed(const std::vector<PString>& lines, int64_t, DropFileCall* call, Dro
 // DOOR32.SYS and DOOR.SYS first: a directory that has one of them as well
 // as a newer file gets the call it always got.
 constexpr DropFileFormat kFormats[] = {
-    {DropFileKind::kDoor32Sys, "DOOR32.SYS", 11, Untimed<ReadDoor32Sys>},
-    {DropFileKind::kDoorSys, "DOOR.SYS", 52, Untimed<ReadDoorSys>},
-    {DropFileKind::kBbsDevDrp, "BBSDEV.DRP", 19, ReadBbsDevDrp},
-    {DropFileKind::kChainTxt, "CHAIN.TXT", 31, Untimed<ReadChainTxt>},
-    {DropFileKind::kDoorFileSr, "DOORFILE.SR", 8, Untimed<ReadDoorFileSr>},
-    {DropFileKind::kCallInfoBbs, "CALLINFO.BBS", 36, Untimed<ReadCallInfoBbs>},
-    {DropFileKind::kTriBbsSys, "TRIBBS.SYS", 18, Untimed<ReadTriBbsSys>},
+    {DropFileKind::kDoor32Sys, "DOOR32.SYS", 11, 0, Untimed<ReadDoor32Sys>},
+    {DropFileKind::kDoorSys, "DOOR.SYS", 52, 0, Untimed<ReadDoorSys>},
+    {DropFileKind::kBbsDevDrp, "BBSDEV.DRP", 19, 0, ReadBbsDevDrp},
+    {DropFileKind::kChainTxt, "CHAIN.TXT", 31, 0, Untimed<ReadChainTxt>},
+    {DropFileKind::kDoorFileSr, "DOORFILE.SR", 8, 0, Untimed<ReadDoorFileSr>},
+    {DropFileKind::kCallInfoBbs, "CALLINFO.BBS", 36, 7, Untimed<ReadCallInfoBbs>},
+    {DropFileKind::kTriBbsSys, "TRIBBS.SYS", 18, 3, Untimed<ReadTriBbsSys>},
 };
 
 }  // namespace

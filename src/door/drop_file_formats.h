@@ -17,6 +17,7 @@ struct DropFileFormat {
   DropFileKind kind;
   const char* name;  // upper case, as the door spells it (found on disk whatever its case)
   int lines;         // the lines the format has; a file may have fewer, or more (read past)
+  int passwordLine;  // the line holding the caller's password, never read; 0 when none
   // Builds the call from the file's lines (nowUtc: seconds since 1970, for
   // a file that names the time the call ends); false, with the problem,
   // when a line is not what the format says.
