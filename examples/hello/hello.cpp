@@ -1,5 +1,6 @@
 // The smallest door: greets the caller by name, says how long the call may
-// last, and goes back to the BBS at the next key.
+// last (and how large the caller's window is, when the BBS said), and goes
+// back to the BBS at the next key.
 #include <qova/door.h>
 
 #include <string>
@@ -11,6 +12,9 @@ void Hello() {
   qova::SetForeground(14);
   qova::WriteLine("Hello, " + caller.name + "!");
   qova::SetForeground(7);
+  if (caller.columns != 0) {
+    qova::WriteLine("Your window is " + std::to_string(caller.columns) + " x " + std::to_string(caller.rows) + ".");
+  }
   qova::WriteLine("You have " + std::to_string(caller.minutesLeft) + " minutes left. Press a key.");
   qova::ReadKey();
 }

@@ -131,6 +131,53 @@ INSTANTIATE_TEST_SUITE_P(DoorCom, BoardCallDoorCom,
                                            DoorComCase{"a_whole_mapping_wins", "fd:5,telnet", -1, ""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The line of a BBSDEV.DRP found through BBSDEV_DRP: the descriptor (or
+// standard input and output) it names, telnet on a socket unless DOOR_COM1
+// gives options, and the code page line 12 names in place of `auto` or
+// `utf8` among them.
+TEST_F(BoardCall, BbsDevLinesTakeTheirCodePageFromTheFile) {
+  const struct {
+    const char* what;
+    const char* connection;
+    const char* coding;
+    const char* env;  // DOOR_COM1; "" unset
+    int fd;
+    std::string options;
+  } cases[] = {
+      {"a socket, UTF-8", "socket", "UTF-8", "", 5, "telnet,utf8"},
+      {"a socket, CP437", "socket", "IBM437", "", 5, "telnet"},
+      {"a socket, not said", "socket", "", "", 5, "telnet"},
+      {"options with auto, UTF-8 said", "socket", "UTF-8", "telnet,auto", 5, "telnet,utf8"},
+      {"options with auto, CP437 said", "socket", "IBM437", "telnet,auto", 5, "telnet"},
+      {"options with auto, nothing said", "socket", "", "telnet,auto", 5, "telnet,auto"},
+      {"stdio, UTF-8", "stdio", "UTF-8", "", platform::FakeHost::kStandardStreams, "utf8"},
+      {"a whole mapping wins", "socket", "UTF-8", "fd:5,telnet", -1, ""},
+  };
+  const std::string drop = (root_ / "calls" / "node2.drp").string();
+  fs::create_directories(root_ / "calls");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetDoor();
+    host_.SetProgramPath(DoorDir() + "rumour");
+    host_.SetEnv("BBSDEV_DRP", drop);
+    if (*c.env) host_.SetEnv("DOOR_COM1", c.env);
+    else host_.UnsetEnv("DOOR_COM1");
+    bbstree::WriteText(drop, bbstest::NumberedLines({{1, "1.0"}, {2, c.connection}, {3, "5"}, {4, "Ann Dev"},
+                                                    {6, "100"}, {7, "40"}, {8, "Y"}, {12, c.coding}, {17, "20"}},
+                                                   19));
+    host_.MapPortToDescriptor(0, -1, "");  // nothing mapped from the case before
+    BoardSocket();
+    host_.CallerBytesAt(host_.ElapsedMs() + 2000, "\r");
+    EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
+    EXPECT_EQ(door.exitInfo.Get(exitinfo::userName), PString("Ann Dev"));
+    EXPECT_EQ(host_.MappedPort(0).fd, c.fd);
+    EXPECT_EQ(host_.MappedPort(0).options, c.options);
+    // The window the file names is the caller's, whatever the line found out.
+    EXPECT_EQ(door.callerTerminal.columns, 100);
+    EXPECT_EQ(door.callerTerminal.rows, 40);
+  }
+}
+
 TEST_F(BoardCall, DoorSysCallReachesTheCallerOnItsComPort) {
   const std::string text =
       bbstest::NumberedLines({{1, "COM2:"}, {2, "19200"}, {10, "Bob Sys"}, {19, "30"}, {20, "NG"}}, 52);

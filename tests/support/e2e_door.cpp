@@ -218,7 +218,10 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
   }
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
-    if (o.callerFd >= 0) {
+    if (o.callerFd >= 0 && o.callerOnStdio) {
+      ::dup2(o.callerFd, 0);
+      ::dup2(o.callerFd, 1);
+    } else if (o.callerFd >= 0) {
       if (o.callerFd == 3) {
         ::fcntl(3, F_SETFD, 0);
       } else {
@@ -227,9 +230,11 @@ DoorProcess::DoorProcess(const DoorOptions& o) {
     }
     if (!o.sysopTerminal) {
       int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      int out = stdoutPath == nullptr ? null : ::open(stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
+      if (!o.callerOnStdio) {
+        ::dup2(null, 0);
+        int out = stdoutPath == nullptr ? null : ::open(stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+      }
       int err = stderrPath == nullptr ? null : ::open(stderrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(err, 2);
     }

@@ -88,6 +88,7 @@ struct DoorOptions {
   std::string cwd;                                       // the node directory
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   int callerFd = -1;                                     // becomes the child's fd 3
+  bool callerOnStdio = false;                            // callerFd becomes fd 0 and 1 instead
   bool sysopTerminal = false;                            // stdin/stdout/stderr on a pseudo-terminal
   int sysopRows = 25, sysopCols = 80;                    // its size at the start
   std::string stderrFile;                                // headless: stderr here (default /dev/null)
