@@ -1,8 +1,9 @@
-// door-node standing in for a board that writes DOOR32.SYS (the connection
-// handed over as the descriptor the file names, no DOOR_COM1) or DOOR.SYS
-// (COM1 mapped to the connection): a whole call through it, the rumour
-// saved, the drop file as door-node wrote it, and no Remote Access file of
-// the node written by the door.
+// door-node standing in for a board that writes DOOR32.SYS or BBSDEV.DRP
+// (the connection handed over as the descriptor the file names, BBSDEV.DRP
+// found through BBSDEV_DRP), or DOOR.SYS, CHAIN.TXT, DOORFILE.SR,
+// CALLINFO.BBS or TRIBBS.SYS (COM1 mapped to the connection): a whole call
+// through it, the rumour saved, the drop file as door-node wrote it, no
+// password shown, and no Remote Access file of the node written by the door.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,11 @@ TEST(DoorNodeDropE2E, AWholeCallWithEachBoardsDropFile) {
   } cases[] = {
       {"door32", "DOOR32.SYS", "2\r\n3\r\n"},
       {"doorsys", "DOOR.SYS", "COM1:\r\n"},
+      {"bbsdev", "BBSDEV.DRP", "1.0\r\nsocket\r\n3\r\n"},
+      {"chain", "CHAIN.TXT", "1\r\nDrop\r\nDrop Caller\r\n"},
+      {"doorfile", "DOORFILE.SR", "Drop\r\n1\r\n"},
+      {"callinfo", "CALLINFO.BBS", "Drop Caller\r\n4\r\n"},
+      {"tribbs", "TRIBBS.SYS", "1\r\nDrop Caller\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop);
@@ -40,6 +46,9 @@ TEST(DoorNodeDropE2E, AWholeCallWithEachBoardsDropFile) {
     const std::string drop = e2e::ReadFile(node + c.file);
     EXPECT_EQ(drop.rfind(c.firstLine, 0), 0u) << drop;
     EXPECT_NE(drop.find("Drop Caller\r\n"), std::string::npos) << drop;
+    // The password CALLINFO.BBS and TRIBBS.SYS carry reaches neither the caller nor the log.
+    EXPECT_EQ(caller.Data().find("Sw0rdfish"), std::string::npos);
+    EXPECT_EQ(bbs.Output().find("Sw0rdfish"), std::string::npos) << bbs.Output();
     // The node's Remote Access record is the one of the tree door-node made, untouched.
     EXPECT_EQ(e2e::ReadFile(node + "EXITINFO.BBS"), exitInfoBefore);
   }

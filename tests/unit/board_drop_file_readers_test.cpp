@@ -13,6 +13,7 @@
 #include "door/bbsdev_drp.h"
 #include "door/drop_file_fields.h"
 #include "door/drop_file_formats.h"
+#include "ra-files/board_drop_files.h"
 #include "support/bbs_fixture.h"
 
 using namespace qova::rt;
@@ -384,6 +385,52 @@ TEST(DropFileFormats, EachIsKnownByItsNameInAnyCase) {
   }
   EXPECT_EQ(DropFileFormatNamed(PString("DORINFO1.DEF")), nullptr);
   EXPECT_EQ(DropFileFormatNamed(PString("CHAIN.TXT.BAK")), nullptr);
+}
+
+// The tools' files of these formats (door-node writes them for its
+// callers) read back as the caller they were made for, remote and local.
+TEST(BoardDropFileReaders, TheToolsFilesReadBackAsTheirCaller) {
+  for (const bool local : {false, true}) {
+    bbstree::TreeOptions o;
+    o.name = "Demo Caller";
+    o.handle = "Demo";
+    o.baud = local ? 0 : 38400;
+    o.graphics = bbstree::Graphics::kPlain;
+    o.minutes = 50;
+    o.security = 20;
+    o.node = 3;
+    o.comPort = 1;
+    const struct {
+      DropFileKind kind;
+      std::string text;
+      bool node;  // the format names the node
+    } files[] = {
+        {DropFileKind::kBbsDevDrp, bbstree::MakeBbsDevDrp(o, 4, bbstree::CodePage::kUtf8, kNow), true},
+        {DropFileKind::kChainTxt, bbstree::MakeChainTxt(o), false},
+        {DropFileKind::kDoorFileSr, bbstree::MakeDoorFileSr(o), false},
+        {DropFileKind::kCallInfoBbs, bbstree::MakeCallInfoBbs(o), true},
+        {DropFileKind::kTriBbsSys, bbstree::MakeTriBbsSys(o), true},
+    };
+    for (const auto& f : files) {
+      SCOPED_TRACE(std::string(DropFileFormatOf(f.kind).name) + (local ? " local" : " remote"));
+      DropFileCall call;
+      DropFileProblem problem;
+      ASSERT_TRUE(Read(f.kind, f.text, &call, &problem)) << DescribeDropFileProblem("f", problem).str();
+      const bool bbsDev = f.kind == DropFileKind::kBbsDevDrp;
+      ExpectCall(call, {.line = local ? CallerLine::kLocal : bbsDev ? CallerLine::kTelnet : CallerLine::kSerial,
+                        .comPort = local ? 0 : 1, .node = f.node ? 3 : 1, .minutes = 50, .ansi = false,
+                        .name = "Demo Caller"});
+      if (f.kind != DropFileKind::kDoorFileSr) {
+        EXPECT_EQ(call.caller.Get(exitinfo::security), 20);
+      }
+      if (bbsDev) {
+        EXPECT_EQ(call.handle, local ? 0 : 4);
+        EXPECT_EQ(call.coding, LineCoding::kUtf8);
+      }
+      const std::string record(reinterpret_cast<const char*>(call.caller.data()), exitinfo::kSize);
+      EXPECT_EQ(record.find(bbstree::kDropFilePassword), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

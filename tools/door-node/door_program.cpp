@@ -98,20 +98,23 @@ std::vector<std::string> DoorEnvironment(const std::vector<std::string>& set) {
 }  // namespace
 
 pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
-  // A DOOR32.SYS board hands over the descriptor in the drop file; DOOR_COM1
-  // then gives it options only: telnet, and the code page (found out per
-  // call, or UTF-8), which DOOR32.SYS cannot say. The other drop files map
-  // COM1 to the connection.
-  const bool door32 = o.drop == DropFile::kDoor32;
+  // A DOOR32.SYS (or BBSDEV.DRP) board hands over the descriptor in the
+  // drop file; DOOR_COM1 then gives it options only: telnet, and the code
+  // page (found out per call, or UTF-8), which DOOR32.SYS cannot say. The
+  // other drop files map COM1 to the connection.
   std::string com = "DOOR_COM1=";
-  if (!door32) com += "fd:" + std::to_string(kDoorLineDescriptor) + ",";
+  if (!NamesDescriptor(o.drop)) com += "fd:" + std::to_string(kDoorLineDescriptor) + ",";
   com += "telnet";
   if (o.codePage == Options::CodePage::kFindOut) com += ",auto";
   if (o.codePage == Options::CodePage::kUtf8) com += ",utf8";
-  const bool argument = o.drop != DropFile::kRa;
+  // A BBSDEV.DRP board names the file in BBSDEV_DRP; the other boards give its path.
+  const bool bbsDev = o.drop == DropFile::kBbsDev;
+  const bool argument = o.drop != DropFile::kRa && !bbsDev;
+  std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
   std::vector<std::string> set;
   set.push_back(com);
-  if (!argument) set.push_back("RA=" + tree.raDir);
+  if (o.drop == DropFile::kRa) set.push_back("RA=" + tree.raDir);
+  if (bbsDev) set.push_back("BBSDEV_DRP=" + dropPath);
   set.push_back("DOOR_SEAT_DIR=" + SeatDir(tree));
   set.push_back("DOOR_LOCAL=none");
   std::vector<std::string> env = DoorEnvironment(set);
@@ -119,7 +122,6 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = o.door;
-  std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
   std::vector<char*> argv{program.data()};
   if (argument) argv.push_back(dropPath.data());
   argv.push_back(nullptr);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "door-node/board_drop_file.h"
 #include "door-node/door_program.h"
 #include "door-node/tree_lock.h"
 #include "ra-files/tree_guard.h"
@@ -39,7 +40,7 @@ bbstree::Tree CheckNodeTree(const Options& options) {
   bbstree::Tree tree = bbstree::PlanTree(options.tree, CallerOptions(options, 1, ""));
   std::vector<std::string> files{TreeLockFile(tree.root)};
   for (const std::string& dir : tree.nodeDirs)
-    for (const char* name : {"EXITINFO.BBS", "DORINFO1.DEF", "DOOR32.SYS", "DOOR.SYS"}) files.push_back(dir + name);
+    for (const std::string& name : NodeDropFileNames()) files.push_back(dir + name);
   bbstree::CheckTreePaths(tree.root, {SeatDir(tree)}, files);
   return tree;
 }
@@ -63,6 +64,9 @@ void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int nod
       break;
     case DropFile::kDoorSys:
       WriteDropFile(dir + DropFileName(options.drop), bbstree::MakeDoorSys(t));
+      break;
+    default:
+      WriteDropFile(dir + DropFileName(options.drop), BoardDropFileText(options, t, kDoorLineDescriptor));
       break;
   }
   bbstree::WriteUserOnRecord(tree.userOnFile, node,

@@ -44,10 +44,17 @@ std::string DropFileName(DropFile drop) {
   switch (drop) {
     case DropFile::kDoor32: return "DOOR32.SYS";
     case DropFile::kDoorSys: return "DOOR.SYS";
+    case DropFile::kBbsDev: return "BBSDEV.DRP";
+    case DropFile::kChain: return "CHAIN.TXT";
+    case DropFile::kDoorFile: return "DOORFILE.SR";
+    case DropFile::kCallInfo: return "CALLINFO.BBS";
+    case DropFile::kTriBbs: return "TRIBBS.SYS";
     case DropFile::kRa: break;
   }
   return "";
 }
+
+bool NamesDescriptor(DropFile drop) { return drop == DropFile::kDoor32 || drop == DropFile::kBbsDev; }
 
 std::string DefaultDoor() { return SelfDir() + "/rumour"; }
 std::string DefaultTree() {
@@ -99,7 +106,12 @@ Parsed ParseOptions(int argc, char** argv) {
         if (kind == "ra") o.drop = DropFile::kRa;
         else if (kind == "door32") o.drop = DropFile::kDoor32;
         else if (kind == "doorsys") o.drop = DropFile::kDoorSys;
-        else throw cli::OptionError(name + ": \"" + kind + "\" is not ra, door32 or doorsys");
+        else if (kind == "bbsdev") o.drop = DropFile::kBbsDev;
+        else if (kind == "chain") o.drop = DropFile::kChain;
+        else if (kind == "doorfile") o.drop = DropFile::kDoorFile;
+        else if (kind == "callinfo") o.drop = DropFile::kCallInfo;
+        else if (kind == "tribbs") o.drop = DropFile::kTriBbs;
+        else throw cli::OptionError(name + ": \"" + kind + "\" is not ra, door32, doorsys, bbsdev, chain, doorfile, callinfo or tribbs");
         break;
       }
       case kSysopCommand: {
@@ -139,15 +151,19 @@ std::string HelpText() {
       "                   the caller's terminal (default --ansi)\n"
       "  --utf8 | --cp437 the caller's terminal shows UTF-8, or CP437 (default: the\n"
       "                   door finds out for each call)\n"
-      "  --drop ra | door32 | doorsys\n"
+      "  --drop ra | door32 | doorsys | bbsdev | chain | doorfile | callinfo | tribbs\n"
       "                   the drop files each call gets (default ra): ra writes\n"
       "                   EXITINFO.BBS and DORINFO1.DEF and maps the connection as\n"
       "                   DOOR_COM1; door32 writes DOOR32.SYS naming the connection's\n"
       "                   descriptor and starts the door with its path (DOOR_COM1\n"
       "                   then gives options only: DOOR_COM1=telnet,auto, or\n"
       "                   telnet,utf8 or telnet for --utf8 or --cp437); doorsys\n"
-      "                   writes DOOR.SYS (COM1)\n"
-      "                   and starts the door with its path\n"
+      "                   writes DOOR.SYS (COM1) and starts the door with its path;\n"
+      "                   bbsdev writes BBSDEV.DRP naming the connection's descriptor\n"
+      "                   (and the code page for --utf8 or --cp437) and names it in\n"
+      "                   BBSDEV_DRP; chain, doorfile, callinfo and tribbs write\n"
+      "                   CHAIN.TXT, DOORFILE.SR, CALLINFO.BBS or TRIBBS.SYS (COM1)\n"
+      "                   and start the door with its path\n"
       "  --sysop-command N=TEXT\n"
       "                   CONFIG.RA's sysop command N, 1-10, run by Alt-FN at the\n"
       "                   door's seat: #NAME shows the text file NAME, other text is\n"

@@ -14,6 +14,11 @@ enum class DropFile {
   kRa,       // EXITINFO.BBS and DORINFO1.DEF, the line as DOOR_COM1 (Remote Access)
   kDoor32,   // DOOR32.SYS naming the connection's descriptor, its path the door's argument
   kDoorSys,  // DOOR.SYS naming COM1 (DOOR_COM1 the connection), its path the door's argument
+  kBbsDev,   // BBSDEV.DRP naming the connection's descriptor, its path in BBSDEV_DRP
+  kChain,    // CHAIN.TXT, DOORFILE.SR, CALLINFO.BBS, TRIBBS.SYS: COM1 as for DOOR.SYS
+  kDoorFile,
+  kCallInfo,
+  kTriBbs,
 };
 
 struct Options {
@@ -34,6 +39,9 @@ struct Options {
 
 // The drop file's name ("" for kRa: the door finds the Remote Access files itself).
 std::string DropFileName(DropFile drop);
+// True for the drop files that name the connection's descriptor (DOOR32.SYS,
+// BBSDEV.DRP); the others name COM1.
+bool NamesDescriptor(DropFile drop);
 
 // The rumour door beside door-node, and the tree in the user's own state
 // directory ($XDG_STATE_HOME or ~/.local/state, then qova/door-node).
