@@ -67,8 +67,8 @@ PString WhereLooked() {
 
 // What DOOR_COM<n> says of a drop file's line: nothing (unset or empty),
 // options only ("telnet,auto": for the descriptor the drop file names), or
-// a whole mapping that names its own transport (fd:N, stdio, a device path)
-// and wins over the drop file.
+// a whole mapping that names its own transport (fd:N, stdio, a device path,
+// tcp:HOST:PORT) and wins over the drop file.
 struct EnvironmentMapping {
   enum class Kind { kNone, kOptionsOnly, kWhole } kind = Kind::kNone;
   std::string value;
@@ -80,7 +80,7 @@ EnvironmentMapping PortMappingOf(uint8_t comPort) {
   const std::string first = m.value.substr(0, m.value.find(','));
   if (m.value.empty())
     m.kind = EnvironmentMapping::Kind::kNone;
-  else if (first == "stdio" || first.rfind("fd:", 0) == 0 || first.rfind('/', 0) == 0)
+  else if (first == "stdio" || first.rfind("fd:", 0) == 0 || first.rfind('/', 0) == 0 || first.rfind("tcp:", 0) == 0)
     m.kind = EnvironmentMapping::Kind::kWhole;
   else
     m.kind = EnvironmentMapping::Kind::kOptionsOnly;  // a bad option is the driver's to name

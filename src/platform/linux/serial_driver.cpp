@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/linux/connect_back.h"
 #include "platform/linux/inherited_descriptors.h"
 #include "platform/linux/terminal_answers.h"
 #include "platform/linux/terminal_probe.h"
@@ -118,6 +119,10 @@ bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string
   } else if (!transport.empty() && transport[0] == '/') {
     m.transport = SerialMapping::Transport::kDevice;
     m.path = transport;
+  } else if (transport.rfind("tcp:", 0) == 0) {
+    std::string why;
+    if (!ParseConnectBackAddress(transport.substr(4), &m.path, &m.tcpPort, &why)) return fail(why);
+    m.transport = SerialMapping::Transport::kTcp;
   } else if (transport == "telnet" || transport == "utf8" || transport == "auto") {
     // Options alone apply to the descriptor a DOOR32.SYS names; the door
     // maps the port to it before it gets here, so here there is none.
@@ -170,6 +175,7 @@ std::string InheritedRefusal(const SerialMapping& m) {
       if (!WasInherited(0) || !WasInherited(1)) return "standard input or output is not open";
       break;
     case SerialMapping::Transport::kDevice:
+    case SerialMapping::Transport::kTcp:
       break;
   }
   return {};
@@ -600,6 +606,14 @@ struct SerialDriver::Impl {
         l.inFd = 0;
         l.outFd = 1;
         break;
+      case SerialMapping::Transport::kTcp:
+        if (l.inFd < 0) {
+          const int fd = ConnectBack(m.path, m.tcpPort, kConnectBackMs, why);
+          if (fd < 0) return false;
+          l.inFd = l.outFd = fd;
+          l.ownsFd = true;
+        }
+        break;
       case SerialMapping::Transport::kDevice:
         if (l.inFd < 0) {
           int fd = ::open(m.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -699,6 +713,10 @@ std::string SerialDriver::Describe(uint16_t port, bool* usable) const {
   switch (m.transport) {
     case SerialMapping::Transport::kFd: how = DescribeDescriptor(m.fd); break;
     case SerialMapping::Transport::kStdio: how = "standard input and output"; break;
+    case SerialMapping::Transport::kTcp:
+      // Connected only when the door takes the line.
+      how = "a connection to " + m.path + " port " + std::to_string(m.tcpPort) + ", made at start";
+      break;
     case SerialMapping::Transport::kDevice:
       // Opened only when the door takes the line: here only whether it could be.
       if (::access(m.path.c_str(), R_OK | W_OK) != 0)
@@ -729,7 +747,8 @@ uint16_t SerialDriver::Init(uint16_t port) {
   // program in between never hangs the caller up); a changed mapping
   // starts afresh.
   if (!slot || slot->mapping.transport != m.transport || slot->mapping.fd != m.fd ||
-      slot->mapping.path != m.path || slot->mapping.options.telnet != m.options.telnet ||
+      slot->mapping.path != m.path || slot->mapping.tcpPort != m.tcpPort ||
+      slot->mapping.options.telnet != m.options.telnet ||
       slot->mapping.options.utf8 != m.options.utf8 ||
       slot->mapping.options.findTerminal != m.options.findTerminal) {
     if (slot && slot->ownsFd) close(slot->inFd);

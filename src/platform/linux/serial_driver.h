@@ -1,5 +1,6 @@
 // The host serial driver: the functions of a FOSSIL driver over the
-// transport that DOOR_COM<port+1> names (fd:N, stdio, or a device path, with
+// transport that DOOR_COM<port+1> names (fd:N, stdio, a device path, or a
+// board's port the door connects back to, with
 // the options telnet and utf8). Like a FOSSIL driver it keeps its own
 // transmit and receive buffers: queuing a byte never costs a system call;
 // the buffers move with non-blocking reads and writes whenever the door
@@ -40,14 +41,15 @@ inline constexpr uint16_t kSerialPorts = 8;  // COM1 .. COM8
 
 // A DOOR_COM<n> value taken apart.
 struct SerialMapping {
-  enum class Transport { kFd, kStdio, kDevice };
+  enum class Transport { kFd, kStdio, kDevice, kTcp };
   Transport transport = Transport::kFd;
   int fd = -1;          // kFd
-  std::string path;     // kDevice: an absolute path
+  std::string path;     // kDevice: an absolute path; kTcp: the board's host
+  int tcpPort = 0;      // kTcp: the board's port, connected to at Init
   SerialOptions options;
 };
-// "fd:N", "stdio" or "/dev/...", then ",telnet" and ",utf8" or ",auto"
-// (not both). False when malformed, with what is wrong in *why when given.
+// "fd:N", "stdio", "/dev/..." or "tcp:HOST:PORT", then ",telnet" and
+// ",utf8" or ",auto" (not both). False when malformed, with what is wrong in *why when given.
 bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string* why = nullptr);
 
 // What an inherited descriptor is: not open unless the door was started
