@@ -2,7 +2,6 @@
 // connects back to it (DOOR_COM1=tcp:HOST:PORT): the built door against a
 // loopback listener the test opens, the connection its caller's line with
 // telnet or raw, and a refused port a driver that will not initialise.
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,19 +23,9 @@ namespace fs = std::filesystem;
 
 // A listening socket on 127.0.0.1 and a port the kernel chose.
 struct Listener {
-  int fd = -1;
   int port = 0;
-  Listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      ADD_FAILURE() << "no listener";
-    port = ntohs(a.sin_port);
-  }
+  int fd = -1;
+  Listener() : fd(e2e::ListenOnLoopback(4, &port)) {}
   ~Listener() { Close(); }
   void Close() {
     if (fd >= 0) ::close(fd);

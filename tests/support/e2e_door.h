@@ -78,6 +78,8 @@ struct SocketLine {
   int caller = -1;
 };
 SocketLine MakeSocketPair();
+// A listening TCP socket on 127.0.0.1, on a port the kernel chose (*port).
+int ListenOnLoopback(int backlog, int* port);
 // A TCP connection on 127.0.0.1 (listener, accept, connect).
 SocketLine MakeTcpLine();
 
