@@ -149,6 +149,26 @@ std::string WithCoding(const std::string& options, LineCoding coding) {
   return kept;
 }
 
+// A board that runs its doors on standard input and output and writes a
+// DOOR32.SYS of comm type 0 (it has no descriptor to name) sets
+// DOOR_COM1=stdio: when standard input is then no terminal (a pipe or a
+// socket the board holds, not the sysop at a console), the call is the
+// caller's on standard input and output, not a local one.
+// Such a caller must have a name, as any the door talks to: false, with
+// the problem, when the file gives none.
+bool TakeStdioForLocalDoor32(const std::vector<PString>& lines, DropFileCall* call, DropFileProblem* problem) {
+  if (call->kind != DropFileKind::kDoor32Sys || call->line != CallerLine::kLocal) return true;
+  const EnvironmentMapping env = PortMappingOf(1);
+  if (env.value.substr(0, env.value.find(',')) != "stdio") return true;
+  if (platform::TheHost().InheritedDescriptor(0) == platform::DescriptorKind::kTerminal) return true;
+  if (call->caller.Get(exitinfo::userName).empty())
+    return DropFileLineProblem(DropFileFields(lines), 6, "real name", "the caller's name (or a handle on line 7)",
+                               problem);
+  call->line = CallerLine::kStdio;
+  call->comPort = 1;
+  return true;
+}
+
 }  // namespace
 
 DropFileFinding FindDropFileCall(const PString& argument) {
@@ -206,7 +226,8 @@ DropFileFinding FindDropFileCall(const PString& argument) {
   // The variable's file is a BBSDEV.DRP whatever its name.
   const DropFileFormat& format = argument.empty() && !named.empty() ? DropFileFormatOf(DropFileKind::kBbsDevDrp)
                                                                     : FormatOf(found.path, lines);
-  if (!format.read(lines, host.UtcSeconds(), &found.call, &problem) || !CheckLineDescriptor(found.call, &problem)) {
+  if (!format.read(lines, host.UtcSeconds(), &found.call, &problem) ||
+      !TakeStdioForLocalDoor32(lines, &found.call, &problem) || !CheckLineDescriptor(found.call, &problem)) {
     found.outcome = DropFileOutcome::kBad;
     found.reason = PString("Bad ") + format.name + " " + DescribeDropFileProblem(found.path, problem);
     return found;

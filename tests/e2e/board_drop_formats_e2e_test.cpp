@@ -123,6 +123,18 @@ TEST_F(BoardDropFormatsE2E, BbsDevStdioCallTakesStandardInputAndOutput) {
   EXPECT_NE(seen.find("Another Qel Production"), std::string::npos);
 }
 
+// A board that runs its doors on standard input and output writes a
+// DOOR32.SYS of comm type 0 and sets DOOR_COM1=stdio: standard input is no
+// terminal, so the caller is there, not the sysop at the keyboard.
+TEST_F(BoardDropFormatsE2E, ALocalDoor32OnStandardStreamsIsAStdioCall) {
+  bbstest::WriteFile(BoardDir() + "DOOR32.SYS", "0\r\n0\r\n0\r\nPipe Board\r\n1\r\nAnn Pipe\r\nAnn\r\n100\r\n45\r\n1\r\n2\r\n");
+  Start("rumour", {BoardDir()}, e2e::MakeSocketPair(), {{"DOOR_COM1", "stdio"}}, /*onStdio=*/true);
+  SaveARumour("\r");
+  ASSERT_EQ(WaitExit(), 0) << Said();
+  EXPECT_EQ(Rumours(), std::string(23, ' ') + "From the board\r\n");
+  EXPECT_NE(caller_->Received().find("Another Qel Production"), std::string::npos);
+}
+
 // The window CHAIN.TXT names reaches the door's own code (qova::Caller),
 // shown by the smallest door.
 TEST_F(BoardDropFormatsE2E, ChainTxtWindowReachesTheDoor) {

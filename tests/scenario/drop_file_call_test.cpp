@@ -178,6 +178,38 @@ TEST_F(BoardCall, BbsDevLinesTakeTheirCodePageFromTheFile) {
   }
 }
 
+// A DOOR32.SYS of comm type 0 is a call on standard input and output only
+// when DOOR_COM1=stdio says so and standard input is no terminal; else it
+// stays a local call, and the caller's line gets nothing.
+TEST_F(BoardCall, ALocalDoor32IsAStdioCallOnlyOffATerminal) {
+  const struct {
+    const char* what;
+    const char* env;  // DOOR_COM1; "" unset
+    platform::DescriptorKind input;
+    bool stdioCall;
+  } cases[] = {
+      {"stdio, a socket", "stdio", platform::DescriptorKind::kSocket, true},
+      {"stdio with options, a pipe", "stdio,telnet", platform::DescriptorKind::kOther, true},
+      {"stdio, a terminal", "stdio", platform::DescriptorKind::kTerminal, false},
+      {"no DOOR_COM1", "", platform::DescriptorKind::kSocket, false},
+      {"another mapping", "fd:5", platform::DescriptorKind::kSocket, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetDoor();
+    host_.SetProgramPath(DoorDir() + "rumour");
+    bbstree::WriteText(BoardDir() + "DOOR32.SYS", "0\r\n0\r\n0\r\nPipe Board\r\n1\r\nAnn Pipe\r\nAnn\r\n100\r\n45\r\n1\r\n2\r\n");
+    if (*c.env) host_.SetEnv("DOOR_COM1", c.env);
+    else host_.UnsetEnv("DOOR_COM1");
+    host_.SetDescriptor(0, c.input);
+    host_.ConnectCaller(0);
+    const std::size_t sentBefore = host_.Sent().size();
+    host_.SetTimeLimitMs(host_.ElapsedMs() + 3000);
+    EXPECT_THROW(RunDoorProgram(RunRumourDoor), platform::FakeHostTimeout);
+    EXPECT_EQ(host_.Sent().size() > sentBefore, c.stdioCall);
+  }
+}
+
 TEST_F(BoardCall, DoorSysCallReachesTheCallerOnItsComPort) {
   const std::string text =
       bbstest::NumberedLines({{1, "COM2:"}, {2, "19200"}, {10, "Bob Sys"}, {19, "30"}, {20, "NG"}}, 52);
