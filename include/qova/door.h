@@ -57,7 +57,8 @@ inline constexpr int kUncaughtExceptionExitCode = 217;
 // door, and returns the exit code for main to return: 0 on every planned
 // end, the run-time error number after a fatal I/O error,
 // kUncaughtExceptionExitCode after an exception the door let out. The door
-// finds a Remote Access tree, or else a DOOR32.SYS or DOOR.SYS in the
+// finds a Remote Access tree, or else a board's drop file (DOOR32.SYS,
+// DOOR.SYS, BBSDEV.DRP, CHAIN.TXT, DOORFILE.SR, CALLINFO.BBS, TRIBBS.SYS) in the
 // directory it starts in; it cannot be given a drop file's path, and its
 // lines on standard error carry the program's file name. Call it once, from
 // main.
@@ -79,7 +80,7 @@ struct DoorProgram {
 };
 
 // Runs a door from its command line, the form for every board:
-// `NAME [DROPFILE | DIRECTORY]` (a DOOR32.SYS or DOOR.SYS board names its
+// `NAME [DROPFILE | DIRECTORY]` (a board writing a drop file names its
 // drop file; a Remote Access board gives none), `--check` (what the door
 // would find, exit 0 or 1, nothing touched), `-h` or `--help` (the usage),
 // `--version` (the door's version, then the kit's), both on standard output
@@ -214,10 +215,11 @@ struct Caller {
   int node = 1;          // the BBS's node number
   Emulation emulation = Emulation::Plain;
   // What the door found out about the caller's terminal on a line with the
-  // `auto` option; nothing (empty, 0, false) on any other line. The door's
-  // own screens stay 80 x 25 whatever the window.
+  // `auto` option, and the window and code page a board's drop file names
+  // (BBSDEV.DRP, CHAIN.TXT; DOORFILE.SR the rows only); nothing (empty, 0,
+  // false) otherwise. The door's own screens stay 80 x 25 whatever the window.
   std::string terminalType;  // as the caller's telnet client named it, upper case; "" when not told
-  int columns = 0;           // the caller's window size as its client told it; 0 when not told
+  int columns = 0;           // the caller's window size as its client or the drop file told it; 0 when not told
   int rows = 0;
   bool utf8 = false;         // the caller's terminal shows UTF-8 (the door translates CP437 for it)
 };
