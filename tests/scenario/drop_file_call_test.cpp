@@ -247,6 +247,31 @@ TEST_F(BoardCall, AnArgumentWinsOverRemoteAccess) {
   EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), exitInfoBefore);
 }
 
+// A board that names its BBSDEV.DRP in BBSDEV_DRP has said where the call
+// is: a Remote Access tree in the start directory does not win, in the run
+// and in --check alike.
+TEST_F(BoardCall, BbsDevNamedInTheEnvironmentWinsOverRemoteAccess) {
+  const std::string exitInfoBefore = RemoteAccessTreeWithDoor32();
+  const std::string drop = (root_ / "board" / "bea.drp").string();
+  bbstree::WriteText(drop, bbstest::NumberedLines({{1, "1.0"}, {2, "socket"}, {3, "5"}, {4, "Bea Dev"}, {6, "80"},
+                                                   {7, "25"}, {8, "Y"}, {17, "20"}},
+                                                  19));
+  host_.SetEnv("BBSDEV_DRP", drop);
+  BoardSocket();
+  host_.CallerBytesAt(2000, "\r");
+  EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
+  EXPECT_EQ(door.bbsKind, kBbsDropFile);
+  EXPECT_EQ(door.exitInfo.Get(exitinfo::userName), PString("Bea Dev"));
+  EXPECT_EQ(host_.MappedPort(0).fd, 5);
+  EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), exitInfoBefore);
+  ResetDoor();
+  const std::size_t outBefore = host_.StreamText(platform::Stream::kOutput).size();
+  EXPECT_EQ(RunCheckMode(PString(), {}), 0);
+  const std::string out = host_.StreamText(platform::Stream::kOutput).substr(outBefore);
+  EXPECT_NE(out.find("drop file: BBSDEV.DRP " + drop + ", read only"), std::string::npos) << out;
+  EXPECT_NE(out.find("caller: Bea Dev, security 20, 60 minutes left, ANSI"), std::string::npos) << out;
+}
+
 // Paths that would pass 255 characters: a relative drop-file argument that
 // is longer joined to the current directory, and a current directory that
 // leaves no room for a file name behind it. Either is refused, with the
