@@ -5,8 +5,8 @@
 // KeyAvailable is the door's heartbeat: each call runs the watchdogs, reads
 // one key from each side (running the sysop's hot keys and status-page keys
 // on the way), and lets the watchdogs count the caller's idle time. The
-// watchdogs, the hot keys and the status pages are the seams registered
-// above (see key_input.h).
+// watchdogs, the hot keys and the status pages are seams the layers above
+// register (see key_input.h).
 #include "comm/key_input.h"
 
 #include "comm/fossil_port.h"

@@ -96,7 +96,7 @@ void RunWatchdogs() {
     auto left = static_cast<uint16_t>(door.exitInfo.Get(exitinfo::timeLimit) - 1);
     door.exitInfo.Set(exitinfo::timeLimit, left);
     door.exitInfo.Set(exitinfo::elapsed, static_cast<int16_t>(door.exitInfo.Get(exitinfo::elapsed) + 1));
-    // The hook writes to the caller; its console write polls and so runs
+    // The warning writes to the caller; its console write polls and so runs
     // the watchdogs again, which find this minute already taken.
     if (const TimeLeftWarning warning = State().timeLeft) warning(left);
     ShowStatusPage(static_cast<uint8_t>(StatusPage() + 10));
@@ -142,7 +142,7 @@ void AdjustTime(int16_t n) {
     info.Set(exitinfo::elapsed, static_cast<int16_t>(info.Get(exitinfo::elapsed) - step));
     n = static_cast<int16_t>(n - step);
   }
-  // No warning here: the hook hears only of minutes the clock charged. The
+  // No warning here: it hears only of minutes the clock charged. The
   // status line follows through the refresh of this run.
   RunWatchdogs();
 }
