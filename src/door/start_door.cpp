@@ -260,8 +260,8 @@ void StartDoor() {
   InstallDoorConsole();
   RunWatchdogs();
   ShowStatusPage(static_cast<uint8_t>(door.exitInfo.Get(exitinfo::statusLine) + 10));
-  SetTimeLeftWarning(WarnTimeLeft);
-  SetInactivityWarning(WarnInactivity);
+  SetTimeLeftWarning(StandardTimeLeftWarning());
+  SetInactivityWarning(StandardInactivityWarning());
   // Every open names its own mode on this host: there is no open mode to
   // put back. DOS sharing and locks are the host's open-file-description
   // locks, which every Linux kernel the door runs on has: nothing to probe.

@@ -218,7 +218,7 @@ void EndChat() {
 
 void SetChatKey(bool on) {
   State().keyOff = !on;
-  SetHotKey(kAltC, on ? SysopKeyHandler(&ChatKey) : SysopKeyHandler());
+  SetHotKey(kAltC, on ? SysopKeyHandler([] { ChatKey(); }) : SysopKeyHandler());
 }
 
 void InstallChatKey() { SetChatKey(!State().keyOff); }

@@ -237,16 +237,16 @@ void SysopHotKeys::Run(uint8_t k) {
 void InstallSysopHotKeys() {
   auto& table = State().handlers;
   table.fill(nullptr);
-  table[kAltQ] = &QuitToBbs;
-  table[kAltO] = &PagingOptions;
-  table[kAltS] = &NewSecurity;
-  table[kAltG] = &LineNoise;
-  table[kAltH] = &HangUp;
-  table[kAltJ] = &DosShell;
-  table[kAltL] = &LockOut;
-  table[kAltN] = &ToggleSysopNext;
-  table[kUp] = &MinuteMore;
-  table[kDown] = &MinuteLess;
+  table[kAltQ] = [] { QuitToBbs(); };
+  table[kAltO] = [] { PagingOptions(); };
+  table[kAltS] = [] { NewSecurity(); };
+  table[kAltG] = [] { LineNoise(); };
+  table[kAltH] = [] { HangUp(); };
+  table[kAltJ] = [] { DosShell(); };
+  table[kAltL] = [] { LockOut(); };
+  table[kAltN] = [] { ToggleSysopNext(); };
+  table[kUp] = [] { MinuteMore(); };
+  table[kDown] = [] { MinuteLess(); };
   for (int k = 1; k <= 10; ++k) table[kAltF1 + k - 1] = [k] { RunSysopCommand(k); };
   InstallChatKey();
   SeedLineNoise();

@@ -60,6 +60,14 @@ const InactivityWarning& CurrentInactivityWarning();
 // Default warnings: the caller's lines for minutes left and idle minutes.
 void WarnTimeLeft(uint16_t minutesLeft);
 bool WarnInactivity(uint16_t minutesIdle);
+// The same as the warnings start-up sets (a type of their own, so that the
+// warning in place tells whether it is the default).
+struct StandardTimeLeftWarning {
+  void operator()(uint16_t minutesLeft) const { WarnTimeLeft(minutesLeft); }
+};
+struct StandardInactivityWarning {
+  bool operator()(uint16_t minutesIdle) const { return WarnInactivity(minutesIdle); }
+};
 // A fresh door: no measurement yet, nothing counted, no warnings.
 void ResetWatchdogs();
 

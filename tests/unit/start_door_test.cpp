@@ -134,12 +134,8 @@ TEST_F(StartDoorTest, LocalCallOnAMultiNodeSystem) {
   EXPECT_EQ(host_.FossilCalls(), 0);
   EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
   EXPECT_TRUE(door.console.installed);
-  const auto* timeLeft = CurrentTimeLeftWarning().target<void (*)(uint16_t)>();
-  const auto* inactivity = CurrentInactivityWarning().target<bool (*)(uint16_t)>();
-  ASSERT_NE(timeLeft, nullptr);
-  ASSERT_NE(inactivity, nullptr);
-  EXPECT_EQ(*timeLeft, &WarnTimeLeft);
-  EXPECT_EQ(*inactivity, &WarnInactivity);
+  EXPECT_NE(CurrentTimeLeftWarning().target<StandardTimeLeftWarning>(), nullptr);
+  EXPECT_NE(CurrentInactivityWarning().target<StandardInactivityWarning>(), nullptr);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
   EXPECT_EQ(bbstest::ReadFile(tree_.raDir + "UserDoes.2"), "Using a door created with QOVA v3.00\r\n");
   // The prompts kept for the chat and the shell, from the tree's ENGLISH.RAL.
