@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/state/drop_file_call.h"
+#include "door/drop_file_call.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "core/state/drop_file_call.h"
+#include "door/drop_file_call.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

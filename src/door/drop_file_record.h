@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/records/exit_info_layout.h"
-#include "core/state/drop_file_call.h"
+#include "door/drop_file_call.h"
 
 namespace qova::rt {
 
