@@ -246,12 +246,21 @@ void MapDropFileLine(const DropFileCall& call) {
   const bool stdio = call.line == CallerLine::kStdio;
   if (!NamesDescriptor(call) && !stdio) return;
   const EnvironmentMapping env = PortMappingOf(call.comPort);
-  if (env.kind == EnvironmentMapping::Kind::kWhole) return;
+  // DOOR_COM<n>=stdio beside a stdio call (a board that runs its doors on a
+  // pseudo-terminal says so) is that line: its options, the file's code page.
+  const std::size_t comma = env.value.find(',');
+  const bool sameStdio = stdio && env.value.substr(0, comma) == "stdio";
+  if (env.kind == EnvironmentMapping::Kind::kWhole && !sameStdio) return;
   // Options given are the line's options, telnet only when named; without
   // them a telnet call's socket speaks telnet.
-  std::string options = env.kind == EnvironmentMapping::Kind::kOptionsOnly ? env.value
-                        : call.line == CallerLine::kTelnet                ? "telnet"
-                                                                          : "";
+  std::string options;
+  if (sameStdio) {
+    options = comma == std::string::npos ? "" : env.value.substr(comma + 1);
+  } else if (env.kind == EnvironmentMapping::Kind::kOptionsOnly) {
+    options = env.value;
+  } else if (call.line == CallerLine::kTelnet) {
+    options = "telnet";
+  }
   options = WithCoding(options, call.coding);
   const uint16_t port = static_cast<uint16_t>(call.comPort - 1);
   if (stdio) {

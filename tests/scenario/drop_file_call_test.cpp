@@ -151,6 +151,9 @@ TEST_F(BoardCall, BbsDevLinesTakeTheirCodePageFromTheFile) {
       {"options with auto, CP437 said", "socket", "IBM437", "telnet,auto", 5, "telnet"},
       {"options with auto, nothing said", "socket", "", "telnet,auto", 5, "telnet,auto"},
       {"stdio, UTF-8", "stdio", "UTF-8", "", platform::FakeHost::kStandardStreams, "utf8"},
+      {"stdio beside DOOR_COM1=stdio, UTF-8", "stdio", "UTF-8", "stdio", platform::FakeHost::kStandardStreams, "utf8"},
+      {"stdio beside DOOR_COM1=stdio,telnet,auto", "stdio", "IBM437", "stdio,telnet,auto",
+       platform::FakeHost::kStandardStreams, "telnet"},
       {"a whole mapping wins", "socket", "UTF-8", "fd:5,telnet", -1, ""},
   };
   const std::string drop = (root_ / "calls" / "node2.drp").string();
