@@ -4,6 +4,7 @@
 
 #include "core/bbs_file_io.h"
 #include "core/door_state.h"
+#include "door/drop_file_line.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/exit_handler.h"

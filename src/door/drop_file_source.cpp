@@ -4,7 +4,6 @@
 // would be written to as if it were the caller.
 #include "door/drop_file_source.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "core/bbs_file_io.h"
 #include "door/drop_file_fields.h"
 #include "door/drop_file_formats.h"
+#include "door/drop_file_line.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 
@@ -65,32 +65,6 @@ PString WhereLooked() {
   return names;
 }
 
-// What DOOR_COM<n> says of a drop file's line: nothing (unset or empty),
-// options only ("telnet,auto": for the descriptor the drop file names), or
-// a whole mapping that names its own transport (fd:N, stdio, a device path,
-// tcp:HOST:PORT) and wins over the drop file.
-struct EnvironmentMapping {
-  enum class Kind { kNone, kOptionsOnly, kWhole } kind = Kind::kNone;
-  std::string value;
-};
-
-EnvironmentMapping PortMappingOf(uint8_t comPort) {
-  EnvironmentMapping m;
-  m.value = platform::TheHost().GetEnv("DOOR_COM" + std::to_string(comPort)).value_or("");
-  const std::string first = m.value.substr(0, m.value.find(','));
-  if (m.value.empty())
-    m.kind = EnvironmentMapping::Kind::kNone;
-  else if (first == "stdio" || first.rfind("fd:", 0) == 0 || first.rfind('/', 0) == 0 || first.rfind("tcp:", 0) == 0)
-    m.kind = EnvironmentMapping::Kind::kWhole;
-  else
-    m.kind = EnvironmentMapping::Kind::kOptionsOnly;  // a bad option is the driver's to name
-  return m;
-}
-
-bool PortMappedByEnvironment(uint8_t comPort) {
-  return PortMappingOf(comPort).kind == EnvironmentMapping::Kind::kWhole;
-}
-
 const char* KindName(platform::DescriptorKind kind) {
   switch (kind) {
     case platform::DescriptorKind::kNotOpen: return "not open";
@@ -99,13 +73,6 @@ const char* KindName(platform::DescriptorKind kind) {
     case platform::DescriptorKind::kOther: break;
   }
   return "neither a socket nor a terminal";
-}
-
-// True when the file names the descriptor of the caller's line (DOOR32.SYS,
-// a BBSDEV.DRP socket or serial line); the other files name a COM port.
-bool NamesDescriptor(const DropFileCall& call) {
-  const bool descriptorFile = call.kind == DropFileKind::kDoor32Sys || call.kind == DropFileKind::kBbsDevDrp;
-  return descriptorFile && (call.line == CallerLine::kTelnet || call.line == CallerLine::kSerial);
 }
 
 // The handle of a remote call on a descriptor: in range, open, and the kind of line the file says.
@@ -130,23 +97,6 @@ bool CheckLineDescriptor(const DropFileCall& call, DropFileProblem* problem) {
   problem->expected = PString("a descriptor open in the door as ") + (telnet ? "a socket" : "a terminal");
   problem->note = PString("it is ") + KindName(kind);
   return false;
-}
-
-// The line's options with the code page the file names: UTF-8 or CP437
-// said, the line sends it without asking the caller's terminal (`auto`
-// would only ask again what the file has said).
-std::string WithCoding(const std::string& options, LineCoding coding) {
-  if (coding == LineCoding::kNotSaid) return options;
-  std::string kept;
-  std::size_t start = 0;
-  while (start <= options.size()) {
-    const std::size_t comma = std::min(options.find(',', start), options.size());
-    const std::string option = options.substr(start, comma - start);
-    if (!option.empty() && option != "auto" && option != "utf8") kept += (kept.empty() ? "" : ",") + option;
-    start = comma + 1;
-  }
-  if (coding == LineCoding::kUtf8) kept += kept.empty() ? "utf8" : ",utf8";
-  return kept;
 }
 
 // A board that runs its doors on standard input and output and writes a
@@ -241,56 +191,5 @@ PString NamedBbsDevFile() {
 }
 
 PString DropFilesLookedFor() { return WhereLooked(); }
-
-void MapDropFileLine(const DropFileCall& call) {
-  const bool stdio = call.line == CallerLine::kStdio;
-  if (!NamesDescriptor(call) && !stdio) return;
-  const EnvironmentMapping env = PortMappingOf(call.comPort);
-  // DOOR_COM<n>=stdio beside a stdio call (a board that runs its doors on a
-  // pseudo-terminal says so) is that line: its options, the file's code page.
-  const std::size_t comma = env.value.find(',');
-  const bool sameStdio = stdio && env.value.substr(0, comma) == "stdio";
-  if (env.kind == EnvironmentMapping::Kind::kWhole && !sameStdio) return;
-  // Options given are the line's options, telnet only when named; without
-  // them a telnet call's socket speaks telnet.
-  std::string options;
-  if (sameStdio) {
-    options = comma == std::string::npos ? "" : env.value.substr(comma + 1);
-  } else if (env.kind == EnvironmentMapping::Kind::kOptionsOnly) {
-    options = env.value;
-  } else if (call.line == CallerLine::kTelnet) {
-    options = "telnet";
-  }
-  options = WithCoding(options, call.coding);
-  const uint16_t port = static_cast<uint16_t>(call.comPort - 1);
-  if (stdio) {
-    platform::TheHost().MapPortToStandardStreams(port, options);
-  } else {
-    platform::TheHost().MapPortToDescriptor(port, call.handle, options);
-  }
-}
-
-void TakeDropFileTerminal(const DropFileCall& call, platform::CallerTerminal* terminal) {
-  if (call.rows != 0) {
-    terminal->columns = call.columns;
-    terminal->rows = call.rows;
-  }
-  if (call.coding != LineCoding::kNotSaid) terminal->utf8 = call.coding == LineCoding::kUtf8;
-}
-
-PString DropFileWindowText(const DropFileCall& call) {
-  if (call.rows == 0) return {};
-  if (call.columns == 0) return IntToStr(call.rows) + " rows";
-  return IntToStr(call.columns) + "x" + IntToStr(call.rows);
-}
-
-PString DropFileCodingText(const DropFileCall& call) {
-  switch (call.coding) {
-    case LineCoding::kUtf8: return "UTF-8";
-    case LineCoding::kCp437: return "CP437";
-    case LineCoding::kNotSaid: break;
-  }
-  return {};
-}
 
 }  // namespace qova::rt

@@ -11,6 +11,7 @@
 #include "core/door_state.h"
 #include "door/door_hooks.h"
 #include "door/drop_file_call.h"
+#include "door/drop_file_line.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
