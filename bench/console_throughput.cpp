@@ -22,6 +22,7 @@
 
 #include "bench_support.h"
 #include "bench_in_process.h"
+#include "comm/key_input.h"
 #include "door/door_hooks.h"
 #include "driver_host.h"
 #include "comm/door_console.h"
@@ -60,7 +61,7 @@ double ThreadCpuMs() {
 
 void StartDoorForAnsiCaller(platform::FakeHost& host) {
   bench::PrepareAnsiCaller(host);
-  door.keys.hotKeysEnabled = true;
+  comm::SetHotKeysEnabled(true);
   OpenPort();
   InstallDoorConsole();
 }

@@ -33,21 +33,38 @@ namespace qova::rt {
 
 namespace {
 
+constexpr int kConsoleBufferSize = 128;
+
+struct ConsoleState {
+  bool installed = false;  // standard input and output are the door console
+  std::array<uint8_t, kConsoleBufferSize> outBuffer{};
+  int outPos = 0;  // bytes buffered for output
+  std::array<uint8_t, kConsoleBufferSize> inBuffer{};
+  int inPos = 0, inEnd = 0;  // next byte handed out, valid bytes
+  PString abortKeys;         // empty: none; first byte 0: output aborted
+  // The bytes the output filters have taken, nested writes' included: the
+  // control-code filter (the hook table's) and the AVATAR filter. A filter's
+  // state changes only when it takes a byte, so what was found out about
+  // plain text ahead holds while its count stands.
+  uint64_t controlSteps = 0, avatarSteps = 0;
+};
+ConsoleState console;
+
 // A line holds at most 126 characters: with its CR LF it fills the 128-byte
 // input buffer exactly. A further printable key is refused (not stored, not
 // echoed); BS and CR still work.
-constexpr int kMaxLineLength = comm::kConsoleBufferSize - 2;
+constexpr int kMaxLineLength = kConsoleBufferSize - 2;
 
 // Before installation the local console is standard output: the local
 // screen's writer in the local attribute, echoed for a headless host's log.
 void WriteLocal(const uint8_t* bytes, std::size_t n) {
   if (n == 0) return;
   auto& host = platform::TheHost();
-  host.Screen().Write(bytes, static_cast<int>(n), door.term.localAttr);
+  host.Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
   host.EchoLocal(bytes, n);
 }
 
-bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
+bool OutputAborted() { return !console.abortKeys.empty() && console.abortKeys[0] == 0; }
 
 void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
 
@@ -56,7 +73,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
 // stands for the handler's first poll. Returns the same of its own closing
 // poll: true when it found no key and no stop key has been met.
 bool FlushOutput(bool quiet) {
-  HandleBuffer(door.console.outBuffer.data(), door.console.outPos, quiet);
+  HandleBuffer(console.outBuffer.data(), console.outPos, quiet);
   return !KeyAvailable() && !OutputAborted();
 }
 
@@ -65,20 +82,20 @@ bool FlushOutput(bool quiet) {
 // filled the buffer and its poll found nothing, the empty rest needs no
 // handler run and no second poll of its own.
 bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
-  if (!door.console.installed) {
+  if (!console.installed) {
     WriteLocal(bytes, n);
     return false;
   }
-  auto& con = door.console;
+  auto& con = console;
   bool handled = false;
   while (n > 0) {
-    std::size_t room = static_cast<std::size_t>(comm::kConsoleBufferSize - con.outPos);
+    std::size_t room = static_cast<std::size_t>(kConsoleBufferSize - con.outPos);
     std::size_t take = std::min(n, room);
     std::memcpy(con.outBuffer.data() + con.outPos, bytes, take);
     con.outPos += static_cast<int>(take);
     bytes += take;
     n -= take;
-    if (con.outPos == comm::kConsoleBufferSize) {
+    if (con.outPos == kConsoleBufferSize) {
       quiet = FlushOutput(quiet);
       handled = true;
     }
@@ -89,7 +106,7 @@ bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
 
 // The byte's text after the hook table's output filter (itself without one).
 PString Filtered(uint8_t ch) {
-  ++door.console.controlSteps;
+  ++console.controlSteps;
   if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
   return PString::Char(ch);
 }
@@ -100,15 +117,15 @@ PString Filtered(uint8_t ch) {
 // returns the bytes the filter took, 0 when it took none.
 std::size_t WholeCode(const uint8_t* bytes, std::size_t n, bool pollDue) {
   const auto whole = door.hooks.outputWholeCode;
-  if (whole == nullptr || OutputAborted() || (pollDue && !door.console.abortKeys.empty())) return 0;
+  if (whole == nullptr || OutputAborted() || (pollDue && !console.abortKeys.empty())) return 0;
   const std::size_t taken = whole(bytes, n);
-  door.console.controlSteps += taken;
+  console.controlSteps += taken;
   return taken;
 }
 
 // The byte's text after the AVATAR filter.
 PString AvatarStep(uint8_t b) {
-  ++door.console.avatarSteps;
+  ++console.avatarSteps;
   return AvatarFilter(b);
 }
 
@@ -192,7 +209,7 @@ class PlainScan {
   std::size_t ControlEnd(std::size_t i) {
     if (door.hooks.outputFilter == nullptr) return n_;
     if (!door.codes.codeBuffer.empty()) return i;
-    const uint64_t steps = door.console.controlSteps;
+    const uint64_t steps = console.controlSteps;
     if (!control_.Holds(i, steps)) {
       const auto ask = door.hooks.outputPlainPrefix;
       control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), steps);
@@ -200,7 +217,7 @@ class PlainScan {
     return control_.end;
   }
   std::size_t AvatarEnd(std::size_t i) {
-    const uint64_t steps = door.console.avatarSteps;
+    const uint64_t steps = console.avatarSteps;
     if (!avatar_.Holds(i, steps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), steps);
     return avatar_.end;
   }
@@ -261,7 +278,7 @@ class PlainRun {
 int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
   if (door.hooks.outputFilter == nullptr) return i;  // no filter collects anything
   while (i < n && !door.codes.codeBuffer.empty() && !OutputAborted() &&
-         !(pollDue && !door.console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
+         !(pollDue && !console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
     const PString text = Filtered(bytes[i++]);
     if (!text.empty() || door.codes.codeBuffer.empty()) {
       pollDue = true;
@@ -280,7 +297,7 @@ bool OpensCodeQuietly() {
 
 // Gives a key read during output its meaning for the abort keys.
 void CheckAbortKey() {
-  auto& keys = door.console.abortKeys;
+  auto& keys = console.abortKeys;
   uint8_t k = ReadKey();
   if (k == 0) {
     DropExtendedKey();
@@ -334,7 +351,7 @@ int EditLine(uint8_t* line, bool throughConsole) {
 // The input stream's in-out handler: reads one line into the input buffer,
 // ended by CR LF.
 void ConsoleReadLine() {
-  auto& con = door.console;
+  auto& con = console;
   int count = EditLine(con.inBuffer.data(), true);
   con.inBuffer[count] = 13;
   con.inBuffer[count + 1] = 10;
@@ -344,17 +361,26 @@ void ConsoleReadLine() {
 
 }  // namespace
 
+void comm::ResetConsole() { console = ConsoleState{}; }
+bool comm::ConsoleInstalled() { return console.installed; }
+int comm::ConsoleBytesPending() { return console.outPos; }
+const PString& comm::AbortKeys() { return console.abortKeys; }
+void comm::SetAbortKeysForTest(const PString& keys) { console.abortKeys = keys; }
+
+comm::AbortKeysSuspended::AbortKeysSuspended() : saved_(console.abortKeys) { console.abortKeys.clear(); }
+comm::AbortKeysSuspended::~AbortKeysSuspended() { console.abortKeys = saved_; }
+
 void InstallDoorConsole() {
-  auto& con = door.console;
+  auto& con = console;
   con.outPos = 0;
   con.inPos = con.inEnd = 0;
   con.installed = true;
 }
 
 void RestoreLocalConsole() {
-  door.console.installed = false;
-  door.console.outPos = 0;
-  door.console.inPos = door.console.inEnd = 0;
+  console.installed = false;
+  console.outPos = 0;
+  console.inPos = console.inEnd = 0;
 }
 
 void Write(const PString& s) { WriteBytes(s.data(), s.size()); }
@@ -371,7 +397,7 @@ void WriteLiteral(std::string_view s) {
     if (b >= 0x20 && b != 0x7F) shown += c;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(shown.data());
-  if (!door.console.installed) {
+  if (!console.installed) {
     WriteLocal(bytes, shown.size());
     return;
   }
@@ -413,11 +439,11 @@ void WriteLn(std::string_view s) {
 }
 
 PString ReadLn(uint8_t maxLength) {
-  auto& con = door.console;
+  auto& con = console;
   PString line;
   if (!con.installed) {
     // The local console's line editor: local keys, local echo.
-    std::array<uint8_t, comm::kConsoleBufferSize> typed{};
+    std::array<uint8_t, kConsoleBufferSize> typed{};
     int count = EditLine(typed.data(), false);
     line = PString::FromBytes(typed.data(), count);
     return line.substr(0, maxLength);
@@ -446,10 +472,10 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   // Work on a copy of our own and empty the stream's buffer first: text
   // written while this runs (a hot key started by the poll, an AVATAR
   // repeat pattern) starts a fresh buffer and leaves this one alone.
-  n = std::clamp(n, 0, comm::kConsoleBufferSize);
-  std::array<uint8_t, comm::kConsoleBufferSize> copy;  // only its first n bytes are read
+  n = std::clamp(n, 0, kConsoleBufferSize);
+  std::array<uint8_t, kConsoleBufferSize> copy;  // only its first n bytes are read
   std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
-  door.console.outPos = 0;
+  console.outPos = 0;
   // The piece's sends (its runs, the colour changes and moves its codes
   // make) reach the driver together; the poll's port calls take them first.
   SendBatch batch;
@@ -475,7 +501,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   // backquote below).
   bool polledAhead = false;
   for (int i = 0; i < n;) {
-    const bool polling = !door.console.abortKeys.empty();
+    const bool polling = !console.abortKeys.empty();
     if (!polledAhead) {
       if (OutputAborted()) break;  // nothing more of the piece is shown
       if (polling && pollDue) {
@@ -539,18 +565,18 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
     SendAndShow(shown);
   }
   run.Flush();
-  door.console.outPos = 0;
+  console.outPos = 0;
 }
 
 }  // namespace
 
 void SetAbortKeys(const PString& keys) {
-  door.console.abortKeys = keys;
+  console.abortKeys = keys;
   if (!door.localOnly) WaitOutputSent();
 }
 
 bool AbortRequested() {
-  auto& keys = door.console.abortKeys;
+  auto& keys = console.abortKeys;
   if (keys.empty()) return KeyAvailable();
   if (OutputAborted()) return true;
   if (!KeyAvailable()) return false;
@@ -571,7 +597,7 @@ uint8_t TakeAbortKey() {
   while (!AbortRequested()) IdleUntilDue();
   uint8_t k = ReadKey();
   if (!door.localOnly) PurgeOutput();
-  door.console.abortKeys.clear();
+  console.abortKeys.clear();
   return k;
 }
 

@@ -17,6 +17,24 @@
 
 namespace qova::rt {
 
+namespace comm {
+// Both key buffers empty, hot keys off: the state a door starts in.
+void ResetKeyInput();
+// Whether a local extended key with a handler runs it (start-up turns the
+// hot keys on, a chat off while it runs).
+bool HotKeysEnabled();
+void SetHotKeysEnabled(bool on);
+// Whether the key ReadKey gave last came from the sysop's keyboard.
+bool LastKeyWasLocal();
+// Whether keys wait in either buffer for ReadKey (asks nothing of the host).
+bool KeysBuffered();
+// The keys waiting from the sysop's keyboard and from the caller.
+const PString& LocalKeysBuffered();
+const PString& CallerKeysBuffered();
+// For tests: fills the two buffers as given.
+void SetKeyBuffersForTest(const PString& local, const PString& caller);
+}  // namespace comm
+
 bool KeyAvailable();
 // Ticks after the watchdogs' last measurement until the inactivity check
 // next runs (kNoTickDue while idle time is not counted).

@@ -6,11 +6,6 @@
 
 #include <cstdint>
 
-#include "core/state/console_state.h"
-#include "core/state/key_state.h"
-#include "core/state/port_state.h"
-#include "core/state/render_state.h"
-#include "core/state/terminal_state.h"
 #include "core/door_exit.h"
 #include "core/hooks.h"
 #include "core/records/config_layout.h"
@@ -80,11 +75,6 @@ struct DoorState {
   DoorHooks hooks;
 
   // Each module's own state.
-  comm::PortState port;
-  comm::TerminalState term;
-  comm::RenderState render;
-  comm::ConsoleState console;
-  comm::KeyState keys;
   sysop::ControlCodeState codes;
   sysop::StatusState status;
   sysop::WatchdogState watchdog;

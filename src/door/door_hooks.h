@@ -10,8 +10,9 @@ namespace qova::rt {
 // by the application. InitRuntime calls this.
 void InstallDoorHooks();
 
-// A fresh door: every run state cleared (door = DoorState{}) and the hooks
-// wired as InstallDoorHooks wires them, as a program sees it before start-up.
+// A fresh door: every run state cleared (the shared record, and each
+// module's own through its reset) and the hooks wired as InstallDoorHooks
+// wires them, as a program sees it before start-up.
 void ResetDoor();
 
 }  // namespace qova::rt

@@ -30,20 +30,20 @@ constexpr uint16_t kEndTextMs = 1000;
 class ChatScope {
  public:
   ChatScope()
-      : hotKeys_(door.keys.hotKeysEnabled),
+      : hotKeys_(comm::HotKeysEnabled()),
         counting_(door.watchdog.inactivityCounting),
         suspended_(door.watchdog.chargingSuspended) {
     door.chat.active = true;
     door.chat.endRequested = false;
     door.chat.rowLength = 0;
-    door.keys.hotKeysEnabled = false;
+    comm::SetHotKeysEnabled(false);
     door.watchdog.inactivityCounting = false;
     SetChargingSuspended(true);
   }
   ~ChatScope() {
     door.chat.active = false;
     door.chat.endRequested = false;
-    door.keys.hotKeysEnabled = hotKeys_;
+    comm::SetHotKeysEnabled(hotKeys_);
     // The idle count starts afresh: the chat was not idle time.
     door.watchdog.inactivityTicks = 0;
     door.watchdog.lastInactivityCheck = 0;
@@ -58,7 +58,7 @@ class ChatScope {
 };
 
 void UseColour(uint8_t attr) {
-  door.term.localAttr = attr;
+  comm::SetLocalAttr(attr);
   SyncAttr();
 }
 
@@ -137,7 +137,7 @@ bool AwaitKey() {
 void ChatLoop() {
   while (AwaitKey()) {
     const uint8_t k = ReadKey();
-    const bool local = door.keys.lastKeyLocal;
+    const bool local = comm::LastKeyWasLocal();
     if (k == 0) {
       const uint8_t code = ReadKey();
       if (local && code == kAltC) return;

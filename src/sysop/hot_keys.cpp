@@ -61,7 +61,7 @@ void DosShell() {
   Write(door.shellLeaveText);
   auto saved = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
-  platform::TheHost().Screen().ClrScr(door.term.localAttr);
+  platform::TheHost().Screen().ClrScr(comm::LocalAttr());
   if (door.hooks.runCommand) door.hooks.runCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
   // The whole screen comes back, and with it the status page it showed.
   RestoreScreen(std::move(saved));
@@ -97,11 +97,11 @@ void ToggleSysopNext() {
 void PagingOptions() {
   auto& host = platform::TheHost();
   host.SpeakerOff();
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = StatusColour();
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(StatusColour());
   WriteScreenAt(0, 23, PadRight("Paging options: Paging Hours/Off/oN. (H/O/N)", 80));
   WriteScreenAt(0, 24, Replicate(' ', 80));
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 
   static constexpr uint8_t kModes[] = {'H', 'O', 'N'};
   for (;;) {
@@ -123,8 +123,8 @@ void PagingOptions() {
 // starts a new number; Backspace removes the last digit; Enter applies the
 // level with its limits, ESC leaves everything as it was.
 void NewSecurity() {
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = StatusColour();
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(StatusColour());
   uint32_t value = door.exitInfo.Get(exitinfo::security);
   bool first = true;
   WriteScreenAt(0, 24, Replicate(' ', 80));
@@ -145,7 +145,7 @@ void NewSecurity() {
   } while (k != kReturn && k != kEsc);
   if (k == kReturn) ApplySecurityLimits(static_cast<uint16_t>(value));
   RedrawStatusPage();
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 }
 
 // Up: one minute more.
