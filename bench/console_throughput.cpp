@@ -27,7 +27,6 @@
 #include "driver_host.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "core/door_state.h"
 #include "platform/fake/fake_host.h"
 
 using namespace qova::rt;

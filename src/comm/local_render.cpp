@@ -30,7 +30,6 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
-#include "core/door_state.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "util/byte_scan.h"
