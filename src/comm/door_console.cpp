@@ -18,10 +18,10 @@
 #include <cstring>
 #include <string>
 
+#include "comm/door_console_state.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/local_render.h"
-#include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
 #include "core/door_state.h"
@@ -33,27 +33,10 @@ namespace qova::rt {
 
 namespace {
 
-constexpr int kConsoleBufferSize = 128;
-
-struct ConsoleState {
-  bool installed = false;  // standard input and output are the door console
-  std::array<uint8_t, kConsoleBufferSize> outBuffer{};
-  int outPos = 0;  // bytes buffered for output
-  std::array<uint8_t, kConsoleBufferSize> inBuffer{};
-  int inPos = 0, inEnd = 0;  // next byte handed out, valid bytes
-  PString abortKeys;         // empty: none; first byte 0: output aborted
-  // The bytes the output filters have taken, nested writes' included: the
-  // control-code filter (the hook table's) and the AVATAR filter. A filter's
-  // state changes only when it takes a byte, so what was found out about
-  // plain text ahead holds while its count stands.
-  uint64_t controlSteps = 0, avatarSteps = 0;
-};
-ConsoleState console;
-
-// A line holds at most 126 characters: with its CR LF it fills the 128-byte
-// input buffer exactly. A further printable key is refused (not stored, not
-// echoed); BS and CR still work.
-constexpr int kMaxLineLength = kConsoleBufferSize - 2;
+using comm::console;
+using comm::kConsoleBufferSize;
+using comm::OutputAborted;
+using comm::PollDuringOutput;
 
 // Before installation the local console is standard output: the local
 // screen's writer in the local attribute, echoed for a headless host's log.
@@ -63,8 +46,6 @@ void WriteLocal(const uint8_t* bytes, std::size_t n) {
   host.Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
   host.EchoLocal(bytes, n);
 }
-
-bool OutputAborted() { return !console.abortKeys.empty() && console.abortKeys[0] == 0; }
 
 void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
 
@@ -128,9 +109,6 @@ PString AvatarStep(uint8_t b) {
   ++console.avatarSteps;
   return AvatarFilter(b);
 }
-
-// Reads the second half of an extended key and drops both.
-void DropExtendedKey() { ReadKey(); }
 
 // While the centring pass measures, the control-code filter only measures.
 class MeasuringScope {
@@ -295,80 +273,13 @@ bool OpensCodeQuietly() {
   return door.hooks.outputWholeCode != nullptr && door.codes.codeBuffer.empty() && !door.codes.measuring;
 }
 
-// Gives a key read during output its meaning for the abort keys.
-void CheckAbortKey() {
-  auto& keys = console.abortKeys;
-  uint8_t k = ReadKey();
-  if (k == 0) {
-    DropExtendedKey();
-  } else if (keys.contains(k)) {
-    keys.insert(0, PString::Char(0));
-    PutBackKey(k);
-  }
-}
-
-// The poll of the keyboards between bytes of output while stop keys are
-// set: true when it found a key (then given its meaning for them).
-bool PollDuringOutput() {
-  const bool found = KeyAvailable();
-  if (found) CheckAbortKey();
-  return found;
-}
-
-// The line editor shared by the console's line reader and the local one
-// before installation. Typed characters are stored in line (at most 126);
-// echo goes through Write, which reaches the screens the console reaches.
-// Returns the number of characters typed.
-int EditLine(uint8_t* line, bool throughConsole) {
-  int count = 0;
-  for (;;) {
-    uint8_t k = ReadKey();
-    if (k == 0) {
-      // An extended key adds nothing; the console ends the line on a second
-      // byte of 13, as on CR but without a line end.
-      if (ReadKey() == 13 && throughConsole) return count;
-      continue;
-    }
-    if (k == 8) {
-      if (count > 0) {
-        --count;
-        Write(std::string_view("\b \b"));
-      }
-      continue;
-    }
-    if (k == 13) {
-      Write(std::string_view("\r\n"));
-      return count;
-    }
-    if (k < 32 || count >= kMaxLineLength) continue;
-    // The control-code filter shows a doubled backquote as one.
-    uint8_t echo[2] = {k, k};
-    WriteBytes(echo, (k == kBackquote && throughConsole) ? 2 : 1);
-    line[count++] = k;
-  }
-}
-
-// The input stream's in-out handler: reads one line into the input buffer,
-// ended by CR LF.
-void ConsoleReadLine() {
-  auto& con = console;
-  int count = EditLine(con.inBuffer.data(), true);
-  con.inBuffer[count] = 13;
-  con.inBuffer[count + 1] = 10;
-  con.inPos = 0;
-  con.inEnd = count + 2;
-}
-
 }  // namespace
+
+comm::ConsoleState comm::console;
 
 void comm::ResetConsole() { console = ConsoleState{}; }
 bool comm::ConsoleInstalled() { return console.installed; }
 int comm::ConsoleBytesPending() { return console.outPos; }
-const PString& comm::AbortKeys() { return console.abortKeys; }
-void comm::SetAbortKeysForTest(const PString& keys) { console.abortKeys = keys; }
-
-comm::AbortKeysSuspended::AbortKeysSuspended() : saved_(console.abortKeys) { console.abortKeys.clear(); }
-comm::AbortKeysSuspended::~AbortKeysSuspended() { console.abortKeys = saved_; }
 
 void InstallDoorConsole() {
   auto& con = console;
@@ -436,30 +347,6 @@ void WriteLn(std::string_view s) {
   std::string line(s);
   line += "\r\n";
   Write(std::string_view(line));
-}
-
-PString ReadLn(uint8_t maxLength) {
-  auto& con = console;
-  PString line;
-  if (!con.installed) {
-    // The local console's line editor: local keys, local echo.
-    std::array<uint8_t, kConsoleBufferSize> typed{};
-    int count = EditLine(typed.data(), false);
-    line = PString::FromBytes(typed.data(), count);
-    return line.substr(0, maxLength);
-  }
-  if (con.inPos >= con.inEnd) {
-    ConsoleReadLine();
-    KeyAvailable();
-  }
-  // The characters up to the line end, cut to the reader's length; the rest
-  // of the line, its line end included, is used up.
-  while (con.inPos < con.inEnd && con.inBuffer[con.inPos] != 13) {
-    if (line.size() < maxLength) line.push_back(con.inBuffer[con.inPos]);
-    ++con.inPos;
-  }
-  con.inPos = con.inEnd;
-  return line;
 }
 
 void ConsoleWriteBuffer(const uint8_t* bytes, int n) { HandleBuffer(bytes, n, false); }
@@ -569,36 +456,5 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
 }
 
 }  // namespace
-
-void SetAbortKeys(const PString& keys) {
-  console.abortKeys = keys;
-  if (!door.localOnly) WaitOutputSent();
-}
-
-bool AbortRequested() {
-  auto& keys = console.abortKeys;
-  if (keys.empty()) return KeyAvailable();
-  if (OutputAborted()) return true;
-  if (!KeyAvailable()) return false;
-  uint8_t k = ReadKey();
-  if (k == 0) {
-    DropExtendedKey();
-    return false;
-  }
-  if (keys.contains(k)) {
-    PutBackKey(k);
-    return true;
-  }
-  return false;
-}
-
-uint8_t TakeAbortKey() {
-  // Waits without spinning: the time slice goes between polls.
-  while (!AbortRequested()) IdleUntilDue();
-  uint8_t k = ReadKey();
-  if (!door.localOnly) PurgeOutput();
-  console.abortKeys.clear();
-  return k;
-}
 
 }  // namespace qova::rt
