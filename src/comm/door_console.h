@@ -20,6 +20,9 @@
 namespace qova::rt {
 
 namespace comm {
+// The size of each of the console's buffers, output and input.
+inline constexpr int kConsoleBufferSize = 128;
+
 // Not installed, nothing buffered, no abort keys: the state a door starts in.
 void ResetConsole();
 // Whether the door console is standard input and output now.

@@ -5,12 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "comm/door_console.h"
 #include "util/pstring.h"
 
 namespace qova::rt::comm {
-
-// The size of each of the console's buffers, output and input.
-inline constexpr int kConsoleBufferSize = 128;
 
 struct ConsoleState {
   bool installed = false;  // standard input and output are the door console

@@ -21,9 +21,6 @@ namespace qova::rt {
 
 namespace {
 
-// Keys a buffer holds at most; a side whose buffer is full is not read.
-constexpr int kKeyBufferLimit = 250;
-
 // Both key buffers and the poll's flags.
 struct KeyState {
   PString localKeys;               // keys from the sysop's keyboard not yet read
@@ -80,7 +77,7 @@ void LocalExtendedKey(uint8_t k) {
 
 void PollLocal() {
   auto& host = platform::TheHost();
-  if (!host.LocalKeyPressed() || keyState.localKeys.size() >= kKeyBufferLimit) return;
+  if (!host.LocalKeyPressed() || keyState.localKeys.size() >= comm::kKeyBufferLimit) return;
   uint8_t c = host.LocalReadKey();
   if (c != 0) {
     keyState.localKeys.push_back(c);
@@ -135,7 +132,7 @@ void RemoteEscape(PString& keys) {
 
 void PollRemote() {
   auto& keys = keyState.remoteKeys;
-  if (door.localOnly || !CharWaiting() || keys.size() >= kKeyBufferLimit) return;
+  if (door.localOnly || !CharWaiting() || keys.size() >= comm::kKeyBufferLimit) return;
   uint8_t b = ReceiveChar();
   switch (b) {
     case 0:

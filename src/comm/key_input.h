@@ -18,6 +18,9 @@
 namespace qova::rt {
 
 namespace comm {
+// Keys each buffer holds at most; a side whose buffer is full is not read.
+inline constexpr int kKeyBufferLimit = 250;
+
 // Both key buffers empty, hot keys off: the state a door starts in.
 void ResetKeyInput();
 // Whether a local extended key with a handler runs it (start-up turns the
