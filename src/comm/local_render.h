@@ -13,8 +13,9 @@ namespace comm {
 // Nothing collected, insert mode off, the saved ANSI cursor at 1,1: the
 // state a door starts in.
 void ResetLocalRender();
-// The local AVATAR insert mode (^V ^I); every other AVATAR command, the
-// door's own included, ends it.
+// The local AVATAR insert mode: ^V ^I turns it on; ^L, the other ^V
+// commands but the repeat pattern, and every AVATAR command the door sends
+// of its own turn it off.
 bool AvatarInsertOn();
 void EndAvatarInsert();
 // How many bytes of an AVATAR command the filter holds (0: none is open).
