@@ -88,15 +88,15 @@ int AvatarCommandLength(const PString& cmd) {
   }
 }
 
-// A foreground colour set locally: a colour with any of bits 4..7 is its
+// A foreground colour set in attr: a colour with any of bits 4..7 is its
 // low four bits with blink, any other clears blink.
-void SetLocalForeground(uint8_t colour) {
+uint8_t WithForeground(uint8_t attr, uint8_t colour) {
   uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;
-  comm::SetLocalAttr(static_cast<uint8_t>((comm::LocalAttr() & 0x70) | fg));
+  return static_cast<uint8_t>((attr & 0x70) | fg);
 }
 
-void SetLocalBackground(uint8_t colour) {
-  comm::SetLocalAttr(static_cast<uint8_t>((comm::LocalAttr() & 0x8F) | ((colour & 7) << 4)));
+uint8_t WithBackground(uint8_t attr, uint8_t colour) {
+  return static_cast<uint8_t>((attr & 0x8F) | ((colour & 7) << 4));
 }
 
 // Carries out a completed AVATAR command on the local screen.
@@ -151,32 +151,36 @@ uint8_t& Param(int i) { return render.ansiParams[static_cast<std::size_t>(i - 1)
 
 void AnsiColours() {
   const auto& r = render;
+  // The sequence's parameters act one after another on the local attribute,
+  // which takes the result at the end.
+  uint8_t attr = comm::LocalAttr();
+  const uint8_t callerAttr = comm::CallerAttr();
   // No parameter at all counts as one 0.
   int count = r.ansiParamIndex == 0 ? 1 : std::min<int>(r.ansiParamIndex, kMaxParams);
   for (int i = 1; i <= count; ++i) {
     uint8_t p = r.ansiParamIndex == 0 ? 0 : Param(i);
     switch (p) {
-      case 0: SetLocalForeground(7); SetLocalBackground(0); break;
-      case 1: comm::SetLocalAttr(comm::LocalAttr() | 0x08); break;
-      case 2: case 22: comm::SetLocalAttr(comm::LocalAttr() & 0xF7); break;
-      case 4: SetLocalForeground(1); break;
-      case 5: comm::SetLocalAttr(comm::LocalAttr() | 0x80); break;
-      case 7: SetLocalForeground(0); SetLocalBackground(7); break;
-      case 8: SetLocalForeground(0); SetLocalBackground(0); break;
-      case 24: SetLocalForeground(7); break;
-      case 25: SetLocalForeground(comm::CallerAttr() & 0x0F); break;
-      case 27: SetLocalForeground(7); SetLocalBackground(0); break;
+      case 0: attr = WithBackground(WithForeground(attr, 7), 0); break;
+      case 1: attr |= 0x08; break;
+      case 2: case 22: attr &= 0xF7; break;
+      case 4: attr = WithForeground(attr, 1); break;
+      case 5: attr |= 0x80; break;
+      case 7: attr = WithBackground(WithForeground(attr, 0), 7); break;
+      case 8: attr = WithBackground(WithForeground(attr, 0), 0); break;
+      case 24: attr = WithForeground(attr, 7); break;
+      case 25: attr = WithForeground(attr, callerAttr & 0x0F); break;
+      case 27: attr = WithBackground(WithForeground(attr, 7), 0); break;
       default:
         if (p >= 30 && p <= 37) {
-          SetLocalForeground(static_cast<uint8_t>((comm::LocalAttr() & 0x88) + kAnsiColour[p - 30]));
+          attr = WithForeground(attr, static_cast<uint8_t>((attr & 0x88) + kAnsiColour[p - 30]));
         } else if (p >= 40 && p <= 47) {
-          SetLocalBackground(kAnsiColour[p - 40]);
+          attr = WithBackground(attr, kAnsiColour[p - 40]);
         }
         break;
     }
   }
   // The caller's terminal received the same sequence.
-  comm::NoteCallerAttr(comm::LocalAttr());
+  SetBothAttrs(attr);
 }
 
 // Acts on the final byte of a sequence.
