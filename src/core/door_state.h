@@ -1,24 +1,15 @@
-// DoorState: the door's one global record. It holds all run state: the
-// record images, the paths, the call facts, and each module's own state as
-// a sub-record. A test resets the whole door with one assignment
-// (`door = DoorState{}`); nothing else of the door is global.
+// DoorState: the door's one shared record: the record images, the paths and
+// the call facts. Every module keeps its own state in its own files;
+// ResetDoor (door/door_hooks.h) returns the record and every module to its
+// start state.
 #pragma once
 
 #include <cstdint>
 
 #include "core/door_exit.h"
-#include "core/hooks.h"
 #include "core/records/config_layout.h"
 #include "core/records/exit_info_layout.h"
 #include "core/records/useron_layout.h"
-#include "core/state/display_state.h"
-#include "core/state/language_state.h"
-#include "core/state/chat_state.h"
-#include "core/state/control_code_state.h"
-#include "core/state/drop_file_call.h"
-#include "core/state/seat_state.h"
-#include "core/state/status_state.h"
-#include "core/state/watchdog_state.h"
 #include "platform/caller_terminal.h"
 #include "util/pstring.h"
 
@@ -52,10 +43,9 @@ struct DoorState {
   ModemImage modem;
   bool modemLoaded = false;
   // A board's drop file: the command line's DROPFILE or DIRECTORY ("" when
-  // none), the file read and the call it describes (bbsKind kBbsDropFile).
+  // none) and the file read (bbsKind kBbsDropFile).
   PString dropFileArgument;
   PString dropFilePath;
-  DropFileCall dropCall;
 
   // Mode and run state.
   bool doorStarted = false;
@@ -70,18 +60,6 @@ struct DoorState {
   // (Found::kNotAsked without it). The door's own screens stay 80 x 25
   // whatever window size it names.
   platform::CallerTerminal callerTerminal;
-
-  // The seams for calls up the layer order, filled by start-up.
-  DoorHooks hooks;
-
-  // Each module's own state.
-  sysop::ControlCodeState codes;
-  sysop::StatusState status;
-  sysop::WatchdogState watchdog;
-  sysop::ChatState chat;
-  sysop::SeatState seat;
-  services::LanguageState language;
-  services::DisplayState display;
 };
 
 extern DoorState door;
