@@ -29,7 +29,7 @@
 #include "platform/linux/key_queue.h"
 #include "platform/linux/local_clock.h"
 #include "platform/linux/program_path.h"
-#include "platform/posix/host_files.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/seat_server.h"
@@ -43,7 +43,7 @@ namespace qova::rt {
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr int kSliceMs = 55;              // about one tick of the PC clock
 constexpr auto kEscWait = std::chrono::milliseconds(50);  // a lone ESC is the ESC key after this
 constexpr auto kKeyCheckInterval = std::chrono::milliseconds(10);
@@ -128,7 +128,16 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-class LinuxHost : public Host {
+// One object serves the line, the console, the clock, the process and the
+// seat: a wait looks at the keyboard, the line and the seats together, and
+// a present draws on the terminal and the seats. The files are a service
+// of their own, the same as the fake host's.
+class LinuxHost : public Host,
+                  public LineDriver,
+                  public LocalConsole,
+                  public HostClock,
+                  public HostProcess,
+                  public SysopSeat {
  public:
   explicit LinuxHost(bool sysopTerminal) : files_(Env), minute_seam_(Env(TestMinuteSeam::kVariable)) {
     SetProgramName(program_invocation_short_name);  // until the door names itself
@@ -144,6 +153,13 @@ class LinuxHost : public Host {
   }
 
   ~LinuxHost() override { Finish(); }
+
+  FileSystem& Files() override { return files_; }
+  LineDriver& Line() override { return *this; }
+  LocalConsole& Console() override { return *this; }
+  HostClock& Clock() override { return *this; }
+  HostProcess& Process() override { return *this; }
+  SysopSeat& Seat() override { return *this; }
 
   [[noreturn]] void EndProgram(int exitCode) override {
     Finish();
@@ -168,7 +184,7 @@ class LinuxHost : public Host {
   bool LocalKeyPressed() override {
     if (!term_ && !seat_.Listening()) return false;
     if (keys_.Empty()) {
-      auto now = Clock::now();
+      auto now = SteadyClock::now();
       // Between waits the door asks often; the terminal and the seats are
       // looked at only every few milliseconds (the waits look at them themselves).
       if (now - last_key_check_ >= kKeyCheckInterval) {
@@ -242,7 +258,7 @@ class LinuxHost : public Host {
     if (lineMs >= 0 && lineMs < timeout) timeout = lineMs;
     Wait(timeout, true);
   }
-  using Host::ReleaseTimeSlice;
+  using HostClock::ReleaseTimeSlice;
 
   bool StopRequested() override { return g_stop != 0; }
 
@@ -278,44 +294,6 @@ class LinuxHost : public Host {
   CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override {
     return serial_.FindTerminal(port, emulation);
   }
-
-  // ---- Files ----------------------------------------------------------------
-  int OpenFile(const std::string& path, Access access, Share share, int* handle) override {
-    return files_.Open(path, access, share, handle);
-  }
-  int CreateFile(const std::string& path, int* handle) override { return files_.Create(path, handle); }
-  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override {
-    return files_.CreateTemp(beside, handle, tempPath);
-  }
-  int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
-    return files_.Read(handle, buf, n, got);
-  }
-  int WriteFile(int handle, const void* buf, std::size_t n) override { return files_.Write(handle, buf, n); }
-  int SeekFile(int handle, int64_t pos) override { return files_.Seek(handle, pos); }
-  int SeekFileEnd(int handle) override { return files_.SeekEnd(handle); }
-  int FileSize(int handle, int64_t* size) override { return files_.Size(handle, size); }
-  int SyncFile(int handle) override { return files_.Sync(handle); }
-  int OpenLockFile(const std::string& path, int* handle) override { return files_.OpenLock(path, handle); }
-  int TryLockFileExclusive(int handle) override { return files_.TryLockExclusive(handle); }
-  int CloseFile(int handle) override { return files_.Close(handle); }
-  int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override {
-    return files_.Append(path, bytes, n);
-  }
-  int DeleteFile(const std::string& path) override { return files_.Delete(path); }
-  int RenameFile(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
-  int RenameFileUnflushed(const std::string& from, const std::string& to) override {
-    return files_.RenameUnflushed(from, to);
-  }
-  int FlushDirectoryOf(const std::string& path) override { return files_.FlushDirectoryOf(path); }
-  bool FileExists(const std::string& path) override { return files_.Posix().Exists(path); }
-  bool MayWrite(const std::string& path) override {
-    std::string host;
-    return files_.Posix().Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
-  }
-  std::string HostPath(const std::string& path) override { return files_.Posix().HostPath(path); }
-  std::string CurrentDir() override { return files_.Posix().CurrentDir(); }
-  int ChangeDir(const std::string& path) override { return files_.ChangeDir(path); }
-  HostError LastFileError() override { return files_.LastError(); }
 
   // ---- Process --------------------------------------------------------------
   std::string ProgramPath() override {
@@ -389,7 +367,7 @@ class LinuxHost : public Host {
   // ESC waits to be told from a sequence.
   int WaitMs(int limitMs) const {
     if (!decoder_.Pending()) return limitMs;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_key_byte_ + kEscWait - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_key_byte_ + kEscWait - SteadyClock::now());
     if (left.count() <= 0) return 0;
     const int escMs = static_cast<int>(left.count()) + 1;
     return limitMs < 0 || escMs < limitMs ? escMs : limitMs;
@@ -416,9 +394,9 @@ class LinuxHost : public Host {
     // wait is on the caller's line alone (the line is all there is to
     // watch); a poll on everything still comes at least once a second, for
     // a seat that connects and the signals' wake pipe.
-    if (withLine && !keyboard && seat_.SeatCount() == 0 && Clock::now() - last_full_wait_ < kFullWaitInterval) {
+    if (withLine && !keyboard && seat_.SeatCount() == 0 && SteadyClock::now() - last_full_wait_ < kFullWaitInterval) {
       if (serial_.ReceiveWait(timeoutMs) != SerialDriver::ReceiveWaitResult::kNotUsed) {
-        last_key_check_ = Clock::now();
+        last_key_check_ = SteadyClock::now();
         return;
       }
     }
@@ -440,7 +418,7 @@ class LinuxHost : public Host {
       }
     }
     FlushLoneEsc();
-    last_key_check_ = last_full_wait_ = Clock::now();  // the keyboard and the seats were just looked at
+    last_key_check_ = last_full_wait_ = SteadyClock::now();  // the keyboard and the seats were just looked at
   }
 
   void PollKeyboard(int timeoutMs) {
@@ -456,7 +434,7 @@ class LinuxHost : public Host {
       std::vector<uint8_t> out;
       decoder_.Feed(buf, static_cast<std::size_t>(n), out);
       keys_.Append(out);
-      last_key_byte_ = Clock::now();
+      last_key_byte_ = SteadyClock::now();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       keyboard_gone_ = true;  // the terminal went away: stop watching it
     }
@@ -475,7 +453,7 @@ class LinuxHost : public Host {
   }
 
   void FlushLoneEsc() {
-    if (decoder_.Pending() && Clock::now() - last_key_byte_ >= kEscWait) {
+    if (decoder_.Pending() && SteadyClock::now() - last_key_byte_ >= kEscWait) {
       std::vector<uint8_t> out;
       decoder_.Flush(out);
       keys_.Append(out);
@@ -489,13 +467,13 @@ class LinuxHost : public Host {
   EchoLines echo_;
   KeyDecoder decoder_;
   KeyQueue keys_;
-  Clock::time_point last_key_byte_{};
-  Clock::time_point last_key_check_{};
-  Clock::time_point last_full_wait_{};
+  SteadyClock::time_point last_key_byte_{};
+  SteadyClock::time_point last_key_check_{};
+  SteadyClock::time_point last_full_wait_{};
   bool keyboard_gone_ = false;
   SerialDriver serial_;
   SeatServer seat_;
-  HostFiles files_;
+  PosixFileSystem files_;
   std::mt19937 rng_;
   // The wall clock's seconds in local time, the current minute kept: read
   // at every poll (Ticks), turned by the zone's rules once a minute.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/file_system.h"
 #include "platform/posix/posix_files.h"
 
 namespace qova::rt {

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/file_system.h"
 #include "platform/posix/directory_cache.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/posix/look_window.h"
