@@ -12,7 +12,7 @@ using Found = platform::CallerTerminal::Found;
 void FindCallerTerminal(platform::CallerEmulation emulation) {
   door.callerTerminal = platform::CallerTerminal{};
   if (door.port.fossilPort == comm::kNoPort || door.localOnly) return;
-  door.callerTerminal = platform::TheHost().FossilFindTerminal(door.port.fossilPort, emulation);
+  door.callerTerminal = platform::TheLine().FossilFindTerminal(door.port.fossilPort, emulation);
 }
 
 PString CallerTerminalText(const platform::CallerTerminal& t) {

@@ -43,8 +43,8 @@ constexpr int kMaxLineLength = comm::kConsoleBufferSize - 2;
 void WriteLocal(const uint8_t* bytes, std::size_t n) {
   if (n == 0) return;
   auto& host = platform::TheHost();
-  host.Screen().Write(bytes, static_cast<int>(n), door.term.localAttr);
-  host.EchoLocal(bytes, n);
+  host.Console().Screen().Write(bytes, static_cast<int>(n), door.term.localAttr);
+  host.Console().EchoLocal(bytes, n);
 }
 
 bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }

@@ -42,7 +42,7 @@ namespace {
 constexpr int kMaxPattern = PString::kCapacity - 4;
 constexpr int kMaxParams = 100;
 
-platform::LocalScreen& Screen() { return platform::TheHost().Screen(); }
+platform::LocalScreen& Screen() { return platform::TheConsole().Screen(); }
 
 // The local console writer in the local attribute.
 void LocalOutput(const uint8_t* bytes, int n) { Screen().Write(bytes, n, door.term.localAttr); }

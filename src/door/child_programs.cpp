@@ -25,7 +25,7 @@ platform::ChildCommand ChildFor(const PString& commandTemplate) {
   if (words.empty()) return child;
   child.program = words.front();
   child.args.assign(words.begin() + 1, words.end());
-  auto comspec = platform::TheHost().GetEnv("COMSPEC");
+  auto comspec = platform::TheProcess().GetEnv("COMSPEC");
   child.interactiveShell = child.args.empty() && comspec && *comspec == child.program;
   return child;
 }
@@ -50,8 +50,8 @@ void RunCommand(const PString& commandTemplate) {
   ShowStatusPage(10);
 
   // Into the directory the door was started in.
-  std::string returnDir = host.CurrentDir();
-  CheckIo(host.ChangeDir(door.startDir.str()));
+  std::string returnDir = host.Files().CurrentDir();
+  CheckIo(host.Files().ChangeDir(door.startDir.str()));
 
   // Program and parameter text.
   PString program, params;
@@ -69,7 +69,7 @@ void RunCommand(const PString& commandTemplate) {
     door.hooks.exec(program, params);
   } else {
     platform::ChildCommand child = ChildFor(commandTemplate);
-    if (!child.program.empty()) host.RunChild(child);
+    if (!child.program.empty()) host.Process().RunChild(child);
   }
 
   // The line back.
@@ -80,7 +80,7 @@ void RunCommand(const PString& commandTemplate) {
   door.watchdog.lastInactivityCheck = 0;
 
   // Back where the door was.
-  CheckIo(host.ChangeDir(returnDir));
+  CheckIo(host.Files().ChangeDir(returnDir));
 
   // The child may have changed the caller's record.
   ReadExitInfo();

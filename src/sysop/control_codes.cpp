@@ -168,7 +168,7 @@ void ShowNamedFile(const PString& name) {
 // restored; the caller's screen is left as it is.
 void RunCommandCode(const PString& command) {
   auto saved = SaveScreen(1, 1, 80, 25);
-  platform::TheHost().Screen().ClrScr(door.term.localAttr);
+  platform::TheConsole().Screen().ClrScr(door.term.localAttr);
   if (door.hooks.runCommand) door.hooks.runCommand(command);
   RestoreScreen(std::move(saved));
 }

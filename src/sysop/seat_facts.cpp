@@ -11,7 +11,7 @@ void PublishSeatFacts() {
   facts.caller = door.exitInfo.Get(exitinfo::userName).str();
   facts.minutesLeft = door.exitInfo.Get(exitinfo::timeLimit);
   facts.activity = door.seat.activity.str();
-  platform::TheHost().SetSeatFacts(facts);
+  platform::TheSeat().SetSeatFacts(facts);
   door.seat.publishedMinutes = static_cast<uint16_t>(facts.minutesLeft);
   door.seat.stale = false;
 }

@@ -41,7 +41,7 @@ constexpr uint16_t kPromptInactivityWarning = 67;
 
 void CountTicks() {
   auto& w = door.watchdog;
-  uint32_t now = platform::TheHost().Ticks();
+  uint32_t now = platform::TheClock().Ticks();
   // A first measurement only starts the count; one across midnight (the
   // count started again near 0) charges nothing for its interval.
   if (static_cast<int32_t>(now) > static_cast<int32_t>(w.lastTickCount) &&
@@ -56,7 +56,7 @@ void CountTicks() {
 void RunWatchdogs() {
   // SIGHUP or SIGTERM: the BBS wants the line back, which we treat as a lost
   // carrier. Once the exit handler is running the stop is already under way.
-  if (!door.exitHandlerRunning && platform::TheHost().StopRequested()) CarrierLost();
+  if (!door.exitHandlerRunning && platform::TheClock().StopRequested()) CarrierLost();
 
   CountTicks();
 
@@ -105,7 +105,7 @@ void AdjustTime(int16_t n) {
 
 void SetChargingSuspended(bool on) {
   auto& w = door.watchdog;
-  if (!on && w.chargingSuspended) w.lastTickCount = platform::TheHost().Ticks();
+  if (!on && w.chargingSuspended) w.lastTickCount = platform::TheClock().Ticks();
   w.chargingSuspended = on;
 }
 

@@ -152,7 +152,7 @@ TEST_F(KeyInputTest, FullBuffersAreNotPolled) {
   EXPECT_EQ(door.keys.localKeys.size(), 250u);
   EXPECT_EQ(door.keys.remoteKeys.size(), 250u);
   EXPECT_EQ(door.keys.remoteKeys.back(), 'R');
-  EXPECT_TRUE(host_.LocalKeyPressed());
+  EXPECT_TRUE(host_.Console().LocalKeyPressed());
 }
 
 // ---- Hot keys and status pages --------------------------------------------

@@ -52,7 +52,7 @@ TEST_F(WatchdogsTest, CountTicksAddsTheTicksSinceTheLastMeasurement) {
   };
   for (const auto& c : cases) {
     ResetDoor();
-    uint32_t now = host_.Ticks();
+    uint32_t now = host_.Clock().Ticks();
     door.watchdog.lastTickCount = c.lastOffset == 0 ? 0 : static_cast<uint32_t>(int64_t{now} + c.lastOffset);
     door.watchdog.chargingSuspended = c.suspended;
     door.watchdog.inactivityCounting = c.counting;
