@@ -113,7 +113,7 @@ class SerialDriver {
   void Dtr(uint16_t port, bool raise);
 
   // Finds out the caller's terminal on a port mapped with the `auto`
-  // option and sets the line's UTF-8 coding by it (Host::FossilFindTerminal).
+  // option and sets the line's UTF-8 coding by it (LineDriver::FossilFindTerminal).
   CallerTerminal FindTerminal(uint16_t port, CallerEmulation emulation);
 
   // For the host's time-slice release: hands queued output on before the

@@ -97,7 +97,7 @@ class PosixFiles {
   int Append(const std::string& path, const void* bytes, std::size_t n);
   int Delete(const std::string& path);
   // Rename flushes the target's directory after the rename; RenameUnflushed
-  // leaves that to FlushDirectoryOf (Host::RenameFileUnflushed).
+  // leaves that to FlushDirectoryOf (FileSystem::RenameFileUnflushed).
   int Rename(const std::string& from, const std::string& to);
   int RenameUnflushed(const std::string& from, const std::string& to);
   int FlushDirectoryOf(const std::string& path);
