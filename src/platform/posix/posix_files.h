@@ -27,6 +27,11 @@
 // denied too, so a link planted in a shared directory cannot make the door
 // overwrite the file it points at. Files only read, and the log appended
 // to, follow links as the system does.
+//
+// The code is in one file per concern: the object and its table of handles
+// (posix_files.cpp), paths (_paths), opening, reading and writing
+// (_handles), lock files (_locks), directory entries (_entries) and the
+// errno's DOS error (_errors).
 #pragma once
 
 #include <cstddef>
