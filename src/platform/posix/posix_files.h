@@ -150,6 +150,14 @@ class PosixFiles {
   // Translates the components of an absolute path; err is the error so
   // far (a drive without a mapping), kept as it is.
   int TranslateParts(const std::vector<std::string_view>& parts, std::string* host, int err) const;
+  // The steps of TranslateParts on the host path made so far (a PathWalk):
+  // the last component, which may name a new file; a directory on the
+  // way, false (its name pushed as best known) when there is none; and a
+  // directory that could not be read.
+  struct PathWalk;
+  void PushLast(PathWalk& walk, std::string_view comp) const;
+  bool PushDirectory(PathWalk& walk, const std::vector<std::string_view>& parts, std::size_t i) const;
+  void NoteUnreadable(const PathWalk& walk) const;
   // The rename of both Renames; *hostTo is the target's host path.
   int RenameTo(const std::string& from, const std::string& to, std::string* hostTo);
   // Runs op (a DOS error from a host path) on path's translation; when op

@@ -87,102 +87,119 @@ int PosixFiles::Translate(const std::string& path, std::string* host) const {
   return err;
 }
 
+// The host path made so far, and where each of its components starts (its
+// slash), so that ".." takes one back off.
+struct PosixFiles::PathWalk {
+  explicit PathWalk(const std::vector<std::string_view>& parts) {
+    std::size_t longest = 1;  // the host path is no longer than its components
+    for (std::string_view part : parts) longest += part.size() + 1;
+    resolved.reserve(longest);
+    starts.reserve(parts.size());
+  }
+  void Push(std::string_view name) {
+    starts.push_back(resolved.size() == 1 ? 0 : resolved.size());
+    if (resolved.size() > 1) resolved += '/';
+    resolved += name;
+  }
+  void Back() {
+    if (starts.empty()) return;
+    resolved.resize(starts.back() == 0 ? 1 : starts.back());
+    starts.pop_back();
+  }
+
+  std::string resolved = "/";
+  std::vector<std::size_t> starts;
+  bool fromMemory = false;  // a component came from what the cache kept
+};
+
 int PosixFiles::TranslateParts(const std::vector<std::string_view>& parts, std::string* host, int err) const {
   contradicted_ = false;
   last_remembered_ = false;
   last_seen_ = LastSeen::kUnsure;
-  bool fromMemory = false;  // a component came from what the cache kept
-  // The host path so far, and where each of its components starts (its
-  // slash), so that ".." takes one back off.
-  std::string resolved = "/";
-  std::size_t longest = 1;  // the host path is no longer than its components
-  for (std::string_view part : parts) longest += part.size() + 1;
-  resolved.reserve(longest);
-  std::vector<std::size_t> starts;
-  starts.reserve(parts.size());
-  auto push = [&](std::string_view name) {
-    starts.push_back(resolved.size() == 1 ? 0 : resolved.size());
-    if (resolved.size() > 1) resolved += '/';
-    resolved += name;
-  };
-  // The directory could not be read: when it was known to be there, what
-  // was known is wrong.
-  auto unreadable = [&] {
-    const int e = dirs_.ReadError();
-    if (fromMemory && (e == ENOENT || e == ENOTDIR)) contradicted_ = true;
-  };
+  PathWalk walk(parts);
   for (std::size_t i = 0; i < parts.size() && !contradicted_; ++i) {
     const std::string_view comp = parts[i];
     if (comp == ".") continue;
     if (comp == "..") {
-      if (!starts.empty()) {
-        resolved.resize(starts.back() == 0 ? 1 : starts.back());
-        starts.pop_back();
-      }
+      walk.Back();
       continue;
     }
-    const bool last = i + 1 == parts.size();
-    // The directory looked in: resolved itself, which changes only at the
-    // push that ends this component.
-    const std::string& dir = resolved;
-    bool remembered = false, cannotRead = false;
-    if (err == dos_error::kOk) {
-      if (last) {
-        // Any entry counts (a link too); one that matches nothing is a new
-        // file, named as the door spells it.
-        auto m = dirs_.Find(dir, comp, false, &remembered, &cannotRead);
-        if (cannotRead) unreadable();
-        last_remembered_ = m && remembered;
-        if (m && !remembered) last_seen_ = LastSeen::kPresent;
-        if (!m && dirs_.MissSeen()) last_seen_ = LastSeen::kAbsent;
-        push(m ? std::string_view(*m) : comp);
-        continue;
-      }
-      const std::string exact = Join(dir, comp);
-      if (dirs_.KnownDirectory(exact)) {
-        fromMemory = true;
-        push(comp);
-        continue;
-      }
-      if (auto m = dirs_.Remembered(dir, comp, true)) {
-        fromMemory = true;
-        push(*m);
-        continue;
-      }
-      if (auto m = dirs_.KnownChild(dir, comp)) {
-        fromMemory = true;
-        push(*m);
-        continue;
-      }
-      // The directory the last component is looked up in: reading it, which
-      // that lookup needs, shows it is one without a look of its own first.
-      const bool beforeLast = i + 2 == parts.size() && parts[i + 1] != "." && parts[i + 1] != "..";
-      if (beforeLast && !dirs_.Listed(exact) && dirs_.ReadAhead(exact)) {
-        push(comp);
-        continue;
-      }
-      const bool notThere = beforeLast && !dirs_.Listed(exact) &&
-                            (dirs_.ReadError() == ENOENT || dirs_.ReadError() == ENOTDIR);
-      if (!notThere && dirs_.IsDirectory(exact)) {
-        push(comp);
-        continue;
-      }
-      if (auto m = dirs_.Find(dir, comp, true, &remembered, &cannotRead)) {
-        fromMemory = fromMemory || remembered;
-        push(*m);
-        continue;
-      }
-      if (cannotRead) unreadable();
+    if (err != dos_error::kOk)
+      walk.Push(comp);  // below a directory that is not there: as spelled
+    else if (i + 1 == parts.size())
+      PushLast(walk, comp);
+    else if (!PushDirectory(walk, parts, i))
       err = dos_error::kPathNotFound;
-      if (auto m = dirs_.Remembered(dir, comp, false)) {  // a file where a directory should be
-        push(*m);
-        continue;
-      }
-    }
-    push(comp);
   }
-  *host = resolved;
+  *host = walk.resolved;
   return err;
+}
+
+void PosixFiles::PushLast(PathWalk& walk, std::string_view comp) const {
+  // Any entry counts (a link too); one that matches nothing is a new
+  // file, named as the door spells it.
+  bool remembered = false, cannotRead = false;
+  auto m = dirs_.Find(walk.resolved, comp, false, &remembered, &cannotRead);
+  if (cannotRead) NoteUnreadable(walk);
+  last_remembered_ = m && remembered;
+  if (m && !remembered) last_seen_ = LastSeen::kPresent;
+  if (!m && dirs_.MissSeen()) last_seen_ = LastSeen::kAbsent;
+  walk.Push(m ? std::string_view(*m) : comp);
+}
+
+bool PosixFiles::PushDirectory(PathWalk& walk, const std::vector<std::string_view>& parts, std::size_t i) const {
+  const std::string_view comp = parts[i];
+  // The directory looked in: the walk's path itself, which changes only at
+  // the push that ends this component.
+  const std::string& dir = walk.resolved;
+  const std::string exact = Join(dir, comp);
+  if (dirs_.KnownDirectory(exact)) {
+    walk.fromMemory = true;
+    walk.Push(comp);
+    return true;
+  }
+  if (auto m = dirs_.Remembered(dir, comp, true)) {
+    walk.fromMemory = true;
+    walk.Push(*m);
+    return true;
+  }
+  if (auto m = dirs_.KnownChild(dir, comp)) {
+    walk.fromMemory = true;
+    walk.Push(*m);
+    return true;
+  }
+  // The directory the last component is looked up in: reading it, which
+  // that lookup needs, shows it is one without a look of its own first.
+  const bool beforeLast = i + 2 == parts.size() && parts[i + 1] != "." && parts[i + 1] != "..";
+  if (beforeLast && !dirs_.Listed(exact) && dirs_.ReadAhead(exact)) {
+    walk.Push(comp);
+    return true;
+  }
+  const bool notThere = beforeLast && !dirs_.Listed(exact) &&
+                        (dirs_.ReadError() == ENOENT || dirs_.ReadError() == ENOTDIR);
+  if (!notThere && dirs_.IsDirectory(exact)) {
+    walk.Push(comp);
+    return true;
+  }
+  bool remembered = false, cannotRead = false;
+  if (auto m = dirs_.Find(dir, comp, true, &remembered, &cannotRead)) {
+    walk.fromMemory = walk.fromMemory || remembered;
+    walk.Push(*m);
+    return true;
+  }
+  if (cannotRead) NoteUnreadable(walk);
+  if (auto m = dirs_.Remembered(dir, comp, false))  // a file where a directory should be
+    walk.Push(*m);
+  else
+    walk.Push(comp);
+  return false;
+}
+
+// The directory could not be read: when it was known to be there, what
+// was known is wrong.
+void PosixFiles::NoteUnreadable(const PathWalk& walk) const {
+  const int e = dirs_.ReadError();
+  if (walk.fromMemory && (e == ENOENT || e == ENOTDIR)) contradicted_ = true;
 }
 
 std::string PosixFiles::LastHostPath(const std::string& path) const {
