@@ -123,6 +123,60 @@ void WaitForChild(pid_t pid) {
   }
 }
 
+// The child's argument vector: its path, then its arguments (none for the
+// interactive shell), pointing into *args. Everything the child needs is
+// made before fork: after it, the child only calls what is safe there.
+std::vector<char*> ChildArgv(const std::string& path, const ChildCommand& command, std::vector<std::string>* args) {
+  args->push_back(path);
+  if (!command.interactiveShell) args->insert(args->end(), command.args.begin(), command.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : *args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// The child's side of the fork: the signals as a new program finds them,
+// its standard files on /dev/null when headless, then the program. When
+// the exec fails, its errno goes back to the door through reportFd.
+[[noreturn]] void ExecChild(const std::string& path, char* const* argv, bool headless, int reportFd) {
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (headless) {
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (null > 2) ::close(null);
+    }
+  }
+  // The caller's line (fd:N) stays open: only the door's own files close on exec.
+  ::execv(path.c_str(), argv);
+  int err = errno;
+  ssize_t ignored = ::write(reportFd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+// The door's side of the fork: the exec's errno from the report pipe (0
+// when the program started: the pipe closed on exec), then the wait for
+// the child's end. The pipe's writing end is closed here (report[1] -1).
+int AwaitStartAndEnd(pid_t pid, int report[2]) {
+  int startErr = 0;
+  ::close(report[1]);
+  report[1] = -1;
+  const ssize_t n =
+      RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
+  if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
+  WaitForChild(pid);
+  return startErr;
+}
+
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -512,14 +566,8 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
     WriteAll(2, programName_ + ": cannot run " + command.program + ": no such program (or not executable)\n");
     return false;
   }
-  // Everything the child needs is made before fork: after it, the child
-  // only calls what is safe there.
   std::vector<std::string> args;
-  args.push_back(path);
-  if (!command.interactiveShell) args.insert(args.end(), command.args.begin(), command.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ChildArgv(path, command, &args);
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -536,41 +584,8 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   std::fflush(stderr);
   g_child_running = 1;
   pid_t pid = ::fork();
-  if (pid == 0) {
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (!term_) {
-      int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (null > 2) ::close(null);
-      }
-    }
-    // The caller's line (fd:N) stays open: only the door's own files close on exec.
-    ::execv(path.c_str(), argv.data());
-    int err = errno;
-    ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
-  }
-  int startErr = 0;
-  if (pid < 0) {
-    startErr = errno;
-  } else {
-    ::close(report[1]);
-    report[1] = -1;
-    const ssize_t n =
-        RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
-    if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
-    WaitForChild(pid);
-  }
+  if (pid == 0) ExecChild(path, argv.data(), !term_, report[1]);
+  const int startErr = pid < 0 ? errno : AwaitStartAndEnd(pid, report);
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);
   g_child_running = 0;
