@@ -24,7 +24,7 @@
 #include "core/state/seat_state.h"
 #include "core/state/status_state.h"
 #include "core/state/watchdog_state.h"
-#include "platform/caller_terminal.h"
+#include "platform/terminal_facts.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/caller_terminal.h"
+#include "platform/terminal_facts.h"
 
 namespace qova::rt {
 
