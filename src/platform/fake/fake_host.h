@@ -25,8 +25,10 @@ struct FakeHostTimeout {
 };
 
 // The test controls span the services, so one object serves all of them
-// but the files, which are the Linux host's own over the test root (with
-// a count of reads and injected write faults).
+// but the files: the POSIX file system both hosts use, below the test root,
+// with every read counted and write faults injected (FailWritesAfter). A
+// test that watches or refuses file calls returns its own files from
+// Files(), a ForwardingFiles in front of these.
 class FakeHost : public Host,
                  public LineDriver,
                  public LocalConsole,
