@@ -34,7 +34,8 @@ class HostClock {
   // Today's local date and the local time of day. Never block, never fail.
   virtual DosDate Date() = 0;
   virtual DosTime Time() = 0;
-  // Waits ms milliseconds without polling anything of the door.
+  // Waits ms milliseconds without polling anything of the door; a stop
+  // request may cut it short (the door's next poll acts on it).
   virtual void Delay(unsigned ms) = 0;
   // Gives the processor away until a local key or a byte from the caller's
   // line arrives, the line changes (a hang-up), a stop is requested, or the

@@ -41,8 +41,11 @@ class HostProcess {
   // Runs a child with the door's environment and current directory, its
   // standard files on the sysop's terminal (the screen given up first and
   // taken back after) or /dev/null when headless; the caller's line stays
-  // open and inheritable. Returns false when it could not be started (and
-  // says so on standard error for the sysop).
+  // open and inheritable. Returns once the child has ended; a stop request
+  // meanwhile is passed on to the child once, and the wait goes on, so no
+  // program of the door's is left running on the caller's line. Returns
+  // false when it could not be started (and says so on standard error for
+  // the sysop). The command stays the caller's.
   virtual bool RunChild(const ChildCommand& command) = 0;
 
   // ---- Random numbers -----------------------------------------------------
