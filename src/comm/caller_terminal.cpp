@@ -1,6 +1,7 @@
 // Asking the host about the caller's terminal, and saying what it found.
 #include "comm/caller_terminal.h"
 
+#include "comm/fossil_port.h"
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
@@ -11,8 +12,9 @@ using Found = platform::CallerTerminal::Found;
 
 void FindCallerTerminal(platform::CallerEmulation emulation) {
   door.callerTerminal = platform::CallerTerminal{};
-  if (door.port.fossilPort == comm::kNoPort || door.localOnly) return;
-  door.callerTerminal = platform::TheLine().FossilFindTerminal(door.port.fossilPort, emulation);
+  const uint16_t port = comm::SelectedPort();
+  if (port == comm::kNoPort || door.localOnly) return;
+  door.callerTerminal = platform::TheLine().FossilFindTerminal(port, emulation);
 }
 
 PString CallerTerminalText(const platform::CallerTerminal& t) {

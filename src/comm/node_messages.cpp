@@ -22,6 +22,9 @@ namespace qova::rt {
 
 namespace {
 
+// Messages are being shown now: a clear screen among them shows none.
+bool showingMessages = false;
+
 // NODEn.RA in the node files' directory: CONFIG.RA's node-files path, else
 // the RA directory.
 PString NodeMessagePath() {
@@ -79,10 +82,10 @@ bool ShowMessageFile(const PString& path) {
 }  // namespace
 
 void ShowNodeMessages() {
-  if (!door.config.Get(config::multiNode) || door.term.showingNodeMessages) return;
-  door.term.showingNodeMessages = true;
+  if (!door.config.Get(config::multiNode) || showingMessages) return;
+  showingMessages = true;
   struct Done {
-    ~Done() { door.term.showingNodeMessages = false; }
+    ~Done() { showingMessages = false; }
   } done;
   // After each file the screens are cleared; a file that has arrived
   // meanwhile is shown next.

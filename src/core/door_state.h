@@ -1,16 +1,11 @@
-// DoorState: the door's one global record: the record images, the paths,
-// the call facts, and the comm layer's state as sub-records. Every other
-// module keeps its own state in its own files; ResetDoor (door/door_hooks.h)
-// returns the record and every module to its start state.
+// DoorState: the door's one shared record: the record images, the paths and
+// the call facts. Every module keeps its own state in its own files;
+// ResetDoor (door/door_hooks.h) returns the record and every module to its
+// start state.
 #pragma once
 
 #include <cstdint>
 
-#include "core/state/console_state.h"
-#include "core/state/key_state.h"
-#include "core/state/port_state.h"
-#include "core/state/render_state.h"
-#include "core/state/terminal_state.h"
 #include "core/door_exit.h"
 #include "core/records/config_layout.h"
 #include "core/records/exit_info_layout.h"
@@ -65,13 +60,6 @@ struct DoorState {
   // (Found::kNotAsked without it). The door's own screens stay 80 x 25
   // whatever window size it names.
   platform::CallerTerminal callerTerminal;
-
-  // Each module's own state.
-  comm::PortState port;
-  comm::TerminalState term;
-  comm::RenderState render;
-  comm::ConsoleState console;
-  comm::KeyState keys;
 };
 
 extern DoorState door;

@@ -1,5 +1,10 @@
 #include "door/door_hooks.h"
 
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "comm/local_render.h"
+#include "comm/terminal.h"
 #include "core/door_state.h"
 #include "core/upward.h"
 #include "door/child_programs.h"
@@ -38,6 +43,11 @@ void InstallDoorHooks() {
 
 void ResetDoor() {
   door = DoorState{};
+  comm::ResetPort();
+  comm::ResetTerminal();
+  comm::ResetLocalRender();
+  comm::ResetConsole();
+  comm::ResetKeyInput();
   ResetControlCodes();
   ResetStatusLine();
   ResetWatchdogs();

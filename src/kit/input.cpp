@@ -25,7 +25,7 @@ Key ReadKeyPress() {
   kit::CallGoesOn();
   Key key;
   key.code = rt::ReadKey();
-  key.fromSysop = door.keys.lastKeyLocal;
+  key.fromSysop = comm::LastKeyWasLocal();
   if (key.code == 0) {
     key.extended = true;
     key.code = rt::ReadKey();

@@ -51,7 +51,7 @@ class FossilPortTest : public ::testing::Test {
 TEST_F(FossilPortTest, WithoutAPortEveryOperationDoesNothing) {
   host_.ConnectCaller(0);
   host_.CallerTypes("x");
-  ASSERT_EQ(door.port.fossilPort, comm::kNoPort);  // the state a door starts in
+  ASSERT_EQ(comm::SelectedPort(), comm::kNoPort);  // the state a door starts in
 
   OpenPort();
   EXPECT_EQ(PortStatus(), 0);
