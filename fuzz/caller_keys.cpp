@@ -27,7 +27,7 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
 #include "platform/linux/serial_codec.h"

@@ -12,7 +12,7 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
 #include "sysop/control_code_state.h"

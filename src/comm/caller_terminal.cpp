@@ -2,7 +2,7 @@
 #include "comm/caller_terminal.h"
 
 #include "comm/fossil_port.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 

@@ -24,7 +24,7 @@
 #include "comm/local_render.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"

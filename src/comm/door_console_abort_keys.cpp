@@ -5,7 +5,7 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 
 namespace qova::rt {
 

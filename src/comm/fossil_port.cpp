@@ -9,7 +9,7 @@
 
 #include "comm/door_console.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 
 namespace qova::rt {

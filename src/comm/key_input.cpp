@@ -13,7 +13,7 @@
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"

@@ -13,7 +13,7 @@
 #include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 #include "util/text_utils.h"

@@ -10,7 +10,7 @@
 #include "comm/key_input.h"
 #include "comm/terminal.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 

@@ -12,7 +12,7 @@
 #include "comm/local_render.h"
 #include "comm/node_messages.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "util/text_utils.h"

@@ -5,7 +5,7 @@
 #include "comm/key_input.h"
 #include "comm/local_render.h"
 #include "comm/terminal.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "door/child_programs.h"
 #include "door/start_door.h"
@@ -42,7 +42,7 @@ void InstallDoorHooks() {
 }
 
 void ResetDoor() {
-  door = DoorState{};
+  door = CallFacts{};
   comm::ResetPort();
   comm::ResetTerminal();
   comm::ResetLocalRender();

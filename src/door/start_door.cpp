@@ -9,7 +9,7 @@
 #include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "door/drop_file_call.h"
 #include "door/drop_file_source.h"

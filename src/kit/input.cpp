@@ -1,7 +1,7 @@
 // Keys from both sides and the caller's line of text.
 #include "comm/door_console.h"
 #include "comm/key_input.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "kit/kit_text.h"
 #include "qova/door.h"

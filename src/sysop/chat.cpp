@@ -13,7 +13,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/pc_keys.h"
 #include "sysop/hot_keys.h"
 #include "sysop/status_line.h"

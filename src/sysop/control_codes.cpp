@@ -35,7 +35,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/display_file.h"

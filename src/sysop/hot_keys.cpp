@@ -12,7 +12,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/activity_log.h"

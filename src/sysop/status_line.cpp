@@ -9,7 +9,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/clock_text.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"

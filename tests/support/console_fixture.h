@@ -14,7 +14,7 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "support/sysop_fixture.h"  // FreshDir

@@ -12,7 +12,7 @@
 #include "comm/terminal.h"
 #include "support/console_fixture.h"
 #include "support/piece_mix.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "sysop/control_codes.h"
 #include "sysop/hot_keys.h"

@@ -12,7 +12,7 @@
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 

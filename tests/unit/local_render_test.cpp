@@ -14,7 +14,7 @@
 #include "comm/door_console.h"
 #include "comm/local_render.h"
 #include "comm/terminal.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "support/avatar_format.h"
 #include "support/console_fixture.h"
 #include "support/piece_mix.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/records/language_layout.h"
 #include "support/sysop_fixture.h"
 #include "services/language_state.h"

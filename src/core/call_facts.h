@@ -1,5 +1,7 @@
-// DoorState: the door's one shared record: the record images, the paths and
-// the call facts. Every module keeps its own state in its own files;
+// CallFacts: what the whole door shares about the call, read-mostly and
+// written by start-up and the exit handler: the BBS's record images, the
+// paths, the line and mode of the call. Every module keeps its own state in
+// its own files;
 // ResetDoor (door/door_hooks.h) returns the record and every module to its
 // start state.
 #pragma once
@@ -20,7 +22,7 @@ inline constexpr uint8_t kBbsRemoteAccess = 0;
 inline constexpr uint8_t kBbsNone = 2;
 inline constexpr uint8_t kBbsDropFile = 3;  // a board's DOOR32.SYS or DOOR.SYS describes the call
 
-struct DoorState {
+struct CallFacts {
   // Paths: every directory text ends in a separator unless empty.
   PString doorDir;        // directory of the door's own program file
   PString startDir;       // current directory at start (no trailing separator but a root)
@@ -62,6 +64,6 @@ struct DoorState {
   platform::CallerTerminal callerTerminal;
 };
 
-extern DoorState door;
+extern CallFacts door;
 
 }  // namespace qova::rt
