@@ -44,8 +44,8 @@ using comm::PollDuringOutput;
 void WriteLocal(const uint8_t* bytes, std::size_t n) {
   if (n == 0) return;
   auto& host = platform::TheHost();
-  host.Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
-  host.EchoLocal(bytes, n);
+  host.Console().Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
+  host.Console().EchoLocal(bytes, n);
 }
 
 void HandleBuffer(const uint8_t* bytes, int n, bool quiet);

@@ -79,13 +79,13 @@ void LocalExtendedKey(uint8_t k) {
 
 void PollLocal() {
   auto& host = platform::TheHost();
-  if (!host.LocalKeyPressed() || keyState.localKeys.size() >= comm::kKeyBufferLimit) return;
-  uint8_t c = host.LocalReadKey();
+  if (!host.Console().LocalKeyPressed() || keyState.localKeys.size() >= comm::kKeyBufferLimit) return;
+  uint8_t c = host.Console().LocalReadKey();
   if (c != 0) {
     keyState.localKeys.push_back(c);
     return;
   }
-  LocalExtendedKey(host.LocalReadKey());
+  LocalExtendedKey(host.Console().LocalReadKey());
 }
 
 // The third byte of ESC "[": a cursor key or the three bytes as they came.
@@ -110,7 +110,7 @@ void RemoteCsiKey(PString& keys, uint8_t b3) {
 void RemoteEscape(PString& keys) {
   bool arrived = false;
   for (int i = 0; i < kEscTries && !arrived; ++i) {
-    if (i > 0) platform::TheHost().Delay(kEscTryMs);
+    if (i > 0) platform::TheClock().Delay(kEscTryMs);
     arrived = CharWaiting();
   }
   if (!arrived) {
@@ -174,7 +174,7 @@ void comm::SetKeyBuffersForTest(const PString& local, const PString& caller) {
 
 bool KeyAvailable() {
   FlushSends();  // what was sent goes before the watchdogs and the hot keys act
-  if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
+  if (!door.doorStarted) return platform::TheConsole().LocalKeyPressed();
   RunWatchdogHook();
   PollLocal();
   PollRemote();
@@ -184,7 +184,7 @@ bool KeyAvailable() {
 }
 
 uint8_t ReadKey() {
-  if (!door.doorStarted) return platform::TheHost().LocalReadKey();
+  if (!door.doorStarted) return platform::TheConsole().LocalReadKey();
   while (!KeyAvailable()) IdleUntilDue();
   // Local keys come first, but the two halves of a remote extended key are
   // never separated.

@@ -34,7 +34,7 @@ std::string WithCoding(const std::string& options, LineCoding coding) {
 
 EnvironmentMapping PortMappingOf(uint8_t comPort) {
   EnvironmentMapping m;
-  m.value = platform::TheHost().GetEnv("DOOR_COM" + std::to_string(comPort)).value_or("");
+  m.value = platform::TheProcess().GetEnv("DOOR_COM" + std::to_string(comPort)).value_or("");
   const std::string first = m.value.substr(0, m.value.find(','));
   if (m.value.empty())
     m.kind = EnvironmentMapping::Kind::kNone;
@@ -76,9 +76,9 @@ void MapDropFileLine(const DropFileCall& call) {
   options = WithCoding(options, call.coding);
   const uint16_t port = static_cast<uint16_t>(call.comPort - 1);
   if (stdio) {
-    platform::TheHost().MapPortToStandardStreams(port, options);
+    platform::TheLine().MapPortToStandardStreams(port, options);
   } else {
-    platform::TheHost().MapPortToDescriptor(port, call.handle, options);
+    platform::TheLine().MapPortToDescriptor(port, call.handle, options);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/drop_file_call.h"
-#include "platform/caller_terminal.h"
+#include "platform/terminal_facts.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

@@ -51,7 +51,7 @@ PString DropFileIn(const PString& dir) {
     // cut, the path would name another file.
     if (dir.size() + std::string_view(format.name).size() > PString::kCapacity) continue;
     const PString path = dir + format.name;
-    if (platform::TheHost().FileExists(path.str())) return path;
+    if (platform::TheFiles().FileExists(path.str())) return path;
   }
   return {};
 }
@@ -90,7 +90,7 @@ bool CheckLineDescriptor(const DropFileCall& call, DropFileProblem* problem) {
                         " (3 to 1023), or DOOR_COM1 set";
     return false;
   }
-  const platform::DescriptorKind kind = platform::TheHost().InheritedDescriptor(call.handle);
+  const platform::DescriptorKind kind = platform::TheLine().InheritedDescriptor(call.handle);
   const platform::DescriptorKind wanted =
       telnet ? platform::DescriptorKind::kSocket : platform::DescriptorKind::kTerminal;
   if (kind == wanted) return true;
@@ -110,7 +110,7 @@ bool TakeStdioForLocalDoor32(const std::vector<PString>& lines, DropFileCall* ca
   if (call->kind != DropFileKind::kDoor32Sys || call->line != CallerLine::kLocal) return true;
   const EnvironmentMapping env = PortMappingOf(1);
   if (env.value.substr(0, env.value.find(',')) != "stdio") return true;
-  if (platform::TheHost().InheritedDescriptor(0) == platform::DescriptorKind::kTerminal) return true;
+  if (platform::TheLine().InheritedDescriptor(0) == platform::DescriptorKind::kTerminal) return true;
   if (call->caller.Get(exitinfo::userName).empty())
     return DropFileLineProblem(DropFileFields(lines), 6, "real name", "the caller's name (or a handle on line 7)",
                                problem);
@@ -137,7 +137,7 @@ DropFileFinding FindDropFileCall(const PString& argument) {
   } else if (argument.empty()) {
     found.path = DropFileIn(PString());
     if (found.path.empty()) {
-      found.reason = "no " + WhereLooked() + " in " + PString(std::string_view(host.CurrentDir()));
+      found.reason = "no " + WhereLooked() + " in " + PString(std::string_view(host.Files().CurrentDir()));
       return found;
     }
   } else {
@@ -156,7 +156,7 @@ DropFileFinding FindDropFileCall(const PString& argument) {
   }
   // Messages name the file as it is on disk.
   found.path = bbsfiles::FullPath(found.path);
-  found.path = PString(std::string_view(host.HostPath(found.path.str())));
+  found.path = PString(std::string_view(host.Files().HostPath(found.path.str())));
 
   bbsfiles::File file;
   if (file.Open(found.path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) {
@@ -176,7 +176,7 @@ DropFileFinding FindDropFileCall(const PString& argument) {
   // The variable's file is a BBSDEV.DRP whatever its name.
   const DropFileFormat& format = argument.empty() && !named.empty() ? DropFileFormatOf(DropFileKind::kBbsDevDrp)
                                                                     : FormatOf(found.path, lines);
-  if (!format.read(lines, host.UtcSeconds(), &found.call, &problem) ||
+  if (!format.read(lines, platform::TheClock().UtcSeconds(), &found.call, &problem) ||
       !TakeStdioForLocalDoor32(lines, &found.call, &problem) || !CheckLineDescriptor(found.call, &problem)) {
     found.outcome = DropFileOutcome::kBad;
     found.reason = PString("Bad ") + format.name + " " + DescribeDropFileProblem(found.path, problem);
@@ -187,7 +187,7 @@ DropFileFinding FindDropFileCall(const PString& argument) {
 }
 
 PString NamedBbsDevFile() {
-  return PString(std::string_view(platform::TheHost().GetEnv(kBbsDevVariable).value_or(std::string())));
+  return PString(std::string_view(platform::TheProcess().GetEnv(kBbsDevVariable).value_or(std::string())));
 }
 
 PString DropFilesLookedFor() { return WhereLooked(); }
