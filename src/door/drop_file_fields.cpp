@@ -77,7 +77,10 @@ PString DropFileFields::Utf8Text(int line) const {
       case platform::Utf8Decoder::Step::kCharacter: {
         const char32_t u = decoder.Character();
         const int b = u < 0x80 ? static_cast<int>(u) : platform::UnicodeToCp437(u);
-        cp437.push_back(b < 0 ? uint8_t{'?'} : static_cast<uint8_t>(b));
+        // CP437 shows pictures (the smiley, the pilcrow, the house) on the
+        // bytes of control characters: those count as characters it has not.
+        const bool control = b < 32 || b == 127;
+        cp437.push_back(control ? uint8_t{'?'} : static_cast<uint8_t>(b));
         break;
       }
       case platform::Utf8Decoder::Step::kBroken: --i; break;

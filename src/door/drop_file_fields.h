@@ -33,7 +33,8 @@ class DropFileFields {
   // The line as a text for the caller's record: trimmed, control characters out.
   PString Text(int line) const;
   // The text of a line written in UTF-8, as CP437 (a character CP437 has no
-  // glyph for becomes "?"; a byte that is no UTF-8 is dropped).
+  // glyph for, or shows only on a control byte, becomes "?"; a byte that is
+  // no UTF-8 is dropped).
   PString Utf8Text(int line) const;
   // The line as a whole decimal number (an optional "-", then digits) from
   // min to max; an empty or missing line is 0. False, with the problem

@@ -189,6 +189,9 @@ TEST(BoardDropFileReaders, EdgeValuesLandInsideTheirBounds) {
       {"a name past 35 characters, a control byte", DropFileKind::kBbsDevDrp,
        {{4, "\x1b[2J" + std::string(50, 'x')}}, {.name = "[2J" + std::string(32, 'x')}},
       {"a character CP437 has not", DropFileKind::kBbsDevDrp, {{4, "Ann \xE2\x98\x83"}}, {.name = "Ann ?"}},
+      // CP437 shows these on the bytes of control characters: no text may carry one.
+      {"characters whose CP437 bytes are controls", DropFileKind::kBbsDevDrp,
+       {{4, "Ann \xC2\xB6 \xE2\x98\xBA \xE2\x8C\x82"}, {14, "\xE2\x99\xAA"}}, {.name = "Ann ? ? ?", .bbsName = "?"}},
       // CHAIN.TXT
       {"KB is local", DropFileKind::kChainTxt, {{21, "KB"}, {22, "0"}},
        {.line = CallerLine::kLocal, .comPort = 0, .baud = 0}},
