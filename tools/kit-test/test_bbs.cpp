@@ -21,6 +21,7 @@
 #include "kit/door_hooks_record.h"
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
+#include "test_bbs_parts.h"
 
 using namespace qova::rt;
 
@@ -47,14 +48,7 @@ bbstree::Graphics GraphicsOf(Emulation emulation) {
 
 }  // namespace
 
-struct TestBbs::Parts {
-  explicit Parts(const std::filesystem::path& dir) : root(dir), host(dir.string()) {}
-  std::filesystem::path root;
-  platform::FakeHost host;
-  bbstree::Tree tree;
-};
-
-TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDir())) {
+TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDir(), call)) {
   platform::InstallHost(&parts_->host);
   ResetDoor();
   kit::ForgetDoorHooks();
