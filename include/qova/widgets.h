@@ -1,5 +1,5 @@
 // qova widgets: the pieces of a door's screens built on the kit's own calls
-// (door.h): a field editor. Each works for ANSI, AVATAR and plain callers
+// (door.h): menus, a field editor. Each works for ANSI, AVATAR and plain callers
 // (a plain caller, whose terminal cannot be drawn on by position, gets a
 // line-at-a-time form), on CP437 and UTF-8 lines; keys come from either
 // side, and every wait is the kit's, so the call may end during one (the
@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "qova/door.h"
 
@@ -56,5 +58,59 @@ struct FieldOptions {
 //   qova::FieldOptions name{.column = 10, .row = 5, .length = 30, .initial = caller.handle};
 //   if (const std::optional<std::string> typed = qova::EditField(name)) Greet(*typed);
 std::optional<std::string> EditField(const FieldOptions& options);
+
+// ---- Menus -----------------------------------------------------------------
+
+// A hot-key menu from a display file: shows the text file as ShowTextFile
+// does (not paged), then waits for a key of keys and returns it as it stands
+// in keys. A key of keys typed while the file is shown stops the display
+// and is the choice. With ignoreCase a letter counts in either case ('q' is
+// the 'Q' of "YNQ"); otherwise only as it stands. A file that is not found
+// shows nothing: the key is still waited for. Example:
+//   switch (qova::ShowMenuFile("MAINMENU", "PRQ")) { case 'P': ... }
+// Empty keys return 0 at once.
+unsigned char ShowMenuFile(std::string_view displayFile, std::string_view keys, bool ignoreCase = true);
+
+// One choice of a lightbar menu.
+struct MenuItem {
+  std::string text;  // as shown (CP437); padded to the menu's width
+  // The letter that chooses it at once, in either case; 0: none.
+  unsigned char hotKey = 0;
+  // Where it stands; 0, 0: one row below the item before it (the first at
+  // the menu's own column and row).
+  int column = 0, row = 0;
+};
+
+// How LightbarMenu draws and reads its items.
+struct LightbarOptions {
+  std::vector<MenuItem> items;
+  // Where the first item stands unless it says; 0: where the cursor stands.
+  int column = 0, row = 0;
+  // Every item padded with spaces to this many characters; 0: each as long
+  // as the longest.
+  int width = 0;
+  int start = 0;               // the item lit first
+  bool escapeCancels = true;   // ESC ends with nothing, or is ignored
+  int foreground = 7, background = 0;         // an item
+  int barForeground = 15, barBackground = 1;  // the lit one
+  // What a plain caller is asked after the numbered list.
+  std::string prompt = "Your choice: ";
+};
+
+// Shows the items, one lit, and returns the index of the one chosen, or
+// nothing when ESC cancels. Up and Left light the one before (the last
+// after the first), Down and Right the next, Home the first, End the last;
+// Enter chooses the lit one, an item's hot key chooses it at once. A move
+// redraws the two items it concerns and nothing else. The door's colour is
+// put back afterwards.
+// A plain caller gets a numbered list, "1) Save" a line, and the prompt:
+// a hot key chooses at once, a number is chosen at once when no longer
+// number could follow (else with Enter), Backspace takes a digit back,
+// anything else (a number out of range) asks again.
+// Example:
+//   const std::optional<int> chosen = qova::LightbarMenu(
+//       {.items = {{" Play ", 'P'}, {" Scores ", 'S'}, {" Quit ", 'Q'}}, .column = 30, .row = 10});
+// A menu of no items returns nothing at once.
+std::optional<int> LightbarMenu(const LightbarOptions& options);
 
 }  // namespace qova

@@ -10,6 +10,7 @@
 
 #include "qova/door.h"
 #include "qova/test.h"
+#include "support/caller_lines.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ void DrawCornerAndTitle() {
   qova::Write("plain words");
 }
 
-struct CallerKind {
-  const char* name;
-  Emulation emulation;
-  bool utf8;
-};
-
-class CallerScreenKinds : public testing::TestWithParam<CallerKind> {};
+class CallerScreenKinds : public testing::TestWithParam<caller_lines::Line> {};
 
 // Where the terminal can be drawn on, the cells stand where the door put
 // them, in the door's colours, the box characters as CP437 whatever the
@@ -72,12 +67,7 @@ TEST_P(CallerScreenKinds, ShowsTheDoorsCellsAndColours) {
   EXPECT_EQ(screen.CursorRow(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CallerScreenKinds,
-                         testing::Values(CallerKind{"AnsiCp437", Emulation::Ansi, false},
-                                         CallerKind{"AnsiUtf8", Emulation::Ansi, true},
-                                         CallerKind{"AvatarCp437", Emulation::Avatar, false},
-                                         CallerKind{"AvatarUtf8", Emulation::Avatar, true}),
-                         [](const testing::TestParamInfo<CallerKind>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, CallerScreenKinds, caller_lines::DrawableLines(), caller_lines::LineName);
 
 // A plain caller's terminal cannot be placed or coloured: the words come
 // one after the other, in the terminal's own colours, the box characters

@@ -9,6 +9,7 @@
 #include "qova/door.h"
 #include "qova/test.h"
 #include "qova/widgets.h"
+#include "support/caller_lines.h"
 
 namespace {
 
@@ -179,13 +180,7 @@ const std::vector<FieldCase>& FieldCases() {
   return cases;
 }
 
-struct Line {
-  const char* name;
-  Emulation emulation;
-  bool utf8;
-};
-
-class FieldOnScreen : public testing::TestWithParam<Line> {};
+class FieldOnScreen : public testing::TestWithParam<caller_lines::Line> {};
 
 TEST_P(FieldOnScreen, EveryKey) {
   for (const FieldCase& c : FieldCases()) {
@@ -219,10 +214,7 @@ TEST_P(FieldOnScreen, EveryKey) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, FieldOnScreen,
-                         testing::Values(Line{"Ansi", Emulation::Ansi, false}, Line{"AnsiUtf8", Emulation::Ansi, true},
-                                         Line{"Avatar", Emulation::Avatar, false}),
-                         [](const testing::TestParamInfo<Line>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lines, FieldOnScreen, caller_lines::DrawableLines(), caller_lines::LineName);
 
 // The cursor stands where the next character goes, on the caller's screen
 // as the door's, after each key.
