@@ -1,5 +1,5 @@
 // qova widgets: the pieces of a door's screens built on the kit's own calls
-// (door.h): menus, a field editor. Each works for ANSI, AVATAR and plain callers
+// (door.h): menus, pop-up windows, a field editor. Each works for ANSI, AVATAR and plain callers
 // (a plain caller, whose terminal cannot be drawn on by position, gets a
 // line-at-a-time form), on CP437 and UTF-8 lines; keys come from either
 // side, and every wait is the kit's, so the call may end during one (the
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,65 @@
 #include "qova/door.h"
 
 namespace qova {
+
+// ---- Windows ---------------------------------------------------------------
+
+enum class Border { Single, Double };
+
+// Where a Window stands and how it looks.
+struct WindowOptions {
+  // The top left corner of the frame, and the size with the frame (at least
+  // 3 x 3); cut to the screen (the text window: 23 rows while the sysop's
+  // status line is shown).
+  int column = 1, row = 1;
+  int width = 40, height = 10;
+  Border border = Border::Single;
+  std::string title;  // in the top of the frame, centred, cut to fit
+  int foreground = 15, background = 1;  // the inside
+  int frameForeground = 11;             // the frame (on the inside's background)
+};
+
+// A pop-up window: opening it saves what it covers and draws the frame and
+// the cleared inside; closing it (Close, or its destruction) puts back what
+// it covered, on the local screen and on the caller's terminal, cell for
+// cell in its colours, and the cursor and the door's colour as they were.
+// Windows nest: closing one closes every window opened after it first.
+// A plain caller's terminal cannot be drawn on: the title is a line of its
+// own and each Write a line; closing sends nothing.
+class Window {
+ public:
+  explicit Window(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // The inside's size, in characters.
+  int InsideColumns() const;
+  int InsideRows() const;
+  // Writes text (shown as it is, no control codes acted on) inside the
+  // window from (column, row) of the inside, from (1, 1), cut at the frame.
+  void WriteAt(int column, int row, std::string_view text);
+  // Clears the inside.
+  void Clear();
+  // Puts back what the window covered; once (later calls do nothing).
+  void Close();
+  bool IsOpen() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// A message in a window in the middle of the screen, each "\n" a new line
+// (the window as wide as the longest line, at most 76 characters), and
+// "Press a key" below it; waits for a key, closes and returns the key.
+Key MessageBox(std::string_view title, std::string_view text);
+
+// A question in a window with the buttons Yes and No (a lightbar, Yes lit
+// first unless defaultYes is false); Y or N choose at once, ESC is No.
+// A plain caller is asked "QUESTION (Y/n)? " ("(y/N)? " when No is the
+// default) and answers with Y or N, Enter taking the default, ESC No.
+bool AskYesNo(std::string_view question, bool defaultYes = true);
 
 // ---- The field editor ------------------------------------------------------
 
