@@ -1,5 +1,5 @@
 // qova widgets: the pieces of a door's screens built on the kit's own calls
-// (door.h): menus, pop-up windows, a field editor. Each works for ANSI, AVATAR and plain callers
+// (door.h): menus, pop-up windows, a field editor, a text editor. Each works for ANSI, AVATAR and plain callers
 // (a plain caller, whose terminal cannot be drawn on by position, gets a
 // line-at-a-time form), on CP437 and UTF-8 lines; keys come from either
 // side, and every wait is the kit's, so the call may end during one (the
@@ -29,7 +29,7 @@ struct WindowOptions {
   int column = 1, row = 1;
   int width = 40, height = 10;
   Border border = Border::Single;
-  std::string title;  // in the top of the frame, centred, cut to fit
+  std::string title{};  // in the top of the frame, centred, cut to fit
   int foreground = 15, background = 1;  // the inside
   int frameForeground = 11;             // the frame (on the inside's background)
 };
@@ -87,12 +87,12 @@ struct FieldOptions {
   int length = 20;
   // The default: shown in the field and edited like typed text (cut to
   // the length).
-  std::string initial;
+  std::string initial{};
   // The characters that may be typed: those in allowed (empty: every
   // printable character, CP437's upper half too) for which accepts (if set)
   // says true. Other keys are ignored.
-  std::string allowed;
-  std::function<bool(unsigned char ch)> accepts;
+  std::string allowed{};
+  std::function<bool(unsigned char ch)> accepts{};
   // Shown in place of each character (a password's '*'); 0 shows the text.
   unsigned char mask = 0;
   // Starts in overwrite mode rather than insert; Insert switches.
@@ -133,7 +133,7 @@ unsigned char ShowMenuFile(std::string_view displayFile, std::string_view keys, 
 
 // One choice of a lightbar menu.
 struct MenuItem {
-  std::string text;  // as shown (CP437); padded to the menu's width
+  std::string text{};  // as shown (CP437); padded to the menu's width
   // The letter that chooses it at once, in either case; 0: none.
   unsigned char hotKey = 0;
   // Where it stands; 0, 0: one row below the item before it (the first at
@@ -143,7 +143,7 @@ struct MenuItem {
 
 // How LightbarMenu draws and reads its items.
 struct LightbarOptions {
-  std::vector<MenuItem> items;
+  std::vector<MenuItem> items{};
   // Where the first item stands unless it says; 0: where the cursor stands.
   int column = 0, row = 0;
   // Every item padded with spaces to this many characters; 0: each as long
@@ -172,5 +172,40 @@ struct LightbarOptions {
 //       {.items = {{" Play ", 'P'}, {" Scores ", 'S'}, {" Quit ", 'Q'}}, .column = 30, .row = 10});
 // A menu of no items returns nothing at once.
 std::optional<int> LightbarMenu(const LightbarOptions& options);
+
+// ---- The text editor ---------------------------------------------------------
+
+// How EditText edits a few lines of text.
+struct TextEditorOptions {
+  // The top left of the editing area; 0: where the cursor stands.
+  int column = 0, row = 0;
+  // The most characters of a line (cut so a line ends at column 80) and the
+  // most lines (cut to the rows left below the area's top): the area shows
+  // them all.
+  int columns = 70;
+  int lines = 10;
+  std::vector<std::string> initial{};  // the text to start with, cut to fit
+  // The key that ends the edit and keeps the text: Ctrl-Z unless set.
+  Key endKey{false, 26};
+  bool escapeCancels = true;  // ESC ends with nothing, or is ignored
+  int foreground = 7, background = 0;
+};
+
+// Edits up to options.lines lines of options.columns characters and returns
+// them (the empty lines at the end left out) when the end key is pressed,
+// or nothing when ESC cancels. Typing inserts at the cursor; a word that
+// passes the end of the line goes to a new line below it (a character that
+// would need a line more than the most is refused). Enter breaks the line
+// at the cursor. Up, Down, Left, Right, Home and End move (Left and Right
+// across the ends of lines); Backspace at the start of a line joins it to
+// the line above, Delete at the end of a line the line below, when the two
+// fit in one; Ctrl-Y deletes the cursor's line. The lines from the first
+// one changed are redrawn, a character typed at the end of a line is sent
+// alone. The door's colour is put back afterwards.
+// A plain caller gets the line form: each line after its number ("3: "),
+// a word that passes the line's end carried to the next line, "/S" alone on
+// a line saves, "/A" cancels (as ESC does, if allowed), the end key saves
+// too, and so does filling the last line.
+std::optional<std::vector<std::string>> EditText(const TextEditorOptions& options);
 
 }  // namespace qova

@@ -18,6 +18,8 @@ using qova::ExtendedKey;
 using qova::FieldOptions;
 using qova::test::CallerScreen;
 using qova::test::TestBbs;
+using caller_lines::Play;
+using caller_lines::Press;
 
 // ---- ReadKeyFor ------------------------------------------------------------
 
@@ -104,14 +106,6 @@ TEST(ReadKeyFor, ChargesTimeAndEndsOnALostCarrier) {
 
 // ---- EditField on a screen ---------------------------------------------------
 
-// One key of a script: text as typed, or an extended key.
-struct Press {
-  std::string text;
-  std::optional<ExtendedKey> key;
-  Press(const char* typed) : text(typed) {}  // NOLINT: a script reads as text
-  Press(ExtendedKey k) : key(k) {}           // NOLINT
-};
-
 struct FieldCase {
   const char* name;
   FieldOptions options;
@@ -119,19 +113,6 @@ struct FieldCase {
   std::optional<std::string> want;
   std::string wantShown;  // the field's places on the screen at the end
 };
-
-// Plays keys 300 ms apart from 1000 ms on.
-void Play(TestBbs& bbs, const std::vector<Press>& keys) {
-  std::uint64_t at = 1000;
-  for (const Press& p : keys) {
-    if (p.key) {
-      bbs.CallerPressesAt(at, *p.key);
-    } else {
-      bbs.CallerTypesAt(at, p.text);
-    }
-    at += 300;
-  }
-}
 
 FieldOptions At(FieldOptions o) {
   o.column = 10;

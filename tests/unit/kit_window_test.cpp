@@ -97,7 +97,9 @@ TEST_P(WindowOnScreen, DrawsItsFrameAndPutsBackWhatItCovered) {
   const CallerScreen was = bbs.ScreenAt(before);
   for (int row = 1; row <= 22; ++row)
     for (int col = 1; col <= 80; ++col)
-      if (row != 20 || col != 12) ASSERT_EQ(closed.Cell(col, row), was.Cell(col, row)) << col << ", " << row;
+      if (row != 20 || col != 12) {
+        ASSERT_EQ(closed.Cell(col, row), was.Cell(col, row)) << col << ", " << row;
+      }
   // The sysop's screen has it back too.
   EXPECT_EQ(bbs.ScreenRow(7).substr(0, 79), was.Row(7).substr(0, 79));
 }
