@@ -27,7 +27,7 @@ add_library(qova::door ALIAS qova_door)
 list(TRANSFORM QOVA_LIBRARIES REPLACE "(.+)" "$<TARGET_OBJECTS:\\1>" OUTPUT_VARIABLE qova_objects)
 add_library(qova_archive STATIC ${qova_objects})
 set_target_properties(qova_archive PROPERTIES OUTPUT_NAME qova EXPORT_NAME door LINKER_LANGUAGE CXX)
-target_link_libraries(qova_archive INTERFACE QovaHost::libraries)
+target_link_libraries(qova_archive INTERFACE QovaHost::libraries QovaHost::inih)
 target_compile_features(qova_archive INTERFACE cxx_std_20)
 
 # libqova-test.a: the test host's objects; the installed package's qova::test.
@@ -57,6 +57,7 @@ install(FILES ${CMAKE_BINARY_DIR}/qovaConfig.cmake ${CMAKE_BINARY_DIR}/qovaConfi
 # archives need: libtelnet's zlib, which its own .pc does not name).
 file(RELATIVE_PATH QOVA_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 list(TRANSFORM QOVA_HOST_FLAGS_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE pc_host_libs)
+list(APPEND pc_host_libs -linih)
 list(JOIN pc_host_libs " " QOVA_PC_HOST_LIBS)
 set(pc_static_libs ${QOVA_HOST_FLAGS_STATIC_LIBRARIES} z)
 list(REMOVE_ITEM pc_static_libs ${QOVA_HOST_FLAGS_LIBRARIES})

@@ -109,8 +109,9 @@ door-node as that user is in /usr/share/doc/qova-node/examples.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libqova-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # The kit's CMake package and qova.pc find the host's libraries with
-# pkg-config; the test host links libvterm.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libncurses-dev, libtelnet-dev, libvterm-dev, pkg-config")
+# pkg-config; a door's keyword file is read with libinih, and the test host
+# links libvterm.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libncurses-dev, libtelnet-dev, libinih-dev, libvterm-dev, pkg-config")
 set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "g++ (>= 4:12)")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS cmake)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "qova door kit: static library and headers for BBS doors

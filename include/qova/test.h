@@ -150,6 +150,10 @@ class TestBbs {
   std::string DoorDirectory() const;
   // The BBS's activity log as it is now.
   std::string ActivityLog() const;
+  // The programs the door ran (RunProgram), in order: each the program and
+  // its arguments as the door's template gave them. The test host runs
+  // none of them; each counts as failing to start.
+  std::vector<std::vector<std::string>> ProgramsRun() const;
 
  private:
   struct Parts;

@@ -142,6 +142,11 @@ Emulation CurrentEmulation() {
   return Emulation::kPlain;
 }
 
+void SetEmulation(Emulation emulation) {
+  door.avatar = emulation == Emulation::kAvatar;
+  door.ansi = emulation != Emulation::kPlain;
+}
+
 void SetForeground(uint8_t colour) {
   // A colour above 15 asks for blink on its low four bits.
   const uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;

@@ -10,6 +10,9 @@ enum class Emulation { kPlain, kAnsi, kAvatar };
 
 // Avatar if the avatar flag is set, else Ansi if ansi, else Plain.
 Emulation CurrentEmulation();
+// Talks to the caller's terminal as emulation from now on, whatever the
+// BBS's record said (a door's configuration forcing one).
+void SetEmulation(Emulation emulation);
 // The ANSI colour number of a PC colour (its own inverse).
 inline constexpr uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 

@@ -24,6 +24,7 @@ void InstallDoorHooks() {
 
 void ResetDoor() {
   door = DoorState{};
+  SetDoorLogFile(PString());
   InstallDoorHooks();
 }
 

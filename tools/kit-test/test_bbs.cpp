@@ -167,4 +167,13 @@ std::string TestBbs::ActivityLog() const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::vector<std::string>> TestBbs::ProgramsRun() const {
+  std::vector<std::vector<std::string>> run;
+  for (const platform::ChildCommand& child : parts_->host.Children()) {
+    run.push_back({child.program});
+    run.back().insert(run.back().end(), child.args.begin(), child.args.end());
+  }
+  return run;
+}
+
 }  // namespace qova::test
