@@ -32,15 +32,9 @@
 #include <vector>
 
 #include "qova/door.h"
+#include "qova/node.h"
 
 namespace qova {
-
-// When paging is allowed: minutes of the day, from (inclusive) to
-// (exclusive); to before from runs across midnight.
-struct PageHours {
-  int fromMinute = 0, toMinute = 24 * 60;
-  bool Allows(int minuteOfDay) const;
-};
 
 // The kit's keywords as read; what the file does not give stays as here.
 struct DoorSettings {
@@ -93,8 +87,8 @@ class DoorConfig {
 
   // Puts the kit's keywords in place for the call, after StartDoor: the
   // call's time cut to MaxMinutes, the inactivity cut-off (InactivityMinutes,
-  // without a warning), the forced emulation, the log file and the hot keys.
-  // PageHours is PageSysop's.
+  // without a warning), the forced emulation, the log file, the hot keys
+  // and the paging hours (SetPageHours).
   void Apply() const;
 
  private:

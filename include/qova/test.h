@@ -150,6 +150,11 @@ class TestBbs {
   std::string DoorDirectory() const;
   // The BBS's activity log as it is now.
   std::string ActivityLog() const;
+  // The BBS's own directory (RA: CONFIG.RA, USERON.BBS, PAGESTAT.RA, the
+  // nodes' message files), with its separator.
+  std::string BbsDirectory() const;
+  // How often the local console sounded (a page, a BEL written).
+  int LocalBeeps() const;
   // The programs the door ran (RunProgram), in order: each the program and
   // its arguments as the door's template gave them. The test host runs
   // none of them; each counts as failing to start.

@@ -103,12 +103,6 @@ std::string ReadWhole(const std::string& path, std::string* why) {
 
 }  // namespace
 
-bool PageHours::Allows(int minuteOfDay) const {
-  if (fromMinute == toMinute) return true;
-  if (fromMinute < toMinute) return minuteOfDay >= fromMinute && minuteOfDay < toMinute;
-  return minuteOfDay >= fromMinute || minuteOfDay < toMinute;
-}
-
 void DoorConfig::AddKeyword(const ConfigKeyword& keyword) { keywords_.push_back(keyword); }
 
 bool DoorConfig::Read(const std::string& path) {

@@ -28,6 +28,7 @@ void DoorConfig::Apply() const {
     // A name alone lives in the door's directory.
     rt::SetDoorLogFile(rt::PString(s.logFile.find('/') == std::string::npos ? DoorDirectory() + s.logFile : s.logFile));
   }
+  if (s.pageHours) SetPageHours(s.pageHours);
   for (const DoorSettings::HotKey& hotKey : s.hotKeys) {
     const std::string command = hotKey.command;
     SetSysopHotKey(hotKey.key, [command] { RunProgram(command); });

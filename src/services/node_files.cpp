@@ -70,6 +70,8 @@ void WriteUserOnRecord() {
   f.Close();
 }
 
+PString UserDoes() { return door.seat.activity; }
+
 void WriteUserDoes(const PString& text) {
   const PString line = text.substr(0, 70) + "\r\n";
   // The sysop's seat lists it too, single-node or not.

@@ -10,6 +10,8 @@ namespace qova::rt {
 void FindUserOnRecord();
 void WriteUserOnRecord();
 void WriteUserDoes(const PString& text);
+// What the caller is doing, as WriteUserDoes last said it.
+PString UserDoes();
 void DeleteUserDoes();
 uint8_t ReadPageStatus();
 void WritePageStatus(uint8_t value);

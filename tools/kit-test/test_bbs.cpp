@@ -167,6 +167,14 @@ std::string TestBbs::ActivityLog() const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string TestBbs::BbsDirectory() const {
+  std::string dir = parts_->tree.raDir;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+int TestBbs::LocalBeeps() const { return parts_->host.Beeps(); }
+
 std::vector<std::vector<std::string>> TestBbs::ProgramsRun() const {
   std::vector<std::vector<std::string>> run;
   for (const platform::ChildCommand& child : parts_->host.Children()) {
