@@ -53,4 +53,29 @@ enum class PageOutcome {
 // sysop did not answer. The node's activity is put back afterwards.
 PageOutcome PageSysop(std::string_view reason, int waitSeconds = 30);
 
+// ---- The other nodes -------------------------------------------------------------
+
+// One caller on line, as the BBS's who-is-on file (USERON.BBS) has them.
+struct NodeCaller {
+  int node = 0;
+  std::string name{};      // the caller's name
+  std::string handle{};    // the alias, "" when none
+  std::string location{};
+  std::string doing{};     // the node's activity text, or the BBS's status text
+};
+
+// Every caller on line now, this call's caller too, in the file's order (at
+// most 255); none when the BBS keeps no USERON.BBS. Names and texts are
+// other callers': write them with WriteText.
+std::vector<NodeCaller> WhoIsOn();
+
+// Leaves a message for the caller on another node: the node's message file
+// (NODEn.RA in the BBS's node files' directory) gets, in one append under
+// its lock, the line "Message from NAME (node N):", the text's lines (each
+// "\n" a line; control bytes dropped, each line cut to 78 characters, at
+// most 10 lines) and "Press Enter", which waits there; the door on that node
+// shows it at its next clear screen and deletes the file. False when node
+// is not 1 to 255 or this node, or the file cannot be written.
+bool SendNodeMessage(int node, std::string_view text);
+
 }  // namespace qova

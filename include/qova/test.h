@@ -155,6 +155,12 @@ class TestBbs {
   std::string BbsDirectory() const;
   // How often the local console sounded (a page, a BEL written).
   int LocalBeeps() const;
+  // Another caller on line at node (1 to the BBS's nodes, not the call's):
+  // their record in USERON.BBS and, when doing is given, the node's
+  // activity file (USERDOES.n), as that node's door keeps them.
+  void OtherCallerOn(int node, std::string_view name, std::string_view doing = {});
+  // The message file waiting for node's caller (NODEn.RA), "" when none.
+  std::string NodeMessageFile(int node) const;
   // The programs the door ran (RunProgram), in order: each the program and
   // its arguments as the door's template gave them. The test host runs
   // none of them; each counts as failing to start.

@@ -1,7 +1,10 @@
 // Node status files: USERON.BBS, USERDOES.n, PAGESTAT.RA.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "util/pstring.h"
 
@@ -12,6 +15,20 @@ void WriteUserOnRecord();
 void WriteUserDoes(const PString& text);
 // What the caller is doing, as WriteUserDoes last said it.
 PString UserDoes();
+
+// One caller on line, from USERON.BBS, with the node's activity file's text
+// (or, without one, the record's status text).
+struct NodeEntry {
+  int node = 0;
+  PString name, handle, location, doing;
+};
+// The most records of USERON.BBS read: a node number is one byte.
+inline constexpr std::size_t kMostUserOnRecords = 255;
+// Every record with a name, in the file's order.
+std::vector<NodeEntry> ReadWhoIsOn();
+// Appends message (CP437, CR LF lines) whole to node's NODEn.RA under the
+// message file's lock; the host's error (0: written).
+int LeaveNodeMessage(int node, const std::string& message);
 void DeleteUserDoes();
 uint8_t ReadPageStatus();
 void WritePageStatus(uint8_t value);

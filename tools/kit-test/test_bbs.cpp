@@ -175,6 +175,22 @@ std::string TestBbs::BbsDirectory() const {
 
 int TestBbs::LocalBeeps() const { return parts_->host.Beeps(); }
 
+void TestBbs::OtherCallerOn(int node, std::string_view name, std::string_view doing) {
+  if (node < 1 || node > parts_->call.nodes || node == parts_->call.node) {
+    throw std::invalid_argument("qova::test: OtherCallerOn needs another node of the BBS");
+  }
+  bbstree::WriteUserOnRecord(parts_->tree.userOnFile, node,
+                             bbstree::MakeUserOn(std::string(name), "", "Elsewhere", static_cast<uint8_t>(node)));
+  if (!doing.empty()) {
+    std::ofstream(BbsDirectory() + "USERDOES." + std::to_string(node), std::ios::binary) << doing << "\r\n";
+  }
+}
+
+std::string TestBbs::NodeMessageFile(int node) const {
+  std::ifstream in(BbsDirectory() + "NODE" + std::to_string(node) + ".RA", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::vector<std::vector<std::string>> TestBbs::ProgramsRun() const {
   std::vector<std::vector<std::string>> run;
   for (const platform::ChildCommand& child : parts_->host.Children()) {
