@@ -26,7 +26,7 @@ install(FILES ${QOVA_PACKAGING_DIR}/door-node.service ${QOVA_PACKAGING_DIR}/READ
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/door-guide.md ${CMAKE_SOURCE_DIR}/docs/kit-reference.md
         DESTINATION ${QOVA_DOC_ROOT}/libqova-dev COMPONENT dev)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/hello ${CMAKE_SOURCE_DIR}/examples/wall
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/hello ${CMAKE_SOURCE_DIR}/examples/wall ${CMAKE_SOURCE_DIR}/examples/vote
         DESTINATION ${QOVA_DOC_ROOT}/libqova-dev/examples COMPONENT dev)
 
 include(${CMAKE_CURRENT_LIST_DIR}/qovaManPages.cmake)
