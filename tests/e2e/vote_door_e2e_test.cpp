@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "support/demo_bbs.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CallCase {
   const char* name;
@@ -116,6 +120,48 @@ TEST(VoteDoorE2E, FourNodesVoteAtOnceAndAMessageReachesAnotherNode) {
   }
   for (auto& c : callers) ASSERT_TRUE(c->WaitClosed(20000));
   ASSERT_TRUE(bbs.WaitOutputCount("ended, exit code 0", 4)) << bbs.Output();
+}
+
+// --check shows what VOTE.CFG holds, or its errors with their lines.
+TEST(VoteDoorE2E, CheckShowsWhatVoteCfgHolds) {
+  struct Case {
+    const char* config;
+    int code;
+    std::vector<std::string> want;  // lines of the report, FILE for VOTE.CFG's path
+  };
+  const Case cases[] = {
+      {"Question = Tea or coffee?\nChoices = Tea | Coffee\nMaxMinutes = 20\n", 0,
+       {"FILE:", "  Question = Tea or coffee?", "  Choices = Tea | Coffee", "  MaxMinutes = 20", "choices: 2"}},
+      {"Question = Tea?\nMaxMinutes = lots\n", 1,
+       {"FILE:", "  Question = Tea?", "  MaxMinutes = lots", "FILE:2: MaxMinutes: minutes from 1 to 1440, not \"lots\""}},
+  };
+  for (const Case& c : cases) {
+    e2e::ExampleDoorDir booth("vote");
+    const std::string root = e2e::FreshDir("vote-check");
+    ASSERT_EQ(e2e::RunProgram({e2e::BinDir() + "/ra-files", "make", root + "/bbs"}), 0);
+    const std::string config = booth.Door().substr(0, booth.Door().rfind('/') + 1) + "VOTE.CFG";
+    std::ofstream(config) << c.config;
+    e2e::DoorOptions d;
+    d.program = booth.Door();
+    d.args = {"--check"};
+    d.cwd = root + "/bbs/node1";
+    d.env = {{"RA", root + "/bbs/ra/"}, {"DOOR_LOCAL", "none"}};
+    d.stdoutFile = root + "/out";
+    d.stderrFile = root + "/err";
+    {
+      e2e::DoorProcess door(d);
+      EXPECT_EQ(door.Wait(20000), c.code) << c.config;
+    }
+    const std::string out = e2e::ReadFile(root + "/out");
+    std::string want;
+    for (std::string line : c.want) {
+      for (std::size_t at; (at = line.find("FILE")) != std::string::npos;) line.replace(at, 4, config);
+      want += line + "\n";
+    }
+    EXPECT_NE(out.find(want), std::string::npos) << out;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
 }
 
 }  // namespace
