@@ -167,6 +167,8 @@ class TestBbs {
   std::vector<std::vector<std::string>> ProgramsRun() const;
 
  private:
+  // A screen of the caller's window size with these cells, as of ms.
+  CallerScreen MakeScreen(std::vector<ScreenCell> cells, int cursorColumn, int cursorRow, std::uint64_t ms) const;
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };

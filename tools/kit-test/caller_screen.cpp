@@ -49,39 +49,85 @@ CallerScreen::Place CallerScreen::Find(std::string_view text) const {
   return {};
 }
 
-CallerScreen TestBbs::ScreenAt(std::uint64_t ms) const {
-  const CallSetup& call = parts_->call;
-  CallerScreen screen;
-  screen.columns_ = WindowColumns(call);
-  screen.rows_ = WindowRows(call);
-  screen.atMs_ = std::min(ms, parts_->host.ElapsedMs());
-  judge::TerminalScreen terminal(screen.rows_, screen.columns_);
-  std::string bytes = parts_->host.Sent().substr(0, parts_->host.SentBy(ms));
-  if (call.emulation == Emulation::Avatar) bytes = judge::AvatarToAnsi().Translate(bytes);
-  if (call.utf8) {
-    terminal.FeedUtf8(bytes);
-  } else {
-    terminal.Feed(bytes);
-  }
-  screen.cells_.reserve(static_cast<std::size_t>(screen.rows_ * screen.columns_));
-  for (int row = 1; row <= screen.rows_; ++row) {
-    for (int column = 1; column <= screen.columns_; ++column) {
-      const uint8_t attr = terminal.Attr(column, row);
-      screen.cells_.push_back({terminal.Char(column, row), attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) != 0});
+namespace {
+
+// The caller's terminal fed piece by piece with what the caller received,
+// read as the caller's terminal reads it.
+class CallerTerminalJudge {
+ public:
+  explicit CallerTerminalJudge(const CallSetup& call)
+      : call_(call), terminal_(WindowRows(call), WindowColumns(call)) {}
+
+  // Feeds the received bytes up to end (from where the last feed ended).
+  void FeedTo(const std::string& received, std::size_t end) {
+    std::string bytes = received.substr(fed_, end > fed_ ? end - fed_ : 0);
+    fed_ = std::max(fed_, end);
+    if (call_.emulation == Emulation::Avatar) bytes = avatar_.Translate(bytes);
+    if (call_.utf8) {
+      terminal_.FeedUtf8(bytes);
+    } else {
+      terminal_.Feed(bytes);
     }
   }
-  screen.cursorColumn_ = terminal.CursorCol();
-  screen.cursorRow_ = terminal.CursorRow();
+
+  std::vector<ScreenCell> Cells() const {
+    std::vector<ScreenCell> cells;
+    cells.reserve(static_cast<std::size_t>(terminal_.Rows() * terminal_.Cols()));
+    for (int row = 1; row <= terminal_.Rows(); ++row) {
+      for (int column = 1; column <= terminal_.Cols(); ++column) {
+        const uint8_t attr = terminal_.Attr(column, row);
+        cells.push_back({terminal_.Char(column, row), attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) != 0});
+      }
+    }
+    return cells;
+  }
+  int CursorColumn() const { return terminal_.CursorCol(); }
+  int CursorRow() const { return terminal_.CursorRow(); }
+
+ private:
+  const CallSetup& call_;
+  judge::TerminalScreen terminal_;
+  judge::AvatarToAnsi avatar_;
+  std::size_t fed_ = 0;
+};
+
+}  // namespace
+
+CallerScreen TestBbs::MakeScreen(std::vector<ScreenCell> cells, int cursorColumn, int cursorRow,
+                                 std::uint64_t ms) const {
+  CallerScreen screen;
+  screen.columns_ = WindowColumns(parts_->call);
+  screen.rows_ = WindowRows(parts_->call);
+  screen.atMs_ = std::min(ms, parts_->host.ElapsedMs());
+  screen.cells_ = std::move(cells);
+  screen.cursorColumn_ = cursorColumn;
+  screen.cursorRow_ = cursorRow;
   return screen;
+}
+
+
+CallerScreen TestBbs::ScreenAt(std::uint64_t ms) const {
+  CallerTerminalJudge judge(parts_->call);
+  judge.FeedTo(parts_->host.Sent(), parts_->host.SentBy(ms));
+  return MakeScreen(judge.Cells(), judge.CursorColumn(), judge.CursorRow(), ms);
 }
 
 CallerScreen TestBbs::Screen() const { return ScreenAt(parts_->host.ElapsedMs()); }
 
 std::vector<CallerScreen> TestBbs::Screens() const {
+  // One terminal fed on from each moment to the next.
+  CallerTerminalJudge judge(parts_->call);
+  const std::string& sent = parts_->host.Sent();
   std::vector<CallerScreen> screens;
-  for (const auto& mark : parts_->host.SentMarks()) screens.push_back(ScreenAt(mark.ms));
+  for (const auto& mark : parts_->host.SentMarks()) {
+    judge.FeedTo(sent, mark.bytes);
+    screens.push_back(MakeScreen(judge.Cells(), judge.CursorColumn(), judge.CursorRow(), mark.ms));
+  }
   const auto& marks = parts_->host.SentMarks();
-  if (marks.empty() || marks.back().bytes != parts_->host.Sent().size()) screens.push_back(Screen());
+  if (marks.empty() || marks.back().bytes != sent.size()) {
+    judge.FeedTo(sent, sent.size());
+    screens.push_back(MakeScreen(judge.Cells(), judge.CursorColumn(), judge.CursorRow(), parts_->host.ElapsedMs()));
+  }
   return screens;
 }
 
