@@ -2,16 +2,16 @@
 #include "kit/colour_attribute.h"
 
 #include "comm/terminal.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 
 namespace qova::rt {
 
 namespace kit {
 
-uint8_t CurrentAttribute() { return door.term.localAttr; }
+uint8_t CurrentAttribute() { return comm::LocalAttr(); }
 
 void SetAttribute(uint8_t attr) {
-  door.term.localAttr = attr;
+  comm::SetLocalAttr(attr);
   if (door.doorStarted && CurrentEmulation() != Emulation::kPlain) SyncAttr();
 }
 

@@ -91,7 +91,7 @@ std::string ReadWhole(const std::string& path, std::string* why) {
   }
   std::string text(kMostRead, '\0');
   std::size_t got = 0;
-  if (platform::TheHost().ReadFile(file.Handle(), text.data(), text.size(), &got) != platform::dos_error::kOk) {
+  if (platform::TheFiles().ReadFile(file.Handle(), text.data(), text.size(), &got) != platform::dos_error::kOk) {
     *why = "cannot be read";
     file.Abandon();
     return {};

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kit/door_end.h"
-#include "kit/page_state.h"
+#include "kit/paging_reset.h"
 #include "platform/host.h"
 #include "qova/door.h"
 #include "qova/node.h"
@@ -29,7 +29,7 @@ bool AllowedNow() {
   if (!rt::PagingAllowed()) return false;
   const std::optional<PageHours>& hours = ThePaging().hours;
   if (!hours) return true;
-  const rt::platform::DosTime now = rt::platform::TheHost().Time();
+  const rt::platform::DosTime now = rt::platform::TheClock().Time();
   return hours->Allows(now.hour * 60 + now.minute);
 }
 
@@ -64,7 +64,7 @@ PageOutcome PageSysop(std::string_view reason, int waitSeconds) {
   ++paging.pages;
   rt::SetChatWish(true);
   WriteLog("Paged the sysop: " + std::string(reason.substr(0, 60)));
-  const rt::PString activity = rt::UserDoes();
+  const rt::PString activity = rt::NodeActivity();
   rt::WriteUserDoes(rt::PString("Paging the sysop"));
   struct PutBack {
     rt::PString activity;
@@ -75,7 +75,7 @@ PageOutcome PageSysop(std::string_view reason, int waitSeconds) {
   const int seconds = std::clamp(waitSeconds, 1, 600);
   for (int left = seconds; left > 0; --left) {
     ShowSecondsLeft(left, left == seconds);
-    rt::platform::TheHost().Beep();
+    rt::platform::TheConsole().Beep();
     if (const std::optional<Key> key = ReadKeyFor(1000)) {
       if (key->fromSysop && key->Is(ExtendedKey::AltC)) RunChat();  // the door took Alt-C for itself
       if (key->Is(kEscape) && !key->fromSysop) {

@@ -4,7 +4,7 @@
 #include "door/start_door.h"
 #include "kit/door_end.h"
 #include "kit/door_hooks_record.h"
-#include "kit/page_state.h"
+#include "kit/paging_reset.h"
 #include "qova/door.h"
 
 namespace qova {

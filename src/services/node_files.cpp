@@ -9,7 +9,7 @@
 #include "core/bbs_file_io.h"
 #include "core/clock_text.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "services/lock_wait.h"
 #include "util/text_utils.h"
 
@@ -19,6 +19,17 @@ using platform::Access;
 using platform::Share;
 
 namespace {
+
+// The node's activity text, and how many times it was written.
+struct NodeActivityState {
+  PString text;
+  uint32_t changes = 0;
+};
+
+NodeActivityState& Activity() {
+  static NodeActivityState state;
+  return state;
+}
 
 PString UserOnPath() { return door.raPath + "UserOn.BBS"; }
 PString PageStatPath() { return door.raPath + "PageStat.RA"; }
@@ -78,12 +89,10 @@ void WriteUserOnRecord() {
   door.userOnRecord.Set(useron::location, door.exitInfo.Get(exitinfo::location));
   bbsfiles::File f;
   if (f.Open(UserOnPath(), Access::kReadWrite, Share::kDenyNone) != platform::dos_error::kOk) return;
-  CheckIo(platform::TheHost().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
-  CheckIo(platform::TheHost().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
+  CheckIo(platform::TheFiles().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
+  CheckIo(platform::TheFiles().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
   f.Close();
 }
-
-PString UserDoes() { return door.seat.activity; }
 
 std::vector<NodeEntry> ReadWhoIsOn() {
   std::vector<NodeEntry> on;
@@ -92,7 +101,7 @@ std::vector<NodeEntry> ReadWhoIsOn() {
   UserOnImage record;
   for (std::size_t i = 0; i < kMostUserOnRecords; ++i) {
     std::size_t got = 0;
-    if (platform::TheHost().ReadFile(f.Handle(), record.data(), useron::kSize, &got) != platform::dos_error::kOk ||
+    if (platform::TheFiles().ReadFile(f.Handle(), record.data(), useron::kSize, &got) != platform::dos_error::kOk ||
         got != useron::kSize)
       break;
     const PString name = record.Get(useron::name);
@@ -120,23 +129,29 @@ int LeaveNodeMessage(int node, const std::string& message) {
   if (error != platform::dos_error::kOk) return error;
   error = WaitForExclusiveLock(lock.Handle(), PString("NODE" + IntToStr(node).str() + ".LCK"));
   if (error != platform::dos_error::kOk) return error;
-  return platform::TheHost().AppendToFile(path.str(), message.data(), message.size());
+  return platform::TheFiles().AppendToFile(path.str(), message.data(), message.size());
 }
+
+const PString& NodeActivity() { return Activity().text; }
+
+uint32_t NodeActivityChanges() { return Activity().changes; }
+
+void ResetNodeFiles() { Activity() = NodeActivityState{}; }
 
 void WriteUserDoes(const PString& text) {
   const PString line = text.substr(0, 70) + "\r\n";
   // The sysop's seat lists it too, single-node or not.
-  door.seat.activity = text.substr(0, 70);
-  door.seat.stale = true;
+  Activity().text = text.substr(0, 70);
+  ++Activity().changes;
   if (!door.config.Get(config::multiNode)) return;
   platform::Host& host = platform::TheHost();
   int h = -1;
-  if (host.CreateFile(UserDoesPath().str(), &h) != platform::dos_error::kOk) return;
-  host.WriteFile(h, line.data(), line.size());  // nothing here is worth stopping the door for
-  host.CloseFile(h);
+  if (host.Files().CreateFile(UserDoesPath().str(), &h) != platform::dos_error::kOk) return;
+  host.Files().WriteFile(h, line.data(), line.size());  // nothing here is worth stopping the door for
+  host.Files().CloseFile(h);
 }
 
-void DeleteUserDoes() { platform::TheHost().DeleteFile(UserDoesPath().str()); }
+void DeleteUserDoes() { platform::TheFiles().DeleteFile(UserDoesPath().str()); }
 
 namespace {
 
@@ -172,10 +187,10 @@ uint8_t ReadPageStatus() {
 void WritePageStatus(uint8_t value) {
   platform::Host& host = platform::TheHost();
   int h = -1;
-  CheckIo(host.CreateFile(PageStatPath().str(), &h));
+  CheckIo(host.Files().CreateFile(PageStatPath().str(), &h));
   const PString line = IntToStr(value) + "\r\n";
-  int err = host.WriteFile(h, line.data(), line.size());
-  int closeErr = host.CloseFile(h);
+  int err = host.Files().WriteFile(h, line.data(), line.size());
+  int closeErr = host.Files().CloseFile(h);
   CheckIo(err);
   CheckIo(closeErr);
 }
@@ -188,7 +203,7 @@ bool Less(const PString& a, const PString& b) { return a.view() < b.view(); }
 }  // namespace
 
 bool PagingAllowed() {
-  const uint8_t w = platform::TheHost().Date().weekday % 7;
+  const uint8_t w = platform::TheClock().Date().weekday % 7;
   switch (ReadPageStatus()) {
     case 2: return false;
     case 3: return true;
