@@ -58,6 +58,30 @@ TEST(PageSysop, UnansweredTheCallerWaitsCountingDown) {
   EXPECT_TRUE(Has(statusRow, "[WANTS CHAT]")) << statusRow;
 }
 
+// While the caller waits, the node's activity says so (the other nodes'
+// who-is-on, the sysop's seat); afterwards it is the door's own again.
+TEST(PageSysop, TheNodesActivitySaysPagingMeanwhile) {
+  TestBbs bbs({.nodes = 2, .node = 1});
+  bbs.SysopPressesAt(2500, ExtendedKey::AltZ);  // looks at the node's activity during the page
+  std::string during, before, after;
+  const auto doing = [&] {
+    for (const qova::NodeCaller& c : qova::WhoIsOn())
+      if (c.node == 1) return c.doing;
+    return std::string();
+  };
+  EXPECT_EQ(bbs.Run([&] {
+    qova::StartDoor();
+    qova::SetSysopHotKey(ExtendedKey::AltZ, [&] { during = doing(); });
+    before = doing();
+    qova::Pause(1000);
+    qova::PageSysop("now", 3);
+    after = doing();
+  }), 0);
+  EXPECT_EQ(during, "Paging the sysop");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
+}
+
 TEST(PageSysop, TheSysopAnswersWithAltC) {
   TestBbs bbs;
   bbs.SysopPressesAt(3000, ExtendedKey::AltC);   // answers: the chat starts
