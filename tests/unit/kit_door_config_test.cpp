@@ -148,6 +148,31 @@ TEST(DoorConfig, AllErrorsInLineOrderAndAMissingFile) {
   EXPECT_EQ(missing.Errors(), std::vector<std::string>{bbs.DoorDirectory() + "NOSUCH.CFG: not found"});
 }
 
+// A file nobody should have written still reads line by line: the lines
+// after a very long one, a NUL byte or a line without its end keep their
+// numbers.
+TEST(DoorConfig, HostileLinesKeepTheLineNumbers) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> errors;  // after "FILE:"
+  };
+  const Case cases[] = {
+      {"Greeting = " + std::string(5000, 'x') + "\nRounds = 10\n",
+       {"1: a line longer than 198 characters", "2: Rounds: a number from 1 to 9, not \"10\""}},
+      {std::string("Rounds = 2\0junk\nScores = maybe\n", 31), {"2: Scores: Yes or No, not \"maybe\""}},
+      {"\xEF\xBB\xBFRounds = 2\r\nScores = maybe", {"2: Scores: Yes or No, not \"maybe\""}},
+      {std::string(300, '\n') + "Colour = red", {"301: unknown keyword Colour"}},
+      {"\x01\x02\x1b[2J\n", {"1: not a line of the form Keyword = value"}},
+  };
+  for (const Case& c : cases) {
+    TestBbs bbs;
+    const DoorConfig config = ReadText(bbs, c.text);
+    std::vector<std::string> want;
+    for (const std::string& e : c.errors) want.push_back(bbs.DoorDirectory() + "GAME.CFG:" + e);
+    EXPECT_EQ(config.Errors(), want) << ::testing::PrintToString(c.text.substr(0, 40));
+  }
+}
+
 TEST(DoorConfig, PageHoursAllow) {
   struct Case {
     qova::PageHours hours;
