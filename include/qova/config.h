@@ -71,7 +71,8 @@ class DoorConfig {
   // whether it was read without an error. Read again, it starts afresh.
   bool Read(const std::string& path);
   // Every error of the last Read as "FILE:LINE: what is wrong" (a file that
-  // cannot be read: "FILE: not found" or its reason), in line order.
+  // cannot be read: "FILE: not found" or its reason; one of more than 64 KiB
+  // is not read), in line order.
   const std::vector<std::string>& Errors() const { return errors_; }
 
   const DoorSettings& Settings() const { return settings_; }

@@ -89,7 +89,8 @@ std::string ReadWhole(const std::string& path, std::string* why) {
                : "cannot be read (error " + std::to_string(error) + ")";
     return {};
   }
-  std::string text(kMostRead, '\0');
+  // One byte more than the most, so a longer file shows.
+  std::string text(kMostRead + 1, '\0');
   std::size_t got = 0;
   if (platform::TheFiles().ReadFile(file.Handle(), text.data(), text.size(), &got) != platform::dos_error::kOk) {
     *why = "cannot be read";
@@ -97,6 +98,10 @@ std::string ReadWhole(const std::string& path, std::string* why) {
     return {};
   }
   file.Abandon();
+  if (got > kMostRead) {
+    *why = "longer than " + std::to_string(kMostRead / 1024) + " KiB";
+    return {};
+  }
   text.resize(got);
   return text;
 }

@@ -146,6 +146,18 @@ TEST(DoorConfig, AllErrorsInLineOrderAndAMissingFile) {
   DoorConfig missing = GameConfig();
   EXPECT_FALSE(missing.Read("NOSUCH.CFG"));
   EXPECT_EQ(missing.Errors(), std::vector<std::string>{bbs.DoorDirectory() + "NOSUCH.CFG: not found"});
+
+}
+
+// A file past the most that is read is not read in part.
+TEST(DoorConfig, AFileOfMoreThan64KiBIsNotRead) {
+  TestBbs bbs;
+  std::string big;
+  while (big.size() <= 64 * 1024) big += "; a comment line to fill the file\n";
+  bool ok = true;
+  const DoorConfig huge = ReadText(bbs, big + "Rounds = 2\n", &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(huge.Errors(), std::vector<std::string>{bbs.DoorDirectory() + "GAME.CFG: longer than 64 KiB"});
 }
 
 // A file nobody should have written still reads line by line: the lines
