@@ -1,9 +1,11 @@
 // qova widgets: the pieces of a door's screens built on the kit's own calls
-// (door.h): menus, pop-up windows, a field editor, a text editor. Each works for ANSI, AVATAR and plain callers
-// (a plain caller, whose terminal cannot be drawn on by position, gets a
-// line-at-a-time form), on CP437 and UTF-8 lines; keys come from either
-// side, and every wait is the kit's, so the call may end during one (the
-// door's destructors run as ever).
+// (door.h): menus, pop-up windows, a field editor, a text editor. Each works
+// for ANSI, AVATAR and plain callers (a plain caller, whose terminal cannot
+// be drawn on by position, gets a numbered list or a line-at-a-time form),
+// on CP437 and UTF-8 lines; keys come from either side, and every wait is
+// the kit's, so the call may end during one (the door's destructors run as
+// ever). Texts a widget shows (items, fields, lines) are shown as they are,
+// no control code acted on, as WriteText shows them.
 #pragma once
 
 #include <functional>
@@ -40,7 +42,7 @@ struct WindowOptions {
 // cell in its colours, and the cursor and the door's colour as they were.
 // Windows nest: closing one closes every window opened after it first.
 // A plain caller's terminal cannot be drawn on: the title is a line of its
-// own and each Write a line; closing sends nothing.
+// own and each WriteAt a line; closing sends nothing.
 class Window {
  public:
   explicit Window(const WindowOptions& options);
