@@ -134,13 +134,17 @@ void CarryOutAvatar(const PString& cmd) {
 // Parameter i (1-based) of the sequence being collected.
 uint8_t& Param(int i) { return door.render.ansiParams[static_cast<std::size_t>(i - 1)]; }
 
-void AnsiColours() {
-  auto& r = door.render;
+// A colour sequence's parameters acted on; count 0 (no parameter at all)
+// counts as one 0.
+void ApplyColours(const uint8_t* params, int count) {
   auto& term = door.term;
-  // No parameter at all counts as one 0.
-  int count = r.ansiParamIndex == 0 ? 1 : std::min<int>(r.ansiParamIndex, kMaxParams);
-  for (int i = 1; i <= count; ++i) {
-    uint8_t p = r.ansiParamIndex == 0 ? 0 : Param(i);
+  const uint8_t none = 0;
+  if (count == 0) {
+    params = &none;
+    count = 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    const uint8_t p = params[i];
     switch (p) {
       case 0: SetLocalForeground(7); SetLocalBackground(0); break;
       case 1: term.localAttr |= 0x08; break;
@@ -163,6 +167,11 @@ void AnsiColours() {
   }
   // The caller's terminal received the same sequence.
   term.remoteAttr = term.localAttr;
+}
+
+void AnsiColours() {
+  const auto& r = door.render;
+  ApplyColours(r.ansiParams.data(), std::min<int>(r.ansiParamIndex, kMaxParams));
 }
 
 // Acts on the final byte of a sequence.
@@ -306,6 +315,57 @@ std::size_t AnsiSequence(const uint8_t* bytes, std::size_t i, std::size_t n) {
   return i;
 }
 
+// What reading a sequence's count parameters byte by byte leaves in the
+// renderer's state: the count, the parameters, the first two cleared when
+// not given (an ESC and a final byte with no "[" between act on them again).
+void KeepAsRead(const uint8_t* params, int count) {
+  auto& r = door.render;
+  r.ansiInEscape = false;  // an ESC inside a sequence started it again: this one ended it
+  r.ansiParamIndex = static_cast<uint8_t>(count);
+  r.ansiParams[0] = count > 0 ? params[0] : 0;
+  r.ansiParams[1] = count > 1 ? params[1] : 0;
+  for (int k = 2; k < count; ++k) r.ansiParams[static_cast<std::size_t>(k)] = params[k];
+}
+
+// The parameters a colour sequence read in one go may have; one with more
+// takes the general way.
+constexpr int kQuickParams = 16;
+
+// A whole colour sequence (ESC [ parameters m) at bytes[i], inside the run,
+// with at most kQuickParams parameters each at most 255: acted on at once,
+// and where it ends is returned. Anything else returns i, for the general
+// way to read byte by byte: another kind of sequence, one the run cuts,
+// a larger number (which drops the sequence), a second "[".
+std::size_t ColourSequence(const uint8_t* bytes, std::size_t i, std::size_t n) {
+  if (n - i < 3 || bytes[i + 1] != '[') return i;
+  uint8_t params[kQuickParams];
+  int count = 0;
+  unsigned value = 0;
+  bool any = false;  // a digit or ";" read: the sequence has parameters
+  for (std::size_t k = i + 2; k < n; ++k) {
+    const uint8_t ch = bytes[k];
+    if (ch >= '0' && ch <= '9') {
+      value = value * 10 + static_cast<unsigned>(ch - '0');
+      if (value > 255) return i;
+      any = true;
+      continue;
+    }
+    if (ch != ';' && ch != 'm') return i;
+    if (ch == ';' || any) {
+      if (count == kQuickParams) return i;
+      params[count++] = static_cast<uint8_t>(value);
+      value = 0;
+      any = true;
+    }
+    if (ch == 'm') {
+      KeepAsRead(params, count);
+      ApplyColours(params, count);
+      return k + 1;
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 bool AvatarPassesThrough(uint8_t b) {
@@ -361,6 +421,7 @@ void AnsiRender(uint8_t ch) {
 
 void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
   auto& r = door.render;
+  auto& scr = Screen();
   std::size_t i = 0;
   while (i < n) {
     if (door.term.avatarInsert) {
@@ -368,6 +429,10 @@ void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
       continue;
     }
     if (bytes[i] == kEsc) {
+      if (const std::size_t end = ColourSequence(bytes, i, n); end != i) {
+        i = end;
+        continue;
+      }
       r.ansiInEscape = true;  // inside a sequence too: it starts again
       ++i;
       continue;
@@ -376,9 +441,10 @@ void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
       i = AnsiSequence(bytes, i, n);
       continue;
     }
+    // The text up to the next sequence, to the writer in one go.
     const void* esc = std::memchr(bytes + i, kEsc, n - i);
     const std::size_t end = esc ? static_cast<std::size_t>(static_cast<const uint8_t*>(esc) - bytes) : n;
-    LocalOutput(bytes + i, static_cast<int>(end - i));
+    scr.Write(bytes + i, static_cast<int>(end - i), door.term.localAttr);
     i = end;
   }
 }

@@ -488,4 +488,32 @@ TEST_P(RunRendering, ARunShowsWhatItsBytesShowOneAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RunRendering, ::testing::Range(1, 9));
 
+// Colour sequences whole inside one run (the way the renderer reads them
+// in one go) leave what the same bytes leave one at a time: the screen,
+// both attributes, and the parameters a later ESC and final byte with no
+// "[" act on again.
+TEST_F(RunRendering, AColourSequenceInOneRunActsAsItsBytesOneAtATime) {
+  const std::string params16 = "1;2;3;4;5;7;0;1;30;31;32;33;34;35;36;40";
+  const char* const cases[] = {
+      "\x1b[mA",          "\x1b[;mA",           "\x1b[5;mA",        "\x1b[1;33;44mA\x1bmB",
+      "\x1b[5m\x1b[1;34m\x1bHA", "\x1b[255mA",      "\x1b[256mA",       "\x1b[1[33mA",
+      "\x1b[1;3\x1b[32mA",   "\x1b[007;041mA",     "\x1b[1;31",        "\x1b[0;1;5;7;8;22;24;25;27mA",
+  };
+  std::vector<std::string> texts(std::begin(cases), std::end(cases));
+  texts.push_back("\x1b[" + params16 + "mA\x1bmB");
+  texts.push_back("\x1b[" + params16 + ";44mA\x1bmB");  // more than are read in one go
+  for (const std::string& text : texts) {
+    const std::string shown = "\x1b[1;36mx" + text + "yz";
+    Restart(false);
+    for (uint8_t b : shown) AnsiRender(b);
+    const Rendered bytewise = Snap();
+    const auto bytewiseParams = door.render.ansiParams;
+    Restart(false);
+    AnsiRenderRun(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
+    EXPECT_TRUE(Snap() == bytewise) << text;
+    EXPECT_TRUE(std::equal(bytewiseParams.begin(), bytewiseParams.begin() + 20, door.render.ansiParams.begin()))
+        << text;
+  }
+}
+
 }  // namespace
