@@ -77,7 +77,7 @@ std::size_t LineCodec::EncodeRun(const uint8_t* in, std::size_t n, uint8_t* out,
   if (options_.utf8) return EncodeLineUnits(Utf8LineUnits(), in, n, out, room, written);  // never a 255 to double
   if (!options_.telnet) {
     const std::size_t k = std::min(n, room);
-    std::memcpy(out, in, k);
+    if (k > 0) std::memcpy(out, in, k);
     *written = k;
     return k;
   }
