@@ -1,6 +1,11 @@
 #include "door/door_hooks.h"
 
-#include "core/door_state.h"
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "comm/local_render.h"
+#include "comm/terminal.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "door/child_programs.h"
 #include "door/start_door.h"
@@ -37,7 +42,12 @@ void InstallDoorHooks() {
 }
 
 void ResetDoor() {
-  door = DoorState{};
+  door = CallFacts{};
+  comm::ResetPort();
+  comm::ResetTerminal();
+  comm::ResetLocalRender();
+  comm::ResetConsole();
+  comm::ResetKeyInput();
   ResetControlCodes();
   ResetStatusLine();
   ResetWatchdogs();

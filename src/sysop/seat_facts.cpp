@@ -1,6 +1,6 @@
 #include "sysop/seat_facts.h"
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/node_files.h"
 
@@ -29,7 +29,7 @@ void PublishSeatFacts() {
   facts.caller = door.exitInfo.Get(exitinfo::userName).str();
   facts.minutesLeft = door.exitInfo.Get(exitinfo::timeLimit);
   facts.activity = NodeActivity().str();
-  platform::TheHost().SetSeatFacts(facts);
+  platform::TheSeat().SetSeatFacts(facts);
   State().publishedMinutes = static_cast<uint16_t>(facts.minutesLeft);
   State().publishedActivity = NodeActivityChanges();
   State().stale = false;

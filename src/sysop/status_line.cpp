@@ -7,8 +7,9 @@
 
 #include "comm/caller_terminal.h"
 #include "comm/screen_services.h"
+#include "comm/terminal.h"
 #include "core/clock_text.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
@@ -70,10 +71,10 @@ uint8_t ChatColour() {
 // Writes at a 1-based column of a 0-based status row in the given colour,
 // leaving the door's own attribute as it was.
 void Paint(uint8_t col, uint8_t row, const PString& s, uint8_t attr) {
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = attr;
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(attr);
   WriteScreenAt(static_cast<uint8_t>(col - 1), row, s);
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 }
 
 void PageOne(PString* top, PString* bottom) {
@@ -220,7 +221,7 @@ void DrawPageOneFields() {
 }
 
 void DrawClock() {
-  State().clockDrawnAt = platform::TheHost().Ticks();
+  State().clockDrawnAt = platform::TheClock().Ticks();
   Paint(68, kTopRow, ClockField(), StatusColour());
 }
 
@@ -253,7 +254,7 @@ void ShowStatusPage(uint8_t n) {
   if (n != kNoStatusLine && ChatActive()) Paint(57, kBottomRow, "[CHAT]", ChatColour());
 
   // The door's window: the cursor stays where it was, but never on the status rows.
-  auto& screen = platform::TheHost().Screen();
+  auto& screen = platform::TheConsole().Screen();
   int col = screen.CursorCol();
   int row = screen.CursorRow();
   if (n == kNoStatusLine) {
@@ -274,7 +275,7 @@ void RefreshStatusFields() {
       DrawPageOneFields();
   } else if (page == 4) {
     // The clock is redrawn once a minute, and at once when midnight has passed.
-    uint32_t now = platform::TheHost().Ticks();
+    uint32_t now = platform::TheClock().Ticks();
     uint32_t drawn = State().clockDrawnAt;
     if (now < drawn || now > drawn + platform::kTicksPerMinute) DrawClock();
   }
@@ -297,7 +298,7 @@ int CallerAge() {
   int32_t day = StrToInt(birth.substr(3, 2));
   int32_t year = StrToInt(birth.substr(6, 2));
   if (!(year >= 0 && year <= 99 && month >= 1 && month <= 12 && day >= 1 && day <= 31)) return 0;
-  platform::DosDate today = platform::TheHost().Date();
+  platform::DosDate today = platform::TheClock().Date();
   // The BBS keeps two digits of the year: one above this year's two digits
   // is of the century before (in 2026, 70 is 1970 and 26 is 2026).
   int32_t century = today.year - today.year % 100;
