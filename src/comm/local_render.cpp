@@ -149,38 +149,49 @@ void CarryOutAvatar(const PString& cmd) {
 // Parameter i (1-based) of the sequence being collected.
 uint8_t& Param(int i) { return render.ansiParams[static_cast<std::size_t>(i - 1)]; }
 
+// What a colour parameter does to the local attribute: the bits it keeps
+// and the bits it sets. Every parameter but 25 (the caller's foreground
+// again) is such a pair: 0 and 27 reset to 07h, 1 and 5 add intensity and
+// blink, 2 and 22 take intensity away, 4, 7, 8 and 24 set a foreground (and
+// 7 and 8 a background) with blink cleared, 30-37 a colour with intensity
+// and blink kept, 40-47 a background; the rest change nothing.
+struct ColourStep {
+  uint8_t keep = 0xFF;
+  uint8_t set = 0;
+};
+
+constexpr std::array<ColourStep, 256> MakeColourSteps() {
+  std::array<ColourStep, 256> steps{};
+  steps[0] = steps[27] = {0x00, 0x07};
+  steps[1] = {0xFF, 0x08};
+  steps[2] = steps[22] = {0xF7, 0x00};
+  steps[4] = {0x70, 0x01};
+  steps[5] = {0xFF, 0x80};
+  steps[7] = {0x00, 0x70};
+  steps[8] = {0x00, 0x00};
+  steps[24] = {0x70, 0x07};
+  for (int c = 0; c < 8; ++c) {
+    steps[static_cast<std::size_t>(30 + c)] = {0xF8, kAnsiColour[c]};
+    steps[static_cast<std::size_t>(40 + c)] = {0x8F, static_cast<uint8_t>(kAnsiColour[c] << 4)};
+  }
+  return steps;
+}
+constexpr std::array<ColourStep, 256> kColourSteps = MakeColourSteps();
+
 // A colour sequence's parameters acted on, one after another, on the local
 // attribute, which takes the result at the end; count 0 (no parameter at
 // all) counts as one 0.
 void ApplyColours(const uint8_t* params, int count) {
   uint8_t attr = comm::LocalAttr();
-  const uint8_t callerAttr = comm::CallerAttr();
-  const uint8_t none = 0;
-  if (count == 0) {
-    params = &none;
-    count = 1;
-  }
+  if (count == 0) attr = 0x07;
   for (int i = 0; i < count; ++i) {
     const uint8_t p = params[i];
-    switch (p) {
-      case 0: attr = WithBackground(WithForeground(attr, 7), 0); break;
-      case 1: attr |= 0x08; break;
-      case 2: case 22: attr &= 0xF7; break;
-      case 4: attr = WithForeground(attr, 1); break;
-      case 5: attr |= 0x80; break;
-      case 7: attr = WithBackground(WithForeground(attr, 0), 7); break;
-      case 8: attr = WithBackground(WithForeground(attr, 0), 0); break;
-      case 24: attr = WithForeground(attr, 7); break;
-      case 25: attr = WithForeground(attr, callerAttr & 0x0F); break;
-      case 27: attr = WithBackground(WithForeground(attr, 7), 0); break;
-      default:
-        if (p >= 30 && p <= 37) {
-          attr = WithForeground(attr, static_cast<uint8_t>((attr & 0x88) + kAnsiColour[p - 30]));
-        } else if (p >= 40 && p <= 47) {
-          attr = WithBackground(attr, kAnsiColour[p - 40]);
-        }
-        break;
+    if (p == 25) {
+      attr = WithForeground(attr, comm::CallerAttr() & 0x0F);
+      continue;
     }
+    const ColourStep step = kColourSteps[p];
+    attr = static_cast<uint8_t>((attr & step.keep) | step.set);
   }
   // The caller's terminal received the same sequence.
   SetBothAttrs(attr);

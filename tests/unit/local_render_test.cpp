@@ -494,6 +494,40 @@ TEST_P(RunRendering, ARunShowsWhatItsBytesShowOneAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RunRendering, ::testing::Range(1, 9));
 
+// Each colour parameter on the local attribute, worked out by hand from the
+// PC's attribute byte (blink 80h, background 70h, intensity 08h, colour
+// 07h; ANSI's colour numbers in the other order of bits), read byte by byte
+// and in one run. The caller's terminal is taken to have the result too.
+TEST_F(RunRendering, EachColourParameterChangesTheAttributeAsThePcShowsIt) {
+  struct Case {
+    const char* params;
+    uint8_t from, to;
+  } cases[] = {
+      {"0", 0x9E, 0x07},  {"", 0x9E, 0x07},   {"1", 0x96, 0x9E},  {"2", 0x9E, 0x96},  {"22", 0x9E, 0x96},
+      {"4", 0x96, 0x11},  {"5", 0x16, 0x96},  {"7", 0x9E, 0x70},  {"8", 0x9E, 0x00},  {"24", 0x96, 0x17},
+      {"25", 0x96, 0x1B},  // the foreground the caller's terminal had (4Bh): 0Bh
+      {"27", 0x9E, 0x07}, {"30", 0x9E, 0x98}, {"31", 0x9E, 0x9C}, {"33", 0x17, 0x16}, {"37", 0x98, 0x9F},
+      {"40", 0x9E, 0x8E}, {"41", 0x1E, 0x4E}, {"44", 0x0E, 0x1E}, {"47", 0x9E, 0xFE}, {"3", 0x9E, 0x9E},
+      {"39", 0x9E, 0x9E}, {"49", 0x9E, 0x9E}, {"255", 0x9E, 0x9E}, {"1;31;44", 0x07, 0x1C},
+      {"5;0", 0x07, 0x07}, {"31;1", 0x80, 0x8C}, {"41;0;32", 0x0F, 0x02}, {";", 0x9E, 0x07},
+  };
+  for (const Case& c : cases) {
+    const std::string sequence = std::string("\x1b[") + c.params + "m";
+    for (bool inOneRun : {false, true}) {
+      Restart(false);
+      comm::SetLocalAttr(c.from);
+      comm::NoteCallerAttr(0x4B);
+      if (inOneRun) {
+        AnsiRenderRun(reinterpret_cast<const uint8_t*>(sequence.data()), sequence.size());
+      } else {
+        for (uint8_t b : sequence) AnsiRender(b);
+      }
+      EXPECT_EQ(comm::LocalAttr(), c.to) << c.params << (inOneRun ? " in one run" : " byte by byte");
+      EXPECT_EQ(comm::CallerAttr(), c.to) << c.params;
+    }
+  }
+}
+
 // Colour sequences whole inside one run (the way the renderer reads them
 // in one go) leave what the same bytes leave one at a time: the screen,
 // both attributes, and the parameters a later ESC and final byte with no
