@@ -9,6 +9,7 @@
 // hook table's (see key_input.h).
 #include "comm/key_input.h"
 
+#include "comm/caller_keys.h"
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
 #include "core/door_exit.h"
@@ -23,7 +24,7 @@ namespace {
 // How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
 constexpr int kEscTries = 10;
 constexpr unsigned kEscTryMs = 10;
-// How often the byte after a remote 0 is asked for.
+// How often the byte after a caller's 0 is asked for.
 constexpr int kNulTries = 255;
 
 void RunWatchdogHook() {
@@ -83,72 +84,50 @@ void PollLocal() {
   LocalExtendedKey(host.LocalReadKey());
 }
 
-// The third byte of ESC "[": a cursor key or the three bytes as they came.
-void RemoteCsiKey(PString& keys, uint8_t b3) {
-  uint8_t code = 0;
-  switch (b3) {
-    case 'A': code = kUp; break;
-    case 'B': code = kDown; break;
-    case 'C': code = kRight; break;
-    case 'D': code = kLeft; break;
-    case 'H': code = kHome; break;
-    case 'K': code = kEnd; break;
-    default:
-      keys.push_back(kEsc);
-      keys.push_back('[');
-      keys.push_back(b3);
-      return;
+// The caller's decoder: what is left of a sequence between polls (a byte
+// that broke one off, a paste under way).
+CallerKeyDecoder callerKeys;
+
+// Waits for the next byte of an unfinished sequence as the decoder asks;
+// false when the wait ran out.
+bool NextByteCame(CallerKeyDecoder::Wait wait) {
+  switch (wait) {
+    case CallerKeyDecoder::Wait::kNone:
+      return false;
+    case CallerKeyDecoder::Wait::kAtOnce:
+      for (int i = 0; i < kNulTries; ++i) {
+        if (CharWaiting()) return true;
+      }
+      return false;
+    case CallerKeyDecoder::Wait::kShort:
+      for (int i = 0; i < kEscTries; ++i) {
+        if (i > 0) platform::TheHost().Delay(kEscTryMs);
+        if (CharWaiting()) return true;
+      }
+      return false;
+    case CallerKeyDecoder::Wait::kUntilItComes:
+      // No time limit of its own: only the watchdogs (carrier, time) end the wait.
+      for (;;) {
+        RunWatchdogHook();
+        if (CharWaiting()) return true;
+        IdleUntilDue();
+      }
   }
-  AppendExtended(keys, code);
+  return false;
 }
 
-void RemoteEscape(PString& keys) {
-  bool arrived = false;
-  for (int i = 0; i < kEscTries && !arrived; ++i) {
-    if (i > 0) platform::TheHost().Delay(kEscTryMs);
-    arrived = CharWaiting();
-  }
-  if (!arrived) {
-    keys.push_back(kEsc);
-    return;
-  }
-  uint8_t b2 = ReceiveChar();
-  if (b2 != '[') {
-    keys.push_back(kEsc);
-    keys.push_back(b2);
-    return;
-  }
-  // No time limit of its own: only the watchdogs (carrier, time) end the wait.
-  for (;;) {
-    RunWatchdogHook();
-    if (CharWaiting()) break;
-    IdleUntilDue();
-  }
-  RemoteCsiKey(keys, ReceiveChar());
-}
-
+// One key (or one whole sequence) from the caller.
 void PollRemote() {
   auto& keys = door.keys.remoteKeys;
-  if (door.localOnly || !CharWaiting() || keys.size() >= comm::kKeyBufferLimit) return;
-  uint8_t b = ReceiveChar();
-  switch (b) {
-    case 0:
-      for (int i = 0; i < kNulTries; ++i) {
-        if (CharWaiting()) {
-          AppendExtended(keys, ReceiveChar());
-          return;
-        }
-      }
-      return;  // a lone 0 is dropped
-    case kCtrlA: AppendExtended(keys, kCtrlLeft); return;
-    case 3: AppendExtended(keys, kPgDn); return;    // ^C
-    case kCtrlF: AppendExtended(keys, kCtrlRight); return;
-    case kCtrlG: AppendExtended(keys, kDel); return;
-    case 18: AppendExtended(keys, kPgUp); return;   // ^R
-    case kCtrlV: AppendExtended(keys, kIns); return;
-    case 127: AppendExtended(keys, kDel); return;   // DEL
-    case kEsc: RemoteEscape(keys); return;
-    default: keys.push_back(b); return;
+  const bool held = callerKeys.HoldsByte();
+  if (door.localOnly || (!held && !CharWaiting()) || keys.size() >= comm::kKeyBufferLimit) return;
+  CallerKeyDecoder::Wait wait = callerKeys.Take(held ? callerKeys.TakeHeldByte() : ReceiveChar(), keys);
+  while (wait != CallerKeyDecoder::Wait::kNone) {
+    if (!NextByteCame(wait)) {
+      callerKeys.NothingCame(keys);
+      return;
+    }
+    wait = callerKeys.Take(ReceiveChar(), keys);
   }
 }
 
@@ -221,6 +200,8 @@ uint8_t WaitForKey(const PString& keys) {
 void FlushKeys() {
   while (KeyAvailable()) ReadKey();
 }
+
+void ResetCallerKeys() { callerKeys = CallerKeyDecoder{}; }
 
 void PutBackKey(uint8_t k) {
   PString& buffer = door.keys.lastKeyLocal ? door.keys.localKeys : door.keys.remoteKeys;

@@ -3,7 +3,7 @@
 //
 // Hooks it calls (core/hooks.h):
 // - runWatchdogs: at the start of every poll once the door has started, and
-//   while it waits for the rest of a caller's cursor key.
+//   while it waits for the rest of a caller's ESC [ sequence.
 // - hotKeys[code]: a local extended key with a handler, while hot keys are
 //   enabled; the handler runs with hot keys and abort keys off.
 // - showStatusPage: F1..F10 on the local keyboard select page 1..10.
@@ -26,6 +26,9 @@ uint8_t ReadKey();
 uint8_t WaitForKey(const PString& keys);
 // Reads and drops every key that is waiting.
 void FlushKeys();
+// Forgets what the caller's key decoder was in the middle of (a sequence,
+// a paste): a new call starts afresh.
+void ResetCallerKeys();
 // Puts k back as the first key of the buffer the last key came from.
 void PutBackKey(uint8_t k);
 

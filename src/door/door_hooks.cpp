@@ -1,5 +1,6 @@
 #include "door/door_hooks.h"
 
+#include "comm/key_input.h"
 #include "core/door_state.h"
 #include "door/child_programs.h"
 #include "services/activity_log.h"
@@ -24,6 +25,7 @@ void InstallDoorHooks() {
 
 void ResetDoor() {
   door = DoorState{};
+  ResetCallerKeys();
   InstallDoorHooks();
 }
 
