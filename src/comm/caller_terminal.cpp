@@ -15,6 +15,8 @@ void FindCallerTerminal(platform::CallerEmulation emulation) {
   door.callerTerminal = platform::TheHost().FossilFindTerminal(door.port.fossilPort, emulation);
 }
 
+int CallerWindowColumns() { return door.callerTerminal.columns; }
+
 PString CallerTerminalText(const platform::CallerTerminal& t) {
   PString text = t.type.empty() ? PString("no terminal type") : PString(std::string_view(t.type));
   text += ", ";

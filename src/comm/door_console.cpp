@@ -23,6 +23,7 @@
 #include "comm/local_render.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
+#include "comm/wide_window.h"
 #include "core/backquote_codes.h"
 #include "core/door_state.h"
 #include "platform/host.h"
@@ -168,8 +169,7 @@ uint8_t CentringColumn(PString s) {
 // One input byte's text: to the caller, then to the local screen.
 void SendAndShow(const PString& text) {
   if (text.empty()) return;
-  SendString(text);
-  AnsiRenderRun(text.data(), text.size());
+  SendAndShowText(text.data(), text.size());
 }
 
 // Where plain text ends in a piece, for each filter: bytes that leave the
@@ -241,8 +241,7 @@ class PlainRun {
   // Sends and shows the run; false when there was none.
   bool Flush() {
     if (n_ == 0) return false;
-    SendBytes(bytes_, n_);
-    AnsiRenderRun(bytes_, n_);
+    SendAndShowText(bytes_, n_);
     n_ = 0;
     return true;
   }

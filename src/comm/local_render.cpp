@@ -346,6 +346,8 @@ PString AvatarFilter(uint8_t b) {
   return {};
 }
 
+bool AnsiSequenceOpen() { return door.render.ansiInEscape; }
+
 void AnsiRender(uint8_t ch) {
   if (ch == kEsc) {
     door.render.ansiInEscape = true;

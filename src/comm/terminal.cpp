@@ -10,6 +10,7 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/node_messages.h"
+#include "comm/wide_window.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "platform/host.h"
@@ -199,6 +200,7 @@ void DoorGotoXY(uint8_t x, uint8_t y) {
   const int col = WhereX();
   const int row = WhereY();
   if (col == x && row == y) return;
+  CallerCursorPlaced();
   switch (CurrentEmulation()) {
     case Emulation::kAvatar:
       if (x == col && y == row + 1) {
@@ -234,6 +236,7 @@ void DoorClrScr() {
   door.term.localAttr = 3;
   door.term.remoteAttr = 3;
   Local().ClrScr(door.term.localAttr);
+  CallerCursorPlaced();
   if (CurrentEmulation() == Emulation::kAnsi) {
     SendString(Csi() + "0;36m" + Csi() + "2J" + Csi() + "H");
   } else {
@@ -278,6 +281,7 @@ void RepaintCaller() {
   if (!door.doorStarted || emulation == Emulation::kPlain) return;
   auto& screen = Local();
   const uint8_t doorAttr = door.term.localAttr;
+  CallerCursorPlaced();
   // Clear in grey on black: from there each cell's colour is sent only
   // where it differs from the one before it.
   if (emulation == Emulation::kAnsi) {

@@ -1,6 +1,7 @@
 #include "door/door_hooks.h"
 
 #include "comm/key_input.h"
+#include "comm/wide_window.h"
 #include "core/door_state.h"
 #include "door/child_programs.h"
 #include "services/activity_log.h"
@@ -26,6 +27,7 @@ void InstallDoorHooks() {
 void ResetDoor() {
   door = DoorState{};
   ResetCallerKeys();
+  ResetWideWindow();
   InstallDoorHooks();
 }
 
