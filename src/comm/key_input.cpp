@@ -116,11 +116,10 @@ bool NextByteCame(CallerKeyDecoder::Wait wait) {
   return false;
 }
 
-// One key (or one whole sequence) from the caller.
-void PollRemote() {
-  auto& keys = door.keys.remoteKeys;
+// One key (or one whole sequence) from the caller, the byte that broke a
+// sequence off first.
+void DecodeOneKey(PString& keys) {
   const bool held = callerKeys.HoldsByte();
-  if (door.localOnly || (!held && !CharWaiting()) || keys.size() >= comm::kKeyBufferLimit) return;
   CallerKeyDecoder::Wait wait = callerKeys.Take(held ? callerKeys.TakeHeldByte() : ReceiveChar(), keys);
   while (wait != CallerKeyDecoder::Wait::kNone) {
     if (!NextByteCame(wait)) {
@@ -129,6 +128,16 @@ void PollRemote() {
     }
     wait = callerKeys.Take(ReceiveChar(), keys);
   }
+}
+
+void PollRemote() {
+  auto& keys = door.keys.remoteKeys;
+  if (door.localOnly || (!callerKeys.HoldsByte() && !CharWaiting()) || keys.size() >= comm::kKeyBufferLimit) return;
+  const std::size_t before = keys.size();
+  DecodeOneKey(keys);
+  // A sequence that came to nothing but broke off at a byte: that byte now,
+  // rather than after the next wait.
+  if (keys.size() == before && callerKeys.HoldsByte()) DecodeOneKey(keys);
 }
 
 // About once a minute without keys the inactivity hook decides whether the

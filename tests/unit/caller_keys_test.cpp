@@ -149,6 +149,14 @@ TEST_F(CallerKeyWaits, OnlyTheWatchdogsEndTheWaitInsideASequence) {
   EXPECT_GE(host_.ElapsedMs(), 2000u);
 }
 
+// The byte that broke a sequence off is read at once, not a tick later.
+TEST_F(CallerKeyWaits, TheByteThatBrokeASequenceOffIsNotHeldUp) {
+  StartCaller();
+  host_.CallerTypes("\x1b[5\r");
+  EXPECT_EQ(ReadKey(), 13);
+  EXPECT_LT(host_.ElapsedMs(), 10u);
+}
+
 // A sequence that never ends is given up at the bound: the bytes past it
 // are typing again, so a caller cannot make the decoder keep any more.
 TEST_F(CallerKeyWaits, ASequenceIsBoundedInLength) {
