@@ -42,6 +42,7 @@
 #include "services/node_files.h"
 #include "services/security_limits.h"
 #include "sysop/control_codes.h"
+#include "services/language_state.h"
 
 using namespace qova::rt;
 using namespace rumour;
@@ -87,7 +88,7 @@ void RunReaders() {
     // The tree's own prompt file, the same bytes for every such input: its
     // edges only (no prompt 0, the first, the last it holds and the one
     // after, the last asked), not all of it again.
-    const uint16_t count = door.language.promptCount;
+    const uint16_t count = services::LanguageStateForTest().promptCount;
     for (uint16_t n : {uint16_t{0}, uint16_t{1}, static_cast<uint16_t>(count > 0 ? count - 1 : 0), count,
                        static_cast<uint16_t>(count + 1), kLastPromptAsked})
       GetPrompt(n);

@@ -14,6 +14,7 @@
 #include "core/door_state.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
+#include "sysop/control_code_state.h"
 
 using namespace qova::rt;
 
@@ -29,7 +30,7 @@ void CheckSane(platform::LocalScreen& screen) {
   }
   const int col = screen.CursorCol(), row = screen.CursorRow();
   if (col < w.left || col > w.right || row < w.top || row > w.bottom) Fail("cursor outside the window");
-  const auto& codes = door.codes;
+  const auto& codes = sysop::ControlCodeStateForTest();
   if (codes.codeBuffer.size() > sysop::kCodeBufferLimit) Fail("backquote code longer than its limit");
   if (codes.colourCollector.text.size() > 2 || codes.promptCollector.text.size() > 3 ||
       codes.fileNameCollector.text.size() > sysop::kTextCollectorLimit ||

@@ -26,6 +26,7 @@
 #include "comm/wide_window.h"
 #include "core/backquote_codes.h"
 #include "core/door_state.h"
+#include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "util/text_utils.h"
@@ -88,21 +89,27 @@ bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
   return FlushOutput(quiet);
 }
 
-// The byte's text after the hook table's output filter (itself without one).
+// The byte's text after the registered output filter (itself without one).
 PString Filtered(uint8_t ch) {
   ++door.console.controlSteps;
-  if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
+  if (OutputFilter* filter = Upward().outputFilter) return filter->Filter(ch);
   return PString::Char(ch);
 }
 
-// A whole code from bytes[0] on through the hook table's filter, in one
+// Whether the output filter is collecting a backquote code.
+bool FilterCodeOpen() {
+  const OutputFilter* filter = Upward().outputFilter;
+  return filter != nullptr && filter->CodeOpen();
+}
+
+// A whole code from bytes[0] on through the registered filter, in one
 // step, when the byte-by-byte way would not poll inside it (with stop keys
 // set and a poll due, the code's first byte would be followed by one);
 // returns the bytes the filter took, 0 when it took none.
 std::size_t WholeCode(const uint8_t* bytes, std::size_t n, bool pollDue) {
-  const auto whole = door.hooks.outputWholeCode;
-  if (whole == nullptr || OutputAborted() || (pollDue && !door.console.abortKeys.empty())) return 0;
-  const std::size_t taken = whole(bytes, n);
+  OutputFilter* filter = Upward().outputFilter;
+  if (filter == nullptr || OutputAborted() || (pollDue && !door.console.abortKeys.empty())) return 0;
+  const std::size_t taken = filter->WholeCode(bytes, n);
   door.console.controlSteps += taken;
   return taken;
 }
@@ -119,12 +126,15 @@ void DropExtendedKey() { ReadKey(); }
 // While the centring pass measures, the control-code filter only measures.
 class MeasuringScope {
  public:
-  MeasuringScope() : saved_(door.codes.measuring) { door.codes.measuring = true; }
-  ~MeasuringScope() { door.codes.measuring = saved_; }
+  MeasuringScope() : filter_(Upward().outputFilter), saved_(filter_ != nullptr && filter_->SetMeasuring(true)) {}
+  ~MeasuringScope() {
+    if (filter_ != nullptr) filter_->SetMeasuring(saved_);
+  }
   MeasuringScope(const MeasuringScope&) = delete;
   MeasuringScope& operator=(const MeasuringScope&) = delete;
 
  private:
+  OutputFilter* filter_;
   bool saved_;
 };
 
@@ -190,13 +200,11 @@ class PlainScan {
   // The control-code filter first: while it collects a code (its backquote
   // code buffer tells) no byte is plain.
   std::size_t ControlEnd(std::size_t i) {
-    if (door.hooks.outputFilter == nullptr) return n_;
-    if (!door.codes.codeBuffer.empty()) return i;
+    OutputFilter* filter = Upward().outputFilter;
+    if (filter == nullptr) return n_;
+    if (filter->CodeOpen()) return i;
     const uint64_t steps = door.console.controlSteps;
-    if (!control_.Holds(i, steps)) {
-      const auto ask = door.hooks.outputPlainPrefix;
-      control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), steps);
-    }
+    if (!control_.Holds(i, steps)) control_.Set(i, i + filter->PlainPrefix(bytes_ + i, n_ - i), steps);
     return control_.end;
   }
   std::size_t AvatarEnd(std::size_t i) {
@@ -258,11 +266,11 @@ class PlainRun {
 // is done, a poll is due or a byte the AVATAR filter acts on comes; the
 // loop goes on from the place returned. pollDue as the loop keeps it.
 int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
-  if (door.hooks.outputFilter == nullptr) return i;  // no filter collects anything
-  while (i < n && !door.codes.codeBuffer.empty() && !OutputAborted() &&
+  if (Upward().outputFilter == nullptr) return i;  // no filter collects anything
+  while (i < n && FilterCodeOpen() && !OutputAborted() &&
          !(pollDue && !door.console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
     const PString text = Filtered(bytes[i++]);
-    if (!text.empty() || door.codes.codeBuffer.empty()) {
+    if (!text.empty() || !FilterCodeOpen()) {
       pollDue = true;
       SendAndShow(text);
       break;
@@ -271,10 +279,11 @@ int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
   return i;
 }
 
-// Whether a backquote now only opens a code in the hook table's filter,
+// Whether a backquote now only opens a code in the registered filter,
 // changing nothing else and showing nothing: a whole code can be asked for.
 bool OpensCodeQuietly() {
-  return door.hooks.outputWholeCode != nullptr && door.codes.codeBuffer.empty() && !door.codes.measuring;
+  const OutputFilter* filter = Upward().outputFilter;
+  return filter != nullptr && !filter->CodeOpen() && !filter->Measuring();
 }
 
 // Gives a key read during output its meaning for the abort keys.
@@ -525,7 +534,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
       // A byte the control-code filter only took into the backquote code it
       // collects did nothing, and nothing went out before it: the last
       // poll's answer still holds.
-      if (sent || !text.empty() || door.codes.codeBuffer.empty()) pollDue = true;
+      if (sent || !text.empty() || !FilterCodeOpen()) pollDue = true;
       SendAndShow(text);
       i = CollectCode(copy.data(), i, n, pollDue);
       continue;

@@ -5,9 +5,9 @@
 // filter, the control-code filter, the caller's port and the local renderer,
 // and every write and line read ends with one KeyAvailable.
 //
-// Hooks it calls (core/hooks.h): outputFilter, once for every byte after the
-// AVATAR filter, and for the ^F and ^K codes of a centred line while
-// door.codes.measuring is set (the filter must then only measure: no effect
+// Seams it calls (core/upward.h): the OutputFilter, once for every byte
+// after the AVATAR filter, and for the ^F and ^K codes of a centred line
+// while its measuring is set (the filter must then only measure: no effect
 // and its collecting state left alone).
 #pragma once
 

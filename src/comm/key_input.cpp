@@ -4,9 +4,9 @@
 //
 // KeyAvailable is the door's heartbeat: each call runs the watchdogs, reads
 // one key from each side (running the sysop's hot keys and status-page keys
-// on the way), and checks for keyboard inactivity. The watchdogs, the hot
-// keys, the status pages, the inactivity warning and the log line are the
-// hook table's (see key_input.h).
+// on the way), and lets the watchdogs count the caller's idle time. The
+// watchdogs, the hot keys and the status pages are seams the layers above
+// register (see key_input.h).
 #include "comm/key_input.h"
 
 #include "comm/caller_keys.h"
@@ -14,6 +14,7 @@
 #include "comm/screen_services.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
+#include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 
@@ -28,7 +29,7 @@ constexpr unsigned kEscTryMs = 10;
 constexpr int kNulTries = 255;
 
 void RunWatchdogHook() {
-  if (door.hooks.runWatchdogs) door.hooks.runWatchdogs();
+  if (PollWatchdogs* watchdogs = Upward().watchdogs) watchdogs->Run();
 }
 
 void AppendExtended(PString& keys, uint8_t code) {
@@ -60,16 +61,17 @@ void LocalExtendedKey(uint8_t k) {
   auto& keys = door.keys;
   bool pageKeyOnly = (k >= kF1 && k <= kF7) || k == kF10;
   if (!pageKeyOnly) {
-    HotKeyHandler handler = k < kHotKeyCount ? door.hooks.hotKeys[k] : nullptr;
-    if (handler != nullptr && keys.hotKeysEnabled) {
+    HotKeys* hotKeys = Upward().hotKeys;
+    if (hotKeys != nullptr && k < kHotKeyCount && hotKeys->Handles(k) && keys.hotKeysEnabled) {
       HotKeyScope scope;
-      handler();
+      hotKeys->Run(k);
     } else if (k != kF8 && k != kF9) {
       AppendExtended(keys.localKeys, k);
     }
   }
   // F1..F10 select a status page and redraw it even when it is shown.
-  if (k >= kF1 && k <= kF10 && door.hooks.showStatusPage) door.hooks.showStatusPage(static_cast<uint8_t>(k - 48));
+  StatusPages* pages = Upward().statusPages;
+  if (k >= kF1 && k <= kF10 && pages != nullptr) pages->Show(static_cast<uint8_t>(k - 48));
 }
 
 void PollLocal() {
@@ -140,28 +142,7 @@ void PollRemote() {
   if (keys.size() == before && callerKeys.HoldsByte()) DecodeOneKey(keys);
 }
 
-// About once a minute without keys the inactivity hook decides whether the
-// caller is to be disconnected.
-void CheckKeyboardInactivity() {
-  auto& wd = door.watchdog;
-  uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
-  if (sinceCheck <= platform::kTicksPerMinute) return;
-  wd.lastInactivityCheck = wd.inactivityTicks;
-  if (door.hooks.inactivity == nullptr) return;
-  if (!door.hooks.inactivity(static_cast<uint16_t>(wd.inactivityTicks / platform::kTicksPerMinute))) return;
-  if (door.hooks.writeLogLine) door.hooks.writeLogLine("Keyboard inactivity timeout. User disconnected.");
-  SetDtr(false);
-  EndDoor(0);
-}
-
 }  // namespace
-
-uint32_t TicksUntilInactivityCheck() {
-  const auto& wd = door.watchdog;
-  if (!wd.inactivityCounting) return kNoTickDue;
-  const uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
-  return sinceCheck <= platform::kTicksPerMinute ? platform::kTicksPerMinute + 1u - sinceCheck : 1;
-}
 
 bool KeyAvailable() {
   FlushSends();  // what was sent goes before the watchdogs and the hot keys act
@@ -170,11 +151,7 @@ bool KeyAvailable() {
   PollLocal();
   PollRemote();
   bool result = !door.keys.localKeys.empty() || !door.keys.remoteKeys.empty();
-  if (result) {
-    door.watchdog.inactivityTicks = 0;
-    door.watchdog.lastInactivityCheck = 0;
-  }
-  CheckKeyboardInactivity();
+  if (PollWatchdogs* watchdogs = Upward().watchdogs) watchdogs->KeysPolled(result);
   return result;
 }
 

@@ -1,14 +1,13 @@
 // Key input: the sysop's keyboard and the caller's terminal merged into one
 // stream of PC key codes; the poll is the door's heartbeat.
 //
-// Hooks it calls (core/hooks.h):
-// - runWatchdogs: at the start of every poll once the door has started, and
-//   while it waits for the rest of a caller's ESC [ sequence.
-// - hotKeys[code]: a local extended key with a handler, while hot keys are
+// Seams it calls (core/upward.h):
+// - PollWatchdogs::Run: at the start of every poll once the door has
+//   started, and while it waits for the rest of a caller's ESC [ sequence;
+//   KeysPolled at the end of every such poll, told whether a key waits.
+// - HotKeys: a local extended key with a handler, while hot keys are
 //   enabled; the handler runs with hot keys and abort keys off.
-// - showStatusPage: F1..F10 on the local keyboard select page 1..10.
-// - inactivity: about once a minute without keys, with the idle minutes;
-//   true ends the call, after writeLogLine has logged why.
+// - StatusPages::Show: F1..F10 on the local keyboard select page 1..10.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +17,6 @@
 namespace qova::rt {
 
 bool KeyAvailable();
-// Ticks after the watchdogs' last measurement until the inactivity check
-// next runs (kNoTickDue while idle time is not counted).
-uint32_t TicksUntilInactivityCheck();
 uint8_t ReadKey();
 // Reads keys until one is in keys (an extended key counts as 0).
 uint8_t WaitForKey(const PString& keys);

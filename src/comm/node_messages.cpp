@@ -14,6 +14,7 @@
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
+#include "core/upward.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 
@@ -30,22 +31,22 @@ PString NodeMessagePath() {
 }
 
 // While a message is shown, its text is another caller's: the control-code
-// filter keeps only its colours and display codes (ControlCodeState's
-// callerText). It starts from no code open and leaves none open behind it:
+// filter keeps only its colours and display codes. It starts from no code open and leaves none open behind it:
 // what the filter had collected of the door's own text before is put back
 // afterwards, and whatever the message left half-written goes.
 class CallerTextCodes {
  public:
-  CallerTextCodes() : saved_(door.codes) {
-    door.codes = sysop::ControlCodeState{};
-    door.codes.callerText = true;
+  CallerTextCodes() : filter_(Upward().outputFilter) {
+    if (filter_ != nullptr) filter_->BeginCallerText();
   }
-  ~CallerTextCodes() { door.codes = saved_; }
+  ~CallerTextCodes() {
+    if (filter_ != nullptr) filter_->EndCallerText();
+  }
   CallerTextCodes(const CallerTextCodes&) = delete;
   CallerTextCodes& operator=(const CallerTextCodes&) = delete;
 
  private:
-  sysop::ControlCodeState saved_;
+  OutputFilter* filter_;
 };
 
 // Shows one message file and deletes it; false when there is none.

@@ -10,6 +10,7 @@
 #include "comm/key_input.h"
 #include "core/door_exit.h"
 #include "core/door_state.h"
+#include "core/upward.h"
 #include "platform/host.h"
 
 namespace qova::rt {
@@ -26,17 +27,16 @@ constexpr uint32_t kMidnightTicks = 3;
 
 // Ticks from now until the poll next acts by the clock; 1 when unsure.
 uint32_t TicksUntilPollActs(uint32_t now) {
-  const DoorHooks& hooks = door.hooks;
-  if (!door.doorStarted || hooks.ticksUntilWatchdogsAct == nullptr || hooks.boundedWatchdogs != hooks.runWatchdogs)
-    return 1;
+  const PollWatchdogs* watchdogs = Upward().watchdogs;
+  if (!door.doorStarted || watchdogs == nullptr || !watchdogs->ActsOnlyByClock()) return 1;
   // Keys the door has buffered but not read are work already there; so is
   // a line the poll itself dropped (a hot key hung up), which no wait sees.
   if (!door.keys.localKeys.empty() || !door.keys.remoteKeys.empty()) return 1;
   if (!door.localOnly && !CarrierPresent()) return 1;
-  const uint32_t last = door.watchdog.lastTickCount;
+  const uint32_t last = watchdogs->LastMeasurement();
   if (last == 0 || now < last || now + kMidnightTicks >= platform::kTicksPerDay) return 1;
   // Counted from the watchdogs' last measurement.
-  uint32_t due = std::min(hooks.ticksUntilWatchdogsAct(), TicksUntilInactivityCheck());
+  uint32_t due = watchdogs->TicksUntilAct();
   due = std::min(due, platform::kTicksPerDay - kMidnightTicks - last);
   const uint32_t since = now - last;
   return due > since ? std::min(due - since, kLongestIdleTicks) : 1;
@@ -113,8 +113,8 @@ void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
   }
   // The whole screen: the status line is drawn again, its page as it was.
   const bool wholeScreen = saved->width == platform::kScreenCols && saved->height == platform::kScreenRows;
-  if (wholeScreen && door.hooks.showStatusPage) {
-    door.hooks.showStatusPage(static_cast<uint8_t>(saved->statusPage + 10));
+  if (StatusPages* pages = Upward().statusPages; wholeScreen && pages != nullptr) {
+    pages->Show(static_cast<uint8_t>(saved->statusPage + 10));
   }
 }
 

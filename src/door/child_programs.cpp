@@ -2,6 +2,8 @@
 // drop file and node record handed over before, everything taken back after.
 #include "door/child_programs.h"
 
+#include <utility>
+
 #include "comm/fossil_port.h"
 #include "door/command_template.h"
 #include "core/door_exit.h"
@@ -16,6 +18,11 @@
 namespace qova::rt {
 
 namespace {
+
+ChildLauncher& Launcher() {
+  static ChildLauncher launcher;
+  return launcher;
+}
 
 // The child as the host runs it: the program and its arguments word by word,
 // never through a shell. The command interpreter alone is an interactive shell.
@@ -40,7 +47,7 @@ void RunCommand(const PString& commandTemplate) {
   PString expanded = ExpandStarCodes(commandTemplate, &effects);
 
   // The child's time is not the caller's.
-  bool wasSuspended = door.watchdog.chargingSuspended;
+  bool wasSuspended = ChargingSuspended();
   SetChargingSuspended(true);
 
   // The child sees the caller's current data.
@@ -65,8 +72,8 @@ void RunCommand(const PString& commandTemplate) {
 
   // The child, after everything the door sent.
   FlushSends();
-  if (effects.viaHook && door.hooks.exec) {
-    door.hooks.exec(program, params);
+  if (const ChildLauncher launcher = Launcher(); effects.viaHook && launcher) {
+    launcher(program, params);
   } else {
     platform::ChildCommand child = ChildFor(commandTemplate);
     if (!child.program.empty()) host.RunChild(child);
@@ -76,8 +83,7 @@ void RunCommand(const PString& commandTemplate) {
   OpenCallerPort();
 
   // The child's run time is no idle time of the caller's.
-  door.watchdog.inactivityTicks = 0;
-  door.watchdog.lastInactivityCheck = 0;
+  RestartIdleTime();
 
   // Back where the door was.
   CheckIo(host.ChangeDir(returnDir));
@@ -97,5 +103,11 @@ void RunCommand(const PString& commandTemplate) {
   // The node record is the door's own again.
   WriteUserOnRecord();
 }
+
+void SetChildLauncher(ChildLauncher launcher) { Launcher() = std::move(launcher); }
+
+void ResetChildPrograms() { Launcher() = ChildLauncher(); }
+
+void DoorCommandRunner::Run(const PString& commandTemplate) { RunCommand(commandTemplate); }
 
 }  // namespace qova::rt

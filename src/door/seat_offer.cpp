@@ -30,8 +30,8 @@ PString SeatSocketPath() {
 void OfferSysopSeat() {
   platform::Host& host = platform::TheHost();
   if (door.localOnly || host.HasSysopTerminal()) return;
-  door.seat.offered = host.OfferSeat(SeatSocketPath().str());
-  if (door.seat.offered) PublishSeatFacts();
+  SetSeatOffered(host.OfferSeat(SeatSocketPath().str()));
+  if (SeatOffered()) PublishSeatFacts();
 }
 
 }  // namespace qova::rt

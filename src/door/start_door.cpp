@@ -10,6 +10,7 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "door/door_hooks.h"
+#include "door/drop_file_call.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
@@ -26,6 +27,12 @@
 namespace qova::rt {
 
 namespace {
+
+// The call a board's drop file describes (bbsKind kBbsDropFile).
+DropFileCall& TheDropFileCall() {
+  static DropFileCall call;
+  return call;
+}
 
 PString FromHost(const std::string& s) { return PString(std::string_view(s)); }
 
@@ -81,8 +88,7 @@ void InitRuntime() {
   InstallDoorHooks();
   InstallSysopHotKeys();
   door.keys.hotKeysEnabled = true;
-  door.watchdog.inactivityCounting = true;
-  door.watchdog.chargingSuspended = false;
+  StartWatchdogs();
 
   door.comPort = 0;
   door.nodeNumber = 1;
@@ -95,6 +101,8 @@ bool ProbeBbsFile(const PString& name, const PString& variable) {
   PString dir = AddBackslash(FromHost(value.value_or(std::string())));
   return host.FileExists((dir + name).str());
 }
+
+void ResetDropFileCall() { TheDropFileCall() = DropFileCall{}; }
 
 void TellBbsWhyStopping(const PString& reason) {
   platform::Host& host = platform::TheHost();
@@ -111,7 +119,7 @@ void TakeDropFileCall() {
     case DropFileOutcome::kReady:
       door.bbsKind = kBbsDropFile;
       door.dropFilePath = found.path;
-      door.dropCall = found.call;
+      TheDropFileCall() = found.call;
       door.raPath.clear();  // no Remote Access directory: every other file is looked for here
       return;
     case DropFileOutcome::kNotFound:
@@ -164,12 +172,12 @@ namespace {
 // The caller's record, line and node from the board's drop file; nothing
 // of the Remote Access files (DORINFO1.DEF, USERON.BBS) is read.
 void UseDropFileCall() {
-  door.exitInfo = door.dropCall.caller;
-  door.comPort = door.dropCall.comPort;
-  door.nodeNumber = door.dropCall.node;
+  door.exitInfo = TheDropFileCall().caller;
+  door.comPort = TheDropFileCall().comPort;
+  door.nodeNumber = TheDropFileCall().node;
   // As reading EXITINFO.BBS does: the status line drawn next shows the terminal.
   TakeTerminalFromRecord();
-  MapDropFileLine(door.dropCall);
+  MapDropFileLine(TheDropFileCall());
 }
 
 }  // namespace
@@ -244,7 +252,7 @@ void StartDoor() {
   door.shellReturnText = PString("\r\n") + GetPrompt(73) + "\r\n";
   // A caller at 0 bps is the sysop at the local keyboard: no line to open.
   // A drop file says so itself.
-  door.localOnly = dropFileCall ? door.dropCall.line == CallerLine::kLocal : door.exitInfo.Get(exitinfo::baud) == 0;
+  door.localOnly = dropFileCall ? TheDropFileCall().line == CallerLine::kLocal : door.exitInfo.Get(exitinfo::baud) == 0;
   OpenCallerPort();
   LearnCallersTerminal();
   // From here on the door's text goes through the console, the poll runs
@@ -252,8 +260,8 @@ void StartDoor() {
   InstallDoorConsole();
   RunWatchdogs();
   ShowStatusPage(static_cast<uint8_t>(door.exitInfo.Get(exitinfo::statusLine) + 10));
-  door.hooks.timeLeft = WarnTimeLeft;
-  door.hooks.inactivity = WarnInactivity;
+  SetTimeLeftWarning(StandardTimeLeftWarning());
+  SetInactivityWarning(StandardInactivityWarning());
   // Every open names its own mode on this host: there is no open mode to
   // put back. DOS sharing and locks are the host's open-file-description
   // locks, which every Linux kernel the door runs on has: nothing to probe.

@@ -39,6 +39,18 @@ namespace qova::rt {
 
 namespace {
 
+// The displays under way.
+struct DisplayState {
+  bool displayInProgress = false;  // a file is being shown (a file code inside it nests)
+  bool displayPaged = false;       // the display in progress pauses with "more"
+  uint8_t depth = 0;               // displays running, the outermost included
+};
+
+DisplayState& State() {
+  static DisplayState state;
+  return state;
+}
+
 constexpr uint16_t kPromptMore = 68;
 constexpr std::size_t kBlock = 128;
 
@@ -129,11 +141,11 @@ bool FindFile(DisplayedFile& file, const PString& name) {
 
 // Everything a display ends with when it is the outermost one.
 void EndOfDisplay(bool nested) {
-  --door.display.depth;
+  --State().depth;
   if (nested) return;
   SetAbortKeys(PString());
   FlushKeys();
-  door.display.displayInProgress = false;
+  State().displayInProgress = false;
 }
 
 enum class Answer { kContinue, kStop, kNonStop };
@@ -197,10 +209,18 @@ std::size_t ScanPage(const uint8_t* buf, std::size_t from, std::size_t n, uint8_
 
 }  // namespace
 
+bool DisplayInProgress() { return State().displayInProgress; }
+
+bool DisplayPaged() { return State().displayPaged; }
+
+uint8_t DisplayDepth() { return State().depth; }
+
+void ResetDisplay() { State() = DisplayState{}; }
+
 uint8_t DisplayFile(const PString& name, const PString& abortKeys, bool paged) {
-  auto& ds = door.display;
+  auto& ds = State();
   const bool nested = ds.displayInProgress;
-  if (ds.depth >= services::kMaxDisplayDepth) return 1;
+  if (ds.depth >= kMaxDisplayDepth) return 1;
   ++ds.depth;
   ds.displayInProgress = true;
   ds.displayPaged = paged;

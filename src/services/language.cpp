@@ -15,6 +15,7 @@
 #include "core/door_state.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
+#include "services/language_state.h"
 #include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 #include "util/text_utils.h"
@@ -28,6 +29,11 @@ using platform::Share;
 using platform::TheHost;
 
 static_assert(services::kLanguageRecordSize == language::kSize);
+
+services::LanguageState& State() {
+  static services::LanguageState state;
+  return state;
+}
 
 constexpr std::string_view kLanguageFileName = "Language.Ra";
 // The prompt file tried when no language record can be used.
@@ -154,7 +160,7 @@ int OpenShared(const PString& path, int* handle) {
 // Reads the open prompt file's bytes (up to the most a prompt can reach)
 // and its size into the language's state.
 int ReadPromptImage(int handle) {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   std::vector<uint8_t>& image = lang.promptImage;
   image.clear();
   // A file of the usual size comes in one read; a larger one in a second.
@@ -176,7 +182,7 @@ int ReadPromptImage(int handle) {
 // The word at position `at` of the prompt file, as a read of it would give
 // it: nothing when it does not lie wholly inside the file.
 std::optional<uint16_t> PromptWord(std::size_t at) {
-  const std::vector<uint8_t>& image = door.language.promptImage;
+  const std::vector<uint8_t>& image = State().promptImage;
   if (at + 2 > image.size()) return std::nullopt;
   return static_cast<uint16_t>(image[at] | (image[at + 1] << 8));
 }
@@ -185,7 +191,7 @@ std::optional<uint16_t> PromptWord(std::size_t at) {
 // false when a read of the file there would have failed (a position or a
 // length past its end).
 bool ReadPromptText(uint16_t n, PString* text) {
-  const services::LanguageState& lang = door.language;
+  const services::LanguageState& lang = State();
   const std::optional<uint16_t> stored = PromptWord(2 * std::size_t{n});
   if (!stored) return false;
   uint32_t end = 0;
@@ -264,14 +270,14 @@ PString LanguageFilePath() {
 }
 
 void UseBuiltInPrompts() {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   door.exitInfo.Set(exitinfo::language, 0);
   lang.record.Set(language::languageName, PString("Default"));
   lang.record.Set(language::promptFile, PString());
 }
 
 void LoadLanguage() {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   if (door.exitInfo.Get(exitinfo::language) == 0) door.exitInfo.Set(exitinfo::language, 1);
 
   // The prompt file that made a language usable stays open as the call's.
@@ -305,7 +311,7 @@ void LoadLanguage() {
 
 PString GetPrompt(uint16_t n) {
   PString text;
-  if (n != 0 && n <= door.language.promptCount) {
+  if (n != 0 && n <= State().promptCount) {
     // A failed read gives the empty text, not the default: the door goes on.
     if (!ReadPromptText(n, &text)) return {};
   }
@@ -314,7 +320,7 @@ PString GetPrompt(uint16_t n) {
 }
 
 void CloseLanguage() {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   // A prompt file whose count is 0 was opened too: close whatever is open.
   if (lang.promptHandle >= 0) TheHost().CloseFile(lang.promptHandle);
   lang.promptHandle = -1;
@@ -323,7 +329,11 @@ void CloseLanguage() {
   lang.promptFileSize = 0;
 }
 
-PString LanguageName() { return door.language.record.Get(language::languageName); }
-PString LanguageTextPath() { return door.language.record.Get(language::textPath); }
+services::LanguageState& services::LanguageStateForTest() { return State(); }
+
+void ResetLanguage() { State() = services::LanguageState{}; }
+
+PString LanguageName() { return State().record.Get(language::languageName); }
+PString LanguageTextPath() { return State().record.Get(language::textPath); }
 
 }  // namespace qova::rt

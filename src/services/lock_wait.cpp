@@ -2,7 +2,6 @@
 
 #include "comm/door_console.h"
 #include "comm/screen_services.h"
-#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
 #include "util/text_utils.h"

@@ -19,6 +19,17 @@ using platform::Share;
 
 namespace {
 
+// The node's activity text, and how many times it was written.
+struct NodeActivityState {
+  PString text;
+  uint32_t changes = 0;
+};
+
+NodeActivityState& Activity() {
+  static NodeActivityState state;
+  return state;
+}
+
 PString UserOnPath() { return door.raPath + "UserOn.BBS"; }
 PString PageStatPath() { return door.raPath + "PageStat.RA"; }
 
@@ -70,11 +81,17 @@ void WriteUserOnRecord() {
   f.Close();
 }
 
+const PString& NodeActivity() { return Activity().text; }
+
+uint32_t NodeActivityChanges() { return Activity().changes; }
+
+void ResetNodeFiles() { Activity() = NodeActivityState{}; }
+
 void WriteUserDoes(const PString& text) {
   const PString line = text.substr(0, 70) + "\r\n";
   // The sysop's seat lists it too, single-node or not.
-  door.seat.activity = text.substr(0, 70);
-  door.seat.stale = true;
+  Activity().text = text.substr(0, 70);
+  ++Activity().changes;
   if (!door.config.Get(config::multiNode)) return;
   platform::Host& host = platform::TheHost();
   int h = -1;

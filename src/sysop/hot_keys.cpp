@@ -1,9 +1,10 @@
 // The sysop's hot keys: extended keys of the local keyboard that act on the
 // call instead of reaching the door. The key poll looks a local extended key
-// up in door.hooks.hotKeys and runs its handler (with the hot keys and the
+// up in this table and runs its handler (with the hot keys and the
 // abort keys off meanwhile); keys from the caller never reach the table.
 #include "sysop/hot_keys.h"
 
+#include <array>
 #include <utility>
 
 #include "comm/door_console.h"
@@ -62,7 +63,7 @@ void DosShell() {
   auto saved = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::TheHost().Screen().ClrScr(door.term.localAttr);
-  if (door.hooks.runCommand) door.hooks.runCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
+  if (CommandRunner* runner = Upward().commandRunner) runner->Run(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
   // The whole screen comes back, and with it the status page it showed.
   RestoreScreen(std::move(saved));
   Write(door.shellReturnText);
@@ -157,7 +158,7 @@ void MinuteMore() {
 // Down: one minute less, charged as a minute of the clock would be, with
 // the caller's warnings and the end of the door at 0.
 void MinuteLess() {
-  door.watchdog.minuteTicks = platform::kTicksPerMinute;
+  CompleteMinute();
   ShowStatusPage(1);
   RunWatchdogs();
 }
@@ -192,40 +193,61 @@ void LineNoise() {
   Write(noise);
 }
 
-template <int K>
-void SysopCommandKey() {
-  RunSysopCommand(K);
-}
+// The table's own state: a handler per key, and whether the line noise's
+// generator has been seeded (once a run).
+struct HotKeyTable {
+  std::array<SysopKeyHandler, kHotKeyCount> handlers;
+  bool randomSeeded = false;
+};
 
-template <int... K>
-void InstallCommandKeys(std::integer_sequence<int, K...>) {
-  ((door.hooks.hotKeys[kAltF1 + K] = &SysopCommandKey<K + 1>), ...);
+HotKeyTable& State() {
+  static HotKeyTable state;
+  return state;
 }
 
 void SeedLineNoise() {
-  if (door.watchdog.randomSeeded) return;
+  if (State().randomSeeded) return;
   auto& host = platform::TheHost();
   platform::DosTime t = host.Time();
   host.SeedRandom(((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths);
-  door.watchdog.randomSeeded = true;
+  State().randomSeeded = true;
 }
 
 }  // namespace
 
+void SetHotKey(uint8_t code, SysopKeyHandler handler) {
+  if (code < kHotKeyCount) State().handlers[code] = std::move(handler);
+}
+
+const SysopKeyHandler& HotKey(uint8_t code) {
+  static const SysopKeyHandler none;
+  return code < kHotKeyCount ? State().handlers[code] : none;
+}
+
+void ResetHotKeys() { State() = HotKeyTable{}; }
+
+bool SysopHotKeys::Handles(uint8_t k) const { return static_cast<bool>(HotKey(k)); }
+
+void SysopHotKeys::Run(uint8_t k) {
+  // A copy: the handler may put another in its own place while it runs.
+  const SysopKeyHandler handler = HotKey(k);
+  if (handler) handler();
+}
+
 void InstallSysopHotKeys() {
-  auto& table = door.hooks.hotKeys;
+  auto& table = State().handlers;
   table.fill(nullptr);
-  table[kAltQ] = &QuitToBbs;
-  table[kAltO] = &PagingOptions;
-  table[kAltS] = &NewSecurity;
-  table[kAltG] = &LineNoise;
-  table[kAltH] = &HangUp;
-  table[kAltJ] = &DosShell;
-  table[kAltL] = &LockOut;
-  table[kAltN] = &ToggleSysopNext;
-  table[kUp] = &MinuteMore;
-  table[kDown] = &MinuteLess;
-  InstallCommandKeys(std::make_integer_sequence<int, 10>{});
+  table[kAltQ] = [] { QuitToBbs(); };
+  table[kAltO] = [] { PagingOptions(); };
+  table[kAltS] = [] { NewSecurity(); };
+  table[kAltG] = [] { LineNoise(); };
+  table[kAltH] = [] { HangUp(); };
+  table[kAltJ] = [] { DosShell(); };
+  table[kAltL] = [] { LockOut(); };
+  table[kAltN] = [] { ToggleSysopNext(); };
+  table[kUp] = [] { MinuteMore(); };
+  table[kDown] = [] { MinuteLess(); };
+  for (int k = 1; k <= 10; ++k) table[kAltF1 + k - 1] = [k] { RunSysopCommand(k); };
   InstallChatKey();
   SeedLineNoise();
 }
@@ -240,7 +262,7 @@ void RunSysopCommand(int k) {
   }
   DoorClrScr();
   WriteLn(GetPrompt(kPromptRunningCommand));
-  if (door.hooks.runCommand) door.hooks.runCommand(command);
+  if (CommandRunner* runner = Upward().commandRunner) runner->Run(command);
 }
 
 }  // namespace qova::rt

@@ -11,6 +11,7 @@
 #include "door/start_door.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"
+#include "sysop/watchdog_state.h"
 
 using namespace qova::rt;
 
@@ -112,7 +113,7 @@ TEST_F(RunCommandTest, ChildTimeCostsTheCallerNothing) {
     DelayPolling(2000);  // the door polls again after the child
     after = door.exitInfo.Get(exitinfo::timeLimit);
     elapsedAfter = door.exitInfo.Get(exitinfo::elapsed);
-    EXPECT_LT(door.watchdog.inactivityTicks, 1092);
+    EXPECT_LT(sysop::WatchdogStateForTest().inactivityTicks, 1092);
   });
   EXPECT_EQ(after, before);
   EXPECT_EQ(elapsedAfter, elapsedBefore);

@@ -66,9 +66,9 @@ class SysopTest : public ::testing::Test {
       OpenPort();
     }
     InstallDoorConsole();
-    door.watchdog.inactivityCounting = true;
-    door.hooks.timeLeft = WarnTimeLeft;
-    door.hooks.inactivity = WarnInactivity;
+    SetInactivityCounting(true);
+    SetTimeLeftWarning(WarnTimeLeft);
+    SetInactivityWarning(WarnInactivity);
     InstallSysopHotKeys();
     door.keys.hotKeysEnabled = true;
     RunWatchdogs();

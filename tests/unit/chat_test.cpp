@@ -15,6 +15,9 @@
 #include "services/language.h"
 #include "support/sysop_fixture.h"
 #include "support/vterm_screen.h"
+#include "sysop/hot_keys.h"
+#include "sysop/watchdogs.h"
+#include "core/upward.h"
 
 using namespace qova::rt;
 
@@ -150,8 +153,8 @@ TEST_F(ChatTest, MinutesOfChatChargeNothingAndNeverTimeOut) {
   host_.SetTimeLimitMs(host_.ElapsedMs() + 62 * 1000);
   EXPECT_THROW(ReadKey(), platform::FakeHostTimeout);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::timeLimit), 59);
-  EXPECT_TRUE(door.watchdog.inactivityCounting);
-  EXPECT_FALSE(door.watchdog.chargingSuspended);
+  EXPECT_TRUE(InactivityCounting());
+  EXPECT_FALSE(ChargingSuspended());
 }
 
 TEST_F(ChatTest, StatusLineShowsTheChatWhileItRuns) {
@@ -244,17 +247,24 @@ TEST_F(ChatTest, AltCStartsAChatUnlessTheDoorTookTheKeyAway) {
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), kAltC);
   InstallSysopHotKeys();  // start-up again: the door's choice stays
-  EXPECT_EQ(door.hooks.hotKeys[kAltC], nullptr);
+  EXPECT_FALSE(HotKey(kAltC));
 }
 
 TEST_F(ChatTest, TheDoorCanEndAChatItStarted) {
   Start();
   static int polls;
   polls = 0;
-  door.hooks.runWatchdogs = [] {
-    RunWatchdogs();
-    if (++polls == 50) EndChat();
+  // The door's watchdogs, and the door's own code that ends the chat at
+  // the 50th poll: a run that may act on any poll.
+  struct EndingWatchdogs : DoorWatchdogs {
+    void Run() override {
+      DoorWatchdogs::Run();
+      if (++polls == 50) EndChat();
+    }
+    bool ActsOnlyByClock() const override { return false; }
   };
+  static EndingWatchdogs watchdogs;
+  Upward().watchdogs = &watchdogs;
   RunChat();
   EXPECT_GE(polls, 50);
   EXPECT_FALSE(ChatActive());

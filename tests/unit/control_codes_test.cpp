@@ -16,6 +16,8 @@
 #include "services/language.h"
 #include "support/door_screen_fixture.h"
 #include "util/text_utils.h"
+#include "sysop/control_code_state.h"
+#include "services/display_file.h"
 
 using namespace qova::rt;
 
@@ -53,7 +55,7 @@ class ControlCodes : public DoorScreenTest {
   }
   std::string At(int col, int row, int n) { return Row(row).substr(col - 1, n); }
   bool FilterIdle() const {
-    const auto& s = door.codes;
+    const auto& s = sysop::ControlCodeStateForTest();
     return s.codeBuffer.empty() && !s.systemCodePending && !s.callerCodePending && !s.colourCollector.armed &&
            !s.promptCollector.armed && !s.fileNameCollector.armed && !s.commandCollector.armed;
   }
@@ -91,7 +93,7 @@ TEST_F(ControlCodes, BackquoteCodesShownOrActedOn) {
       {"`F0012:", "", 0x0C},
   };
   for (const auto& c : cases) {
-    door.codes = {};
+    sysop::ControlCodeStateForTest() = {};
     door.term.localAttr = door.term.remoteAttr = 7;
     EXPECT_EQ(Esc(Feed(c.in)), Esc(c.shown)) << c.in;
     EXPECT_EQ(door.term.localAttr, c.attr) << c.in;
@@ -108,7 +110,7 @@ TEST_F(ControlCodes, CodeSplitAcrossWritesCompletesLater) {
 TEST_F(ControlCodes, OverlongCodeKeepsItsFirstTenCharacters) {
   // The eleventh character and beyond are dropped; the code stays open.
   EXPECT_EQ(Feed("`F000000000000000000001"), "");
-  EXPECT_LE(door.codes.codeBuffer.size(), 10u);
+  EXPECT_LE(sysop::ControlCodeStateForTest().codeBuffer.size(), 10u);
   EXPECT_EQ(Feed("q"), "`F00000000q");
 }
 
@@ -338,9 +340,9 @@ TEST_F(ControlCodes, GroupNames) {
 
 TEST_F(ControlCodes, PromptCodeCompletesOnItsThirdDigit) {
   EXPECT_EQ(Feed("\x0b]06"), "");
-  EXPECT_TRUE(door.codes.promptCollector.armed);
+  EXPECT_TRUE(sysop::ControlCodeStateForTest().promptCollector.armed);
   EXPECT_EQ(Feed("5"), GetPrompt(65).str());
-  EXPECT_FALSE(door.codes.promptCollector.armed);
+  EXPECT_FALSE(sysop::ControlCodeStateForTest().promptCollector.armed);
   // A backquote code inside the digits is acted on; control characters are collected.
   EXPECT_EQ(Feed("\x0b]0`F14:65"), GetPrompt(65).str());
   EXPECT_EQ(door.term.localAttr, 0x0E);
@@ -385,12 +387,12 @@ TEST_F(ControlCodes, CommandCode) {
 
 TEST_F(ControlCodes, CollectorsStopAtTheirLimits) {
   Feed("\x0b!" + std::string(200, 'n'));
-  EXPECT_EQ(door.codes.fileNameCollector.text.size(), 80u);
+  EXPECT_EQ(sysop::ControlCodeStateForTest().fileNameCollector.text.size(), 80u);
   EXPECT_EQ(Feed("|"), "");  // no such file: nothing shown
   EXPECT_TRUE(FilterIdle());
   door.config.Set(config::commandCodesAllowed, true);
   Feed(std::string{kX} + std::string(300, 'c'));
-  EXPECT_EQ(door.codes.commandCollector.text.size(), 80u);
+  EXPECT_EQ(sysop::ControlCodeStateForTest().commandCollector.text.size(), 80u);
 }
 
 TEST_F(ControlCodes, FileCodeShowsTheFile) {
@@ -398,7 +400,7 @@ TEST_F(ControlCodes, FileCodeShowsTheFile) {
   door.ansi = false;
   Write(PString("[\x0b!HELLO|]"));
   EXPECT_EQ(RowTrimmed(1), "[from a file]");
-  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_FALSE(DisplayInProgress());
 }
 
 TEST_F(ControlCodes, ControlCharacters) {
@@ -431,7 +433,7 @@ TEST_F(ControlCodes, CallerTextKeepsOnlyColoursAndDisplayCodes) {
   door.exitInfo.Set(exitinfo::timeLimit, 42);
   door.exitInfo.Set(exitinfo::userName, PString("Ann"));
   door.config.Set(config::commandCodesAllowed, true);
-  door.codes.callerText = true;
+  sysop::ControlCodeStateForTest().callerText = true;
   const struct {
     const char* what;
     std::string in, out;
@@ -455,7 +457,7 @@ TEST_F(ControlCodes, CallerTextKeepsOnlyColoursAndDisplayCodes) {
   EXPECT_EQ(door.term.localAttr, 0x1F);
   EXPECT_EQ(Feed("`F14:"), "");
   EXPECT_EQ(door.term.localAttr, 0x1E);
-  door.codes.callerText = false;
+  sysop::ControlCodeStateForTest().callerText = false;
   EXPECT_EQ(Feed(std::string{kF, 'A'}), "Ann");
 }
 
@@ -470,10 +472,10 @@ TEST_F(ControlCodes, MeasuringHasNoEffects) {
 
   // The same through the filter with the measuring flag; an open code stays open.
   Feed("`F1");
-  door.codes.measuring = true;
+  sysop::ControlCodeStateForTest().measuring = true;
   EXPECT_EQ(Feed(std::string{kK, '!', kF, 'A', 'x'}), "Annx");
-  door.codes.measuring = false;
-  EXPECT_FALSE(door.codes.fileNameCollector.armed);
+  sysop::ControlCodeStateForTest().measuring = false;
+  EXPECT_FALSE(sysop::ControlCodeStateForTest().fileNameCollector.armed);
   EXPECT_EQ(Feed("4:"), "");
   EXPECT_EQ(door.term.localAttr, 14);
 }

@@ -14,6 +14,8 @@
 #include "core/door_state.h"
 #include "door/door_hooks.h"
 #include "sysop/control_codes.h"
+#include "sysop/hot_keys.h"
+#include "core/upward.h"
 
 using namespace qova::rt;
 
@@ -224,10 +226,13 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
 // before the code. The piece's text and the colour changes its codes make
 // reach the caller's port in one send.
 int filterAsked = 0;
-PString CountingFilter(uint8_t ch) {
-  ++filterAsked;
-  return ControlCodeFilter(ch);
-}
+// The door's filter, counting the bytes it is asked about one at a time.
+struct CountingFilter : DoorControlCodes {
+  PString Filter(uint8_t ch) override {
+    ++filterAsked;
+    return DoorControlCodes::Filter(ch);
+  }
+};
 
 TEST_F(ConsoleTest, AWholeCodeIsOneStepAndItsColourGoesWithTheText) {
   const struct {
@@ -244,7 +249,8 @@ TEST_F(ConsoleTest, AWholeCodeIsOneStepAndItsColourGoesWithTheText) {
       {"ab`Q:cd", "", 2, 2},             // no code: shown as typed
   };
   StartCaller();
-  door.hooks.outputFilter = CountingFilter;
+  static CountingFilter countingFilter;
+  Upward().outputFilter = &countingFilter;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + ", stop keys \"" + c.stopKeys + "\"");
     door.console.abortKeys = PString(c.stopKeys);
@@ -448,7 +454,7 @@ void WritingHotKey() { Write(std::string_view(hotKeyText)); }
 
 TEST_F(ConsoleTest, AHotKeyWritingDuringALongWriteLosesAndDoublesNothing) {
   StartCaller();
-  door.hooks.hotKeys[35] = WritingHotKey;
+  SetHotKey(35, WritingHotKey);
   hotKeyText = "[HOT]";
   host_.LocalExtendedKey(35);
   std::string text;
@@ -468,7 +474,7 @@ TEST_F(ConsoleTest, AHotKeyWritingDuringALongWriteLosesAndDoublesNothing) {
 // that code, not shown as the plain text they were before it.
 TEST_F(ConsoleTest, AHotKeyLeavingACodeOpenTakesTheBytesAfterIt) {
   StartCaller();
-  door.hooks.hotKeys[35] = WritingHotKey;
+  SetHotKey(35, WritingHotKey);
   door.console.abortKeys = PString("sS");
   const struct {
     const char* hotKey;

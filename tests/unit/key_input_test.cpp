@@ -11,6 +11,9 @@
 #include "core/door_exit.h"
 #include "core/door_state.h"
 #include "support/console_fixture.h"
+#include "sysop/hot_keys.h"
+#include "sysop/watchdogs.h"
+#include "sysop/watchdog_state.h"
 
 using namespace qova::rt;
 
@@ -180,7 +183,7 @@ class HotKeyTest : public KeyInputTest {
 
 TEST_F(HotKeyTest, AHotKeyRunsItsHandlerOnceAndBuffersNothing) {
   StartCaller();
-  door.hooks.hotKeys[35] = RecordingHandler;  // Alt-H
+  SetHotKey(35, RecordingHandler);  // Alt-H
   door.console.abortKeys = PString("Ss");
   host_.LocalExtendedKey(35);
   EXPECT_FALSE(KeyAvailable());
@@ -202,7 +205,7 @@ TEST_F(HotKeyTest, AnExtendedKeyWithoutHandlerIsBuffered) {
 
 TEST_F(HotKeyTest, AHotKeyDoesNotRunWhileHotKeysAreOff) {
   StartCaller();
-  door.hooks.hotKeys[35] = RecordingHandler;
+  SetHotKey(35, RecordingHandler);
   door.keys.hotKeysEnabled = false;
   host_.LocalExtendedKey(35);
   EXPECT_EQ(Read(2), (std::vector<int>{0, 35}));
@@ -213,7 +216,7 @@ void EndingHandler() { EndDoor(0); }
 
 TEST_F(HotKeyTest, AHandlerThatEndsTheDoorStillPutsTheAbortKeysBack) {
   StartCaller();
-  door.hooks.hotKeys[45] = EndingHandler;  // Alt-X
+  SetHotKey(45, EndingHandler);  // Alt-X
   door.console.abortKeys = PString("S");
   host_.LocalExtendedKey(45);
   EXPECT_THROW(KeyAvailable(), DoorExit);
@@ -239,13 +242,13 @@ TEST_F(HotKeyTest, PageKeysShowTheirStatusPageAndBufferNothing) {
 
 TEST_F(HotKeyTest, F8WithAHandlerRunsItAndThenShowsPage8) {
   StartCaller();
-  door.hooks.hotKeys[66] = RecordingHandler;
+  SetHotKey(66, RecordingHandler);
   host_.LocalExtendedKey(66);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 8);
   // A page key with a handler installed is still only a page key.
-  door.hooks.hotKeys[63] = RecordingHandler;
+  SetHotKey(63, RecordingHandler);
   host_.LocalExtendedKey(63);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
@@ -266,8 +269,8 @@ class InactivityTest : public KeyInputTest {
     idleMinutesSeen.clear();
     door.exitInfo.Set(exitinfo::timeLimit, 60);
     door.config.Set(config::logFileName, PString("DOOR.LOG"));
-    door.watchdog.inactivityCounting = true;
-    door.hooks.inactivity = DisconnectAfterFour;
+    SetInactivityCounting(true);
+    SetInactivityWarning(DisconnectAfterFour);
   }
 };
 
@@ -288,8 +291,8 @@ TEST_F(InactivityTest, AKeyStartsTheCountAgain) {
   host_.CallerBytesAt(150 * 1000, "k");
   EXPECT_EQ(ReadKey(), 'k');
   EXPECT_EQ(idleMinutesSeen, (std::vector<int>{1, 2}));
-  EXPECT_EQ(door.watchdog.inactivityTicks, 0);
-  EXPECT_EQ(door.watchdog.lastInactivityCheck, 0);
+  EXPECT_EQ(sysop::WatchdogStateForTest().inactivityTicks, 0);
+  EXPECT_EQ(sysop::WatchdogStateForTest().lastInactivityCheck, 0);
   EXPECT_THROW(ReadKey(), DoorExit);
   EXPECT_EQ(idleMinutesSeen, (std::vector<int>{1, 2, 1, 2, 3, 4}));
 }

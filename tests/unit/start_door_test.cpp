@@ -44,7 +44,7 @@ TEST_F(StartDoorTest, RuntimePathsFromTheProgramAndTheCurrentDirectory) {
   EXPECT_EQ(door.comPort, 0);
   EXPECT_EQ(door.nodeNumber, 1);
   EXPECT_TRUE(door.keys.hotKeysEnabled);
-  EXPECT_TRUE(door.watchdog.inactivityCounting);
+  EXPECT_TRUE(InactivityCounting());
   EXPECT_FALSE(door.doorStarted);
 }
 
@@ -134,8 +134,8 @@ TEST_F(StartDoorTest, LocalCallOnAMultiNodeSystem) {
   EXPECT_EQ(host_.FossilCalls(), 0);
   EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
   EXPECT_TRUE(door.console.installed);
-  EXPECT_EQ(door.hooks.timeLeft, &WarnTimeLeft);
-  EXPECT_EQ(door.hooks.inactivity, &WarnInactivity);
+  EXPECT_NE(CurrentTimeLeftWarning().target<StandardTimeLeftWarning>(), nullptr);
+  EXPECT_NE(CurrentInactivityWarning().target<StandardInactivityWarning>(), nullptr);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
   EXPECT_EQ(bbstest::ReadFile(tree_.raDir + "UserDoes.2"), "Using a door created with QOVA v3.00\r\n");
   // The prompts kept for the chat and the shell, from the tree's ENGLISH.RAL.

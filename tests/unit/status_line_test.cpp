@@ -14,6 +14,7 @@
 #include "core/door_state.h"
 #include "core/records/language_layout.h"
 #include "support/sysop_fixture.h"
+#include "services/language_state.h"
 
 using namespace qova::rt;
 
@@ -171,7 +172,7 @@ TEST_F(StatusLineTest, PagesTwoToFiveShowTheCallersRecord) {
   door.exitInfo.Set(exitinfo::group, 4);
   door.exitInfo.Set(exitinfo::credit, 250);
   Set(exitinfo::handle, "Johnny");
-  door.language.record.Set(language::languageName, "Deutsch");
+  services::LanguageStateForTest().record.Set(language::languageName, "Deutsch");
 
   struct Case {
     uint8_t page;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/door_screen_fixture.h"
+#include "sysop/hot_keys.h"
 
 using namespace qova::rt;
 
@@ -344,7 +345,7 @@ TEST_F(NodeMessages, GoneBeforeShownAndALaterMessageFollowsIt) {
   g_messageFile = root_ / "NODE2.RA";
   g_goneWhileShown = false;
   constexpr uint8_t kAltZ = 44;
-  door.hooks.hotKeys[kAltZ] = AnotherNodeWrites;
+  SetHotKey(kAltZ, AnotherNodeWrites);
   WriteText(g_messageFile, "first\x01`S:rest\r\n");
   host_.LocalKeysAt(host_.ElapsedMs() + 1000, {0, kAltZ});
   host_.LocalKeysAt(host_.ElapsedMs() + 2000, {'\r'});
