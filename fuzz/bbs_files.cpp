@@ -29,7 +29,7 @@
 #include "bbs_file_kinds.h"
 #include "comm/door_console.h"
 #include "comm/terminal.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "door/ra_config.h"

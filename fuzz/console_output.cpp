@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "comm/door_console.h"
+#include "comm/fossil_port.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
 #include "sysop/control_code_state.h"
@@ -37,7 +38,8 @@ void CheckSane(platform::LocalScreen& screen) {
       codes.commandCollector.text.size() > sysop::kTextCollectorLimit) {
     Fail("a code collector grew past its limit");
   }
-  if (door.console.outPos < 0 || door.console.outPos > comm::kConsoleBufferSize) Fail("console buffer position");
+  const int pending = comm::ConsoleBytesPending();
+  if (pending < 0 || pending > comm::kConsoleBufferSize) Fail("console buffer position");
 }
 
 }  // namespace
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   door.exitInfo.Set(exitinfo::statusLine, (pick & 2) ? 1 : 10);
   door.doorStarted = true;
   door.localOnly = false;
-  door.port.fossilPort = 0;
+  SetPort(0);
   door.avatar = pick & 1;
   door.ansi = !door.avatar;
   fuzzsupport::ScheduleCall(host);

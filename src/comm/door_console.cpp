@@ -18,14 +18,14 @@
 #include <cstring>
 #include <string>
 
+#include "comm/door_console_state.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/local_render.h"
-#include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "comm/wide_window.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
@@ -35,21 +35,19 @@ namespace qova::rt {
 
 namespace {
 
-// A line holds at most 126 characters: with its CR LF it fills the 128-byte
-// input buffer exactly. A further printable key is refused (not stored, not
-// echoed); BS and CR still work.
-constexpr int kMaxLineLength = comm::kConsoleBufferSize - 2;
+using comm::console;
+using comm::kConsoleBufferSize;
+using comm::OutputAborted;
+using comm::PollDuringOutput;
 
 // Before installation the local console is standard output: the local
 // screen's writer in the local attribute, echoed for a headless host's log.
 void WriteLocal(const uint8_t* bytes, std::size_t n) {
   if (n == 0) return;
   auto& host = platform::TheHost();
-  host.Screen().Write(bytes, static_cast<int>(n), door.term.localAttr);
+  host.Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
   host.EchoLocal(bytes, n);
 }
-
-bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
 
 void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
 
@@ -58,7 +56,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
 // stands for the handler's first poll. Returns the same of its own closing
 // poll: true when it found no key and no stop key has been met.
 bool FlushOutput(bool quiet) {
-  HandleBuffer(door.console.outBuffer.data(), door.console.outPos, quiet);
+  HandleBuffer(console.outBuffer.data(), console.outPos, quiet);
   return !KeyAvailable() && !OutputAborted();
 }
 
@@ -67,20 +65,20 @@ bool FlushOutput(bool quiet) {
 // filled the buffer and its poll found nothing, the empty rest needs no
 // handler run and no second poll of its own.
 bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
-  if (!door.console.installed) {
+  if (!console.installed) {
     WriteLocal(bytes, n);
     return false;
   }
-  auto& con = door.console;
+  auto& con = console;
   bool handled = false;
   while (n > 0) {
-    std::size_t room = static_cast<std::size_t>(comm::kConsoleBufferSize - con.outPos);
+    std::size_t room = static_cast<std::size_t>(kConsoleBufferSize - con.outPos);
     std::size_t take = std::min(n, room);
     std::memcpy(con.outBuffer.data() + con.outPos, bytes, take);
     con.outPos += static_cast<int>(take);
     bytes += take;
     n -= take;
-    if (con.outPos == comm::kConsoleBufferSize) {
+    if (con.outPos == kConsoleBufferSize) {
       quiet = FlushOutput(quiet);
       handled = true;
     }
@@ -91,7 +89,7 @@ bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
 
 // The byte's text after the registered output filter (itself without one).
 PString Filtered(uint8_t ch) {
-  ++door.console.controlSteps;
+  ++console.controlSteps;
   if (OutputFilter* filter = Upward().outputFilter) return filter->Filter(ch);
   return PString::Char(ch);
 }
@@ -108,20 +106,17 @@ bool FilterCodeOpen() {
 // returns the bytes the filter took, 0 when it took none.
 std::size_t WholeCode(const uint8_t* bytes, std::size_t n, bool pollDue) {
   OutputFilter* filter = Upward().outputFilter;
-  if (filter == nullptr || OutputAborted() || (pollDue && !door.console.abortKeys.empty())) return 0;
+  if (filter == nullptr || OutputAborted() || (pollDue && !console.abortKeys.empty())) return 0;
   const std::size_t taken = filter->WholeCode(bytes, n);
-  door.console.controlSteps += taken;
+  console.controlSteps += taken;
   return taken;
 }
 
 // The byte's text after the AVATAR filter.
 PString AvatarStep(uint8_t b) {
-  ++door.console.avatarSteps;
+  ++console.avatarSteps;
   return AvatarFilter(b);
 }
-
-// Reads the second half of an extended key and drops both.
-void DropExtendedKey() { ReadKey(); }
 
 // While the centring pass measures, the control-code filter only measures.
 class MeasuringScope {
@@ -203,12 +198,12 @@ class PlainScan {
     OutputFilter* filter = Upward().outputFilter;
     if (filter == nullptr) return n_;
     if (filter->CodeOpen()) return i;
-    const uint64_t steps = door.console.controlSteps;
+    const uint64_t steps = console.controlSteps;
     if (!control_.Holds(i, steps)) control_.Set(i, i + filter->PlainPrefix(bytes_ + i, n_ - i), steps);
     return control_.end;
   }
   std::size_t AvatarEnd(std::size_t i) {
-    const uint64_t steps = door.console.avatarSteps;
+    const uint64_t steps = console.avatarSteps;
     if (!avatar_.Holds(i, steps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), steps);
     return avatar_.end;
   }
@@ -268,7 +263,7 @@ class PlainRun {
 int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
   if (Upward().outputFilter == nullptr) return i;  // no filter collects anything
   while (i < n && FilterCodeOpen() && !OutputAborted() &&
-         !(pollDue && !door.console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
+         !(pollDue && !console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
     const PString text = Filtered(bytes[i++]);
     if (!text.empty() || !FilterCodeOpen()) {
       pollDue = true;
@@ -286,83 +281,25 @@ bool OpensCodeQuietly() {
   return filter != nullptr && !filter->CodeOpen() && !filter->Measuring();
 }
 
-// Gives a key read during output its meaning for the abort keys.
-void CheckAbortKey() {
-  auto& keys = door.console.abortKeys;
-  uint8_t k = ReadKey();
-  if (k == 0) {
-    DropExtendedKey();
-  } else if (keys.contains(k)) {
-    keys.insert(0, PString::Char(0));
-    PutBackKey(k);
-  }
-}
-
-// The poll of the keyboards between bytes of output while stop keys are
-// set: true when it found a key (then given its meaning for them).
-bool PollDuringOutput() {
-  const bool found = KeyAvailable();
-  if (found) CheckAbortKey();
-  return found;
-}
-
-// The line editor shared by the console's line reader and the local one
-// before installation. Typed characters are stored in line (at most 126);
-// echo goes through Write, which reaches the screens the console reaches.
-// Returns the number of characters typed.
-int EditLine(uint8_t* line, bool throughConsole) {
-  int count = 0;
-  for (;;) {
-    uint8_t k = ReadKey();
-    if (k == 0) {
-      // An extended key adds nothing; the console ends the line on a second
-      // byte of 13, as on CR but without a line end.
-      if (ReadKey() == 13 && throughConsole) return count;
-      continue;
-    }
-    if (k == 8) {
-      if (count > 0) {
-        --count;
-        Write(std::string_view("\b \b"));
-      }
-      continue;
-    }
-    if (k == 13) {
-      Write(std::string_view("\r\n"));
-      return count;
-    }
-    if (k < 32 || count >= kMaxLineLength) continue;
-    // The control-code filter shows a doubled backquote as one.
-    uint8_t echo[2] = {k, k};
-    WriteBytes(echo, (k == kBackquote && throughConsole) ? 2 : 1);
-    line[count++] = k;
-  }
-}
-
-// The input stream's in-out handler: reads one line into the input buffer,
-// ended by CR LF.
-void ConsoleReadLine() {
-  auto& con = door.console;
-  int count = EditLine(con.inBuffer.data(), true);
-  con.inBuffer[count] = 13;
-  con.inBuffer[count + 1] = 10;
-  con.inPos = 0;
-  con.inEnd = count + 2;
-}
-
 }  // namespace
 
+comm::ConsoleState comm::console;
+
+void comm::ResetConsole() { console = ConsoleState{}; }
+bool comm::ConsoleInstalled() { return console.installed; }
+int comm::ConsoleBytesPending() { return console.outPos; }
+
 void InstallDoorConsole() {
-  auto& con = door.console;
+  auto& con = console;
   con.outPos = 0;
   con.inPos = con.inEnd = 0;
   con.installed = true;
 }
 
 void RestoreLocalConsole() {
-  door.console.installed = false;
-  door.console.outPos = 0;
-  door.console.inPos = door.console.inEnd = 0;
+  console.installed = false;
+  console.outPos = 0;
+  console.inPos = console.inEnd = 0;
 }
 
 void Write(const PString& s) { WriteBytes(s.data(), s.size()); }
@@ -379,7 +316,7 @@ void WriteLiteral(std::string_view s) {
     if (b >= 0x20 && b != 0x7F) shown += c;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(shown.data());
-  if (!door.console.installed) {
+  if (!console.installed) {
     WriteLocal(bytes, shown.size());
     return;
   }
@@ -420,30 +357,6 @@ void WriteLn(std::string_view s) {
   Write(std::string_view(line));
 }
 
-PString ReadLn(uint8_t maxLength) {
-  auto& con = door.console;
-  PString line;
-  if (!con.installed) {
-    // The local console's line editor: local keys, local echo.
-    std::array<uint8_t, comm::kConsoleBufferSize> typed{};
-    int count = EditLine(typed.data(), false);
-    line = PString::FromBytes(typed.data(), count);
-    return line.substr(0, maxLength);
-  }
-  if (con.inPos >= con.inEnd) {
-    ConsoleReadLine();
-    KeyAvailable();
-  }
-  // The characters up to the line end, cut to the reader's length; the rest
-  // of the line, its line end included, is used up.
-  while (con.inPos < con.inEnd && con.inBuffer[con.inPos] != 13) {
-    if (line.size() < maxLength) line.push_back(con.inBuffer[con.inPos]);
-    ++con.inPos;
-  }
-  con.inPos = con.inEnd;
-  return line;
-}
-
 void ConsoleWriteBuffer(const uint8_t* bytes, int n) { HandleBuffer(bytes, n, false); }
 
 bool WritePiece(const uint8_t* bytes, std::size_t n, bool quiet) { return WriteBytes(bytes, n, quiet); }
@@ -454,10 +367,10 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   // Work on a copy of our own and empty the stream's buffer first: text
   // written while this runs (a hot key started by the poll, an AVATAR
   // repeat pattern) starts a fresh buffer and leaves this one alone.
-  n = std::clamp(n, 0, comm::kConsoleBufferSize);
-  std::array<uint8_t, comm::kConsoleBufferSize> copy;  // only its first n bytes are read
+  n = std::clamp(n, 0, kConsoleBufferSize);
+  std::array<uint8_t, kConsoleBufferSize> copy;  // only its first n bytes are read
   std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
-  door.console.outPos = 0;
+  console.outPos = 0;
   // The piece's sends (its runs, the colour changes and moves its codes
   // make) reach the driver together; the poll's port calls take them first.
   SendBatch batch;
@@ -483,7 +396,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   // backquote below).
   bool polledAhead = false;
   for (int i = 0; i < n;) {
-    const bool polling = !door.console.abortKeys.empty();
+    const bool polling = !console.abortKeys.empty();
     if (!polledAhead) {
       if (OutputAborted()) break;  // nothing more of the piece is shown
       if (polling && pollDue) {
@@ -547,40 +460,9 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
     SendAndShow(shown);
   }
   run.Flush();
-  door.console.outPos = 0;
+  console.outPos = 0;
 }
 
 }  // namespace
-
-void SetAbortKeys(const PString& keys) {
-  door.console.abortKeys = keys;
-  if (!door.localOnly) WaitOutputSent();
-}
-
-bool AbortRequested() {
-  auto& keys = door.console.abortKeys;
-  if (keys.empty()) return KeyAvailable();
-  if (OutputAborted()) return true;
-  if (!KeyAvailable()) return false;
-  uint8_t k = ReadKey();
-  if (k == 0) {
-    DropExtendedKey();
-    return false;
-  }
-  if (keys.contains(k)) {
-    PutBackKey(k);
-    return true;
-  }
-  return false;
-}
-
-uint8_t TakeAbortKey() {
-  // Waits without spinning: the time slice goes between polls.
-  while (!AbortRequested()) IdleUntilDue();
-  uint8_t k = ReadKey();
-  if (!door.localOnly) PurgeOutput();
-  door.console.abortKeys.clear();
-  return k;
-}
 
 }  // namespace qova::rt

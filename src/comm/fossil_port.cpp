@@ -1,26 +1,37 @@
 // The caller's serial line through the host's FOSSIL-style driver. Each
 // operation is one driver call with the tests around it; while no port is
-// selected (fossilPort 255) every operation does nothing and returns 0.
+// selected (comm::kNoPort) every operation does nothing and returns 0.
 #include "comm/fossil_port.h"
 
+#include <array>
 #include <cstring>
 #include <exception>
 
 #include "comm/door_console.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 
 namespace qova::rt {
 
 namespace {
 
-bool NoPort() { return door.port.fossilPort == comm::kNoPort; }
-uint16_t Port() { return door.port.fossilPort; }
+// The door-side gathering of sends while a batch is open (see SendBatch).
+constexpr std::size_t kSendBatchSize = 1024;
+
+struct PortState {
+  uint16_t fossilPort = comm::kNoPort;  // FOSSIL port number (0 = COM1)
+  int batchDepth = 0;                   // open SendBatch scopes
+  std::size_t batched = 0;              // bytes gathered, not yet handed to the driver
+  std::array<uint8_t, kSendBatchSize> batch{};
+};
+PortState port;
+
+bool NoPort() { return port.fossilPort == comm::kNoPort; }
+uint16_t Port() { return port.fossilPort; }
 
 // Hands what a batch gathered to the driver: one call.
 void FlushBatch() {
-  auto& port = door.port;
   if (port.batched == 0) return;
   const std::size_t n = port.batched;
   port.batched = 0;
@@ -43,9 +54,13 @@ constexpr unsigned kBreakMs = 250;
 
 }  // namespace
 
+uint16_t comm::SelectedPort() { return port.fossilPort; }
+
+void comm::ResetPort() { port = PortState{}; }
+
 void SetPort(uint16_t n) {
   FlushBatch();
-  door.port.fossilPort = n;
+  port.fossilPort = n;
 }
 
 void OpenPort() {
@@ -72,7 +87,6 @@ void SendString(const PString& s) { SendBytes(s.data(), s.size()); }
 
 void SendBytes(const uint8_t* bytes, std::size_t n) {
   if (NoPort() || door.localOnly || n == 0) return;
-  auto& port = door.port;
   if (port.batchDepth > 0) {
     if (port.batched + n > port.batch.size()) FlushBatch();
     if (n <= port.batch.size()) {
@@ -89,11 +103,11 @@ void SendBytes(const uint8_t* bytes, std::size_t n) {
 
 void FlushSends() { FlushBatch(); }
 
-SendBatch::SendBatch() { ++door.port.batchDepth; }
+SendBatch::SendBatch() { ++port.batchDepth; }
 
 SendBatch::~SendBatch() noexcept(false) {
-  --door.port.batchDepth;
-  if (door.port.batched == 0) return;
+  --port.batchDepth;
+  if (port.batched == 0) return;
   // When the door is ending (an exception on its way up), what was sent
   // before it still goes first; a failure to send it then must not stop
   // the door's own way out.
@@ -104,7 +118,7 @@ SendBatch::~SendBatch() noexcept(false) {
   try {
     FlushBatch();
   } catch (...) {
-    door.port.batched = 0;
+    port.batched = 0;
   }
 }
 

@@ -10,10 +10,11 @@
 #include "comm/key_input.h"
 
 #include "comm/caller_keys.h"
+#include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
@@ -21,6 +22,20 @@
 namespace qova::rt {
 
 namespace {
+
+// Both key buffers and the poll's flags.
+struct KeyState {
+  PString localKeys;               // keys from the sysop's keyboard not yet read
+  PString remoteKeys;              // keys from the caller not yet read
+  bool lastKeyLocal = false;
+  bool remotePairPending = false;  // the code of a remote extended key is next
+  bool hotKeysEnabled = false;
+  // The caller's decoder: what is left of a sequence between polls (a byte
+  // that broke one off, a paste under way).
+  CallerKeyDecoder callerKeys;
+};
+KeyState keyState;
+CallerKeyDecoder& callerKeys = keyState.callerKeys;
 
 // How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
 constexpr int kEscTries = 10;
@@ -41,32 +56,25 @@ void AppendExtended(PString& keys, uint8_t code) {
 // the abort keys of the output it interrupted are off.
 class HotKeyScope {
  public:
-  HotKeyScope() : savedAbortKeys_(door.console.abortKeys) {
-    door.keys.hotKeysEnabled = false;
-    door.console.abortKeys.clear();
-  }
-  ~HotKeyScope() {
-    door.console.abortKeys = savedAbortKeys_;
-    door.keys.hotKeysEnabled = true;
-  }
+  HotKeyScope() { keyState.hotKeysEnabled = false; }
+  ~HotKeyScope() { keyState.hotKeysEnabled = true; }
   HotKeyScope(const HotKeyScope&) = delete;
   HotKeyScope& operator=(const HotKeyScope&) = delete;
 
  private:
-  PString savedAbortKeys_;
+  comm::AbortKeysSuspended abortKeysOff_;
 };
 
 // An extended key from the sysop's keyboard.
 void LocalExtendedKey(uint8_t k) {
-  auto& keys = door.keys;
   bool pageKeyOnly = (k >= kF1 && k <= kF7) || k == kF10;
   if (!pageKeyOnly) {
     HotKeys* hotKeys = Upward().hotKeys;
-    if (hotKeys != nullptr && k < kHotKeyCount && hotKeys->Handles(k) && keys.hotKeysEnabled) {
+    if (hotKeys != nullptr && k < kHotKeyCount && hotKeys->Handles(k) && keyState.hotKeysEnabled) {
       HotKeyScope scope;
       hotKeys->Run(k);
     } else if (k != kF8 && k != kF9) {
-      AppendExtended(keys.localKeys, k);
+      AppendExtended(keyState.localKeys, k);
     }
   }
   // F1..F10 select a status page and redraw it even when it is shown.
@@ -76,19 +84,14 @@ void LocalExtendedKey(uint8_t k) {
 
 void PollLocal() {
   auto& host = platform::TheHost();
-  auto& keys = door.keys;
-  if (!host.LocalKeyPressed() || keys.localKeys.size() >= comm::kKeyBufferLimit) return;
+  if (!host.LocalKeyPressed() || keyState.localKeys.size() >= comm::kKeyBufferLimit) return;
   uint8_t c = host.LocalReadKey();
   if (c != 0) {
-    keys.localKeys.push_back(c);
+    keyState.localKeys.push_back(c);
     return;
   }
   LocalExtendedKey(host.LocalReadKey());
 }
-
-// The caller's decoder: what is left of a sequence between polls (a byte
-// that broke one off, a paste under way).
-CallerKeyDecoder callerKeys;
 
 // Waits for the next byte of an unfinished sequence as the decoder asks;
 // false when the wait ran out.
@@ -133,7 +136,7 @@ void DecodeOneKey(PString& keys) {
 }
 
 void PollRemote() {
-  auto& keys = door.keys.remoteKeys;
+  auto& keys = keyState.remoteKeys;
   if (door.localOnly || (!callerKeys.HoldsByte() && !CharWaiting()) || keys.size() >= comm::kKeyBufferLimit) return;
   const std::size_t before = keys.size();
   DecodeOneKey(keys);
@@ -144,13 +147,26 @@ void PollRemote() {
 
 }  // namespace
 
+void comm::ResetKeyInput() { keyState = KeyState{}; }
+bool comm::HotKeysEnabled() { return keyState.hotKeysEnabled; }
+void comm::SetHotKeysEnabled(bool on) { keyState.hotKeysEnabled = on; }
+bool comm::LastKeyWasLocal() { return keyState.lastKeyLocal; }
+bool comm::KeysBuffered() { return !keyState.localKeys.empty() || !keyState.remoteKeys.empty(); }
+const PString& comm::LocalKeysBuffered() { return keyState.localKeys; }
+const PString& comm::CallerKeysBuffered() { return keyState.remoteKeys; }
+
+void comm::SetKeyBuffersForTest(const PString& local, const PString& caller) {
+  keyState.localKeys = local;
+  keyState.remoteKeys = caller;
+}
+
 bool KeyAvailable() {
   FlushSends();  // what was sent goes before the watchdogs and the hot keys act
   if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
   RunWatchdogHook();
   PollLocal();
   PollRemote();
-  bool result = !door.keys.localKeys.empty() || !door.keys.remoteKeys.empty();
+  bool result = comm::KeysBuffered();
   if (PollWatchdogs* watchdogs = Upward().watchdogs) watchdogs->KeysPolled(result);
   return result;
 }
@@ -158,19 +174,18 @@ bool KeyAvailable() {
 uint8_t ReadKey() {
   if (!door.doorStarted) return platform::TheHost().LocalReadKey();
   while (!KeyAvailable()) IdleUntilDue();
-  auto& keys = door.keys;
   // Local keys come first, but the two halves of a remote extended key are
   // never separated.
   uint8_t k;
-  if ((keys.remotePairPending && !keys.remoteKeys.empty()) || keys.localKeys.empty()) {
-    k = keys.remoteKeys[0];
-    keys.remotePairPending = k == 0 && keys.remoteKeys.size() > 1;
-    keys.remoteKeys.erase(0, 1);
-    keys.lastKeyLocal = false;
+  if ((keyState.remotePairPending && !keyState.remoteKeys.empty()) || keyState.localKeys.empty()) {
+    k = keyState.remoteKeys[0];
+    keyState.remotePairPending = k == 0 && keyState.remoteKeys.size() > 1;
+    keyState.remoteKeys.erase(0, 1);
+    keyState.lastKeyLocal = false;
   } else {
-    k = keys.localKeys[0];
-    keys.localKeys.erase(0, 1);
-    keys.lastKeyLocal = true;
+    k = keyState.localKeys[0];
+    keyState.localKeys.erase(0, 1);
+    keyState.lastKeyLocal = true;
   }
   return k;
 }
@@ -187,10 +202,8 @@ void FlushKeys() {
   while (KeyAvailable()) ReadKey();
 }
 
-void ResetCallerKeys() { callerKeys = CallerKeyDecoder{}; }
-
 void PutBackKey(uint8_t k) {
-  PString& buffer = door.keys.lastKeyLocal ? door.keys.localKeys : door.keys.remoteKeys;
+  PString& buffer = keyState.lastKeyLocal ? keyState.localKeys : keyState.remoteKeys;
   buffer.insert(0, PString::Char(k));
 }
 

@@ -13,7 +13,7 @@
 #include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
@@ -21,6 +21,9 @@
 namespace qova::rt {
 
 namespace {
+
+// Messages are being shown now: a clear screen among them shows none.
+bool showingMessages = false;
 
 // NODEn.RA in the node files' directory: CONFIG.RA's node-files path, else
 // the RA directory.
@@ -79,10 +82,10 @@ bool ShowMessageFile(const PString& path) {
 }  // namespace
 
 void ShowNodeMessages() {
-  if (!door.config.Get(config::multiNode) || door.term.showingNodeMessages) return;
-  door.term.showingNodeMessages = true;
+  if (!door.config.Get(config::multiNode) || showingMessages) return;
+  showingMessages = true;
   struct Done {
-    ~Done() { door.term.showingNodeMessages = false; }
+    ~Done() { showingMessages = false; }
   } done;
   // After each file the screens are cleared; a file that has arrived
   // meanwhile is shown next.

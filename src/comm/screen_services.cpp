@@ -8,8 +8,9 @@
 
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "comm/terminal.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "platform/host.h"
 
@@ -31,7 +32,7 @@ uint32_t TicksUntilPollActs(uint32_t now) {
   if (!door.doorStarted || watchdogs == nullptr || !watchdogs->ActsOnlyByClock()) return 1;
   // Keys the door has buffered but not read are work already there; so is
   // a line the poll itself dropped (a hot key hung up), which no wait sees.
-  if (!door.keys.localKeys.empty() || !door.keys.remoteKeys.empty()) return 1;
+  if (comm::KeysBuffered()) return 1;
   if (!door.localOnly && !CarrierPresent()) return 1;
   const uint32_t last = watchdogs->LastMeasurement();
   if (last == 0 || now < last || now + kMidnightTicks >= platform::kTicksPerDay) return 1;
@@ -89,7 +90,7 @@ std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint
   saved->cursorRow = static_cast<uint8_t>(screen.CursorRow());
   saved->width = width;
   saved->height = height;
-  saved->remoteAttr = door.term.remoteAttr;
+  saved->remoteAttr = comm::CallerAttr();
   saved->statusPage = door.exitInfo.Get(exitinfo::statusLine);
   saved->cells.reserve(static_cast<std::size_t>(width) * height);
   // Cells outside the screen read as blanks and are never written back.
@@ -103,8 +104,8 @@ void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
   if (!saved) return;
   platform::LocalScreen& screen = platform::TheHost().Screen();
   screen.SetCursorAbsolute(saved->cursorCol, saved->cursorRow);
-  door.term.localAttr = saved->remoteAttr;
-  door.term.remoteAttr = saved->remoteAttr;
+  comm::SetLocalAttr(saved->remoteAttr);
+  comm::NoteCallerAttr(saved->remoteAttr);
   std::size_t k = 0;
   for (int row = saved->top; row < saved->top + saved->height; ++row) {
     for (int col = saved->left; col < saved->left + saved->width; ++col) {
@@ -128,7 +129,7 @@ void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
   // whole-screen coordinates and marks the screen changed for the host).
   platform::LocalScreen& screen = platform::TheHost().Screen();
   for (std::size_t k = 0; k < text.size(); ++k) {
-    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], door.term.localAttr});
+    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], comm::LocalAttr()});
   }
 }
 

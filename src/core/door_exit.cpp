@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 
 namespace qova::rt {
 

@@ -3,7 +3,7 @@
 #include "door/check_mode.h"
 
 #include "core/bbs_file_io.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/exit_handler.h"

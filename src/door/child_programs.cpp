@@ -7,7 +7,7 @@
 #include "comm/fossil_port.h"
 #include "door/command_template.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/drop_files.h"
 #include "door/start_door.h"
 #include "platform/host.h"

@@ -3,7 +3,7 @@
 #include "door/command_line.h"
 
 #include "door/check_mode.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/exit_handler.h"
 #include "platform/host.h"
 

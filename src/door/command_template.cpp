@@ -1,6 +1,6 @@
 #include "door/command_template.h"
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 

@@ -1,8 +1,12 @@
 #include "door/door_hooks.h"
 
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "comm/local_render.h"
+#include "comm/terminal.h"
 #include "comm/wide_window.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/upward.h"
 #include "door/child_programs.h"
 #include "door/start_door.h"
@@ -39,8 +43,12 @@ void InstallDoorHooks() {
 }
 
 void ResetDoor() {
-  door = DoorState{};
-  ResetCallerKeys();
+  door = CallFacts{};
+  comm::ResetPort();
+  comm::ResetTerminal();
+  comm::ResetLocalRender();
+  comm::ResetConsole();
+  comm::ResetKeyInput();
   ResetWideWindow();
   ResetControlCodes();
   ResetStatusLine();

@@ -7,7 +7,7 @@
 #include "core/bbs_file_io.h"
 #include "core/clock_text.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/start_door.h"
 #include "services/activity_log.h"
 #include "services/node_files.h"

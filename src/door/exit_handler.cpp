@@ -11,7 +11,7 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/drop_files.h"
 #include "platform/host.h"
 #include "services/activity_log.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "sysop/seat_facts.h"
 #include "util/text_utils.h"

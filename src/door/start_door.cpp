@@ -5,10 +5,11 @@
 #include "comm/caller_terminal.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
+#include "comm/key_input.h"
 #include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "door/drop_file_call.h"
 #include "door/drop_file_source.h"
@@ -87,7 +88,7 @@ void InitRuntime() {
 
   InstallDoorHooks();
   InstallSysopHotKeys();
-  door.keys.hotKeysEnabled = true;
+  comm::SetHotKeysEnabled(true);
   StartWatchdogs();
 
   door.comPort = 0;
@@ -226,9 +227,9 @@ void StartDoor() {
   if (door.doorStarted) return;
   door.doorStarted = true;
   // Both attributes start plain; the local screen is cleared.
-  door.term.localAttr = 7;
-  door.term.remoteAttr = 7;
-  host.Screen().ClrScr(door.term.localAttr);
+  comm::SetLocalAttr(7);
+  comm::NoteCallerAttr(7);
+  host.Screen().ClrScr(comm::LocalAttr());
   // The caller's record and the line the BBS names: from EXITINFO.BBS and
   // DORINFO1.DEF, or from the board's drop file.
   const bool dropFileCall = door.bbsKind == kBbsDropFile;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "kit/door_hooks_record.h"
 #include "qova/door.h"

@@ -8,7 +8,7 @@
 
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "platform/host.h"
 #include "qova/door.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/clock_text.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "util/text_utils.h"

@@ -27,9 +27,10 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
+#include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/language.h"
@@ -153,7 +154,7 @@ enum class Answer { kContinue, kStop, kNonStop };
 // The "more" prompt: shown in colour 7, answered with one of its three
 // keys (Enter continues), then erased and the colour put back.
 Answer MorePrompt(const PString& prompt) {
-  const uint8_t savedAttr = door.term.localAttr;
+  const uint8_t savedAttr = comm::LocalAttr();
   Write(PString("`A7:") + prompt.substr(4));
   const PString keys = UpperCase(prompt.substr(0, 3));
   Answer answer;

@@ -12,7 +12,7 @@
 
 #include "comm/door_console.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
 #include "services/language_state.h"

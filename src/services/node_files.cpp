@@ -9,7 +9,7 @@
 #include "core/bbs_file_io.h"
 #include "core/clock_text.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {

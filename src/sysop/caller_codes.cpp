@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"

@@ -13,7 +13,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/pc_keys.h"
 #include "sysop/hot_keys.h"
 #include "sysop/status_line.h"
@@ -54,20 +54,20 @@ constexpr uint16_t kEndTextMs = 1000;
 class ChatScope {
  public:
   ChatScope()
-      : hotKeys_(door.keys.hotKeysEnabled),
+      : hotKeys_(comm::HotKeysEnabled()),
         counting_(InactivityCounting()),
         suspended_(ChargingSuspended()) {
     State().active = true;
     State().endRequested = false;
     State().rowLength = 0;
-    door.keys.hotKeysEnabled = false;
+    comm::SetHotKeysEnabled(false);
     SetInactivityCounting(false);
     SetChargingSuspended(true);
   }
   ~ChatScope() {
     State().active = false;
     State().endRequested = false;
-    door.keys.hotKeysEnabled = hotKeys_;
+    comm::SetHotKeysEnabled(hotKeys_);
     // The idle count starts afresh: the chat was not idle time.
     RestartIdleTime();
     SetInactivityCounting(counting_);
@@ -81,7 +81,7 @@ class ChatScope {
 };
 
 void UseColour(uint8_t attr) {
-  door.term.localAttr = attr;
+  comm::SetLocalAttr(attr);
   SyncAttr();
 }
 
@@ -160,7 +160,7 @@ bool AwaitKey() {
 void ChatLoop() {
   while (AwaitKey()) {
     const uint8_t k = ReadKey();
-    const bool local = door.keys.lastKeyLocal;
+    const bool local = comm::LastKeyWasLocal();
     if (k == 0) {
       const uint8_t code = ReadKey();
       if (local && code == kAltC) return;

@@ -35,7 +35,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/display_file.h"
@@ -102,7 +102,7 @@ void CarryOutCode(uint8_t u, const CodeArgument& arg) {
   switch (u) {
     case 'A':
       // A plain-text caller keeps the colour it has, on both screens.
-      if (CurrentEmulation() != Emulation::kPlain) door.term.localAttr = LowByte(arg);
+      if (CurrentEmulation() != Emulation::kPlain) comm::SetLocalAttr(LowByte(arg));
       SyncAttr();
       break;
     case 'B': SetBackground(LowByte(arg)); break;
@@ -183,7 +183,7 @@ void ShowNamedFile(const PString& name) {
 // restored; the caller's screen is left as it is.
 void RunCommandCode(const PString& command) {
   auto saved = SaveScreen(1, 1, 80, 25);
-  platform::TheHost().Screen().ClrScr(door.term.localAttr);
+  platform::TheHost().Screen().ClrScr(comm::LocalAttr());
   if (CommandRunner* runner = Upward().commandRunner) runner->Run(command);
   RestoreScreen(std::move(saved));
 }
@@ -238,7 +238,7 @@ PString ControlPath(uint8_t ch) {
     s.colourCollector.text.push_back(UpCaseChar(ch));
     if (s.colourCollector.text.size() == 2) {
       s.colourCollector.armed = false;
-      door.term.localAttr = HexToByte(s.colourCollector.text);  // every emulation, unlike code A
+      comm::SetLocalAttr(HexToByte(s.colourCollector.text));  // every emulation, unlike code A
       SyncAttr();
     }
     return {};

@@ -12,7 +12,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/activity_log.h"
@@ -62,7 +62,7 @@ void DosShell() {
   Write(door.shellLeaveText);
   auto saved = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
-  platform::TheHost().Screen().ClrScr(door.term.localAttr);
+  platform::TheHost().Screen().ClrScr(comm::LocalAttr());
   if (CommandRunner* runner = Upward().commandRunner) runner->Run(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
   // The whole screen comes back, and with it the status page it showed.
   RestoreScreen(std::move(saved));
@@ -98,11 +98,11 @@ void ToggleSysopNext() {
 void PagingOptions() {
   auto& host = platform::TheHost();
   host.SpeakerOff();
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = StatusColour();
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(StatusColour());
   WriteScreenAt(0, 23, PadRight("Paging options: Paging Hours/Off/oN. (H/O/N)", 80));
   WriteScreenAt(0, 24, Replicate(' ', 80));
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 
   static constexpr uint8_t kModes[] = {'H', 'O', 'N'};
   for (;;) {
@@ -124,8 +124,8 @@ void PagingOptions() {
 // starts a new number; Backspace removes the last digit; Enter applies the
 // level with its limits, ESC leaves everything as it was.
 void NewSecurity() {
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = StatusColour();
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(StatusColour());
   uint32_t value = door.exitInfo.Get(exitinfo::security);
   bool first = true;
   WriteScreenAt(0, 24, Replicate(' ', 80));
@@ -146,7 +146,7 @@ void NewSecurity() {
   } while (k != kReturn && k != kEsc);
   if (k == kReturn) ApplySecurityLimits(static_cast<uint16_t>(value));
   RedrawStatusPage();
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 }
 
 // Up: one minute more.

@@ -1,6 +1,6 @@
 #include "sysop/seat_facts.h"
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/node_files.h"
 

@@ -7,8 +7,9 @@
 
 #include "comm/caller_terminal.h"
 #include "comm/screen_services.h"
+#include "comm/terminal.h"
 #include "core/clock_text.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
@@ -70,10 +71,10 @@ uint8_t ChatColour() {
 // Writes at a 1-based column of a 0-based status row in the given colour,
 // leaving the door's own attribute as it was.
 void Paint(uint8_t col, uint8_t row, const PString& s, uint8_t attr) {
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = attr;
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(attr);
   WriteScreenAt(static_cast<uint8_t>(col - 1), row, s);
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 }
 
 void PageOne(PString* top, PString* bottom) {

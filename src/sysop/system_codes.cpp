@@ -6,7 +6,7 @@
 #include "core/clock_text.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"

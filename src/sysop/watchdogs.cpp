@@ -10,7 +10,7 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/activity_log.h"

@@ -30,8 +30,8 @@ class DoorScreenTest : public consoletest::ConsoleTest {
   // both screens in grey on black.
   void StartCaller(Emulation emulation) {
     ConsoleTest::StartCaller(emulation == Emulation::kAnsi, emulation == Emulation::kAvatar);
-    door.term.localAttr = 7;
-    door.term.remoteAttr = 7;
+    comm::SetLocalAttr(7);
+    comm::NoteCallerAttr(7);
   }
   void PlaceCursor(int col, int row) { host_.Screen().SetCursorAbsolute(col, row); }
 };

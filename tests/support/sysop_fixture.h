@@ -12,8 +12,9 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
+#include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "sysop/hot_keys.h"
@@ -70,7 +71,7 @@ class SysopTest : public ::testing::Test {
     SetTimeLeftWarning(WarnTimeLeft);
     SetInactivityWarning(WarnInactivity);
     InstallSysopHotKeys();
-    door.keys.hotKeysEnabled = true;
+    comm::SetHotKeysEnabled(true);
     RunWatchdogs();
     ShowStatusPage(11);
   }

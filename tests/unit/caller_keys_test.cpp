@@ -10,7 +10,7 @@
 
 #include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/key_sequences.h"
 #include "support/console_fixture.h"
 
@@ -90,7 +90,7 @@ TEST_P(CallerSequences, BecomeTheirPcKeysAndNothingElse) {
   std::vector<int> read;
   for (std::size_t i = 0; i < expected.size(); ++i) read.push_back(ReadKey());
   EXPECT_EQ(read, expected);
-  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_TRUE(comm::CallerKeysBuffered().empty());
   EXPECT_FALSE(KeyAvailable());
 }
 
@@ -182,7 +182,7 @@ TEST_F(CallerKeyWaits, APasteLastsUntilItsEndAndNotIntoTheNextCall) {
   host_.CallerBytesAt(1000, "\x03");
   host_.CallerBytesAt(2000, "b");
   EXPECT_EQ(ReadKey(), 'b');
-  ResetCallerKeys();
+  comm::ResetKeyInput();
   host_.CallerTypes("\x03");
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), 81);

@@ -193,7 +193,7 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   SetForeground(4);
   DoorGotoXY(17, 9);
   const auto before = host_.Screen().Cells();
-  const uint8_t attr = door.term.localAttr;
+  const uint8_t attr = comm::LocalAttr();
 
   host_.LocalKeysAt(host_.ElapsedMs() + 500, {'s', 'y', 's', 13});
   host_.CallerBytesAt(host_.ElapsedMs() + 800, "caller\r");
@@ -202,7 +202,7 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   EXPECT_TRUE(host_.Screen().Cells() == before) << ScreenText();
   EXPECT_EQ(host_.Screen().CursorCol(), 17);
   EXPECT_EQ(host_.Screen().CursorRow(), 9);
-  EXPECT_EQ(door.term.localAttr, attr);
+  EXPECT_EQ(comm::LocalAttr(), attr);
 
   // The caller's terminal (judged by libvterm) shows the door's rows again,
   // with their colours, the cursor where it was, and the door's colour.
@@ -218,7 +218,7 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   }
   EXPECT_EQ(caller.CursorCol(), 17);
   EXPECT_EQ(caller.CursorRow(), 9);
-  EXPECT_EQ(door.term.remoteAttr, attr);
+  EXPECT_EQ(comm::CallerAttr(), attr);
 }
 
 TEST_F(ChatTest, OnlyTheLocalSideEndsItAndHotKeysRestMeanwhile) {
@@ -227,7 +227,7 @@ TEST_F(ChatTest, OnlyTheLocalSideEndsItAndHotKeysRestMeanwhile) {
   host_.LocalKeysAt(1500, {0, kAltH});
   ChatUntil(3000);
   EXPECT_EQ(host_.DtrLowered(), 0);
-  EXPECT_TRUE(door.keys.hotKeysEnabled);  // back once the chat is gone
+  EXPECT_TRUE(comm::HotKeysEnabled());  // back once the chat is gone
 
   host_.LocalKeysAt(host_.ElapsedMs() + 500, {kEsc});
   RunChat();

@@ -1,5 +1,6 @@
 // The output language: backquote codes, the control characters, the system
 // and caller codes and the BBS files they read.
+#include "comm/terminal.h"
 #include "core/clock_text.h"
 #include "sysop/control_codes.h"
 
@@ -94,9 +95,10 @@ TEST_F(ControlCodes, BackquoteCodesShownOrActedOn) {
   };
   for (const auto& c : cases) {
     sysop::ControlCodeStateForTest() = {};
-    door.term.localAttr = door.term.remoteAttr = 7;
+    comm::SetLocalAttr(7);
+    comm::NoteCallerAttr(7);
     EXPECT_EQ(Esc(Feed(c.in)), Esc(c.shown)) << c.in;
-    EXPECT_EQ(door.term.localAttr, c.attr) << c.in;
+    EXPECT_EQ(comm::LocalAttr(), c.attr) << c.in;
     EXPECT_TRUE(FilterIdle()) << c.in;
   }
 }
@@ -104,7 +106,7 @@ TEST_F(ControlCodes, BackquoteCodesShownOrActedOn) {
 TEST_F(ControlCodes, CodeSplitAcrossWritesCompletesLater) {
   EXPECT_EQ(Feed("`F1"), "");
   EXPECT_EQ(Feed("2:x"), "x");
-  EXPECT_EQ(door.term.localAttr, 0x0C);
+  EXPECT_EQ(comm::LocalAttr(), 0x0C);
 }
 
 TEST_F(ControlCodes, OverlongCodeKeepsItsFirstTenCharacters) {
@@ -123,7 +125,7 @@ TEST_F(ControlCodes, CodeAChangesNothingForAPlainCaller) {
   for (const auto& c : cases) {
     Start(c.emu);
     EXPECT_EQ(Feed("`A30:"), "");
-    EXPECT_EQ(door.term.localAttr, c.attr) << int(c.emu);
+    EXPECT_EQ(comm::LocalAttr(), c.attr) << int(c.emu);
   }
   ASSERT_TRUE(StartRemote(Emulation::kPlain)) << "the caller's line is up (carrier, SendChar)";
   host_.ClearSent();
@@ -135,7 +137,7 @@ TEST_F(ControlCodes, CodeFColoursLocallyForEveryCallerAndSendsOnlyToAnsiAndAvata
   for (Emulation emu : {Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar}) {
     Start(emu);
     Feed("`F3:");
-    EXPECT_EQ(door.term.localAttr, 0x03) << int(emu);
+    EXPECT_EQ(comm::LocalAttr(), 0x03) << int(emu);
   }
   for (Emulation emu : {Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar}) {
     ASSERT_TRUE(StartRemote(emu)) << "the caller's line is up (carrier, SendChar)";
@@ -345,7 +347,7 @@ TEST_F(ControlCodes, PromptCodeCompletesOnItsThirdDigit) {
   EXPECT_FALSE(sysop::ControlCodeStateForTest().promptCollector.armed);
   // A backquote code inside the digits is acted on; control characters are collected.
   EXPECT_EQ(Feed("\x0b]0`F14:65"), GetPrompt(65).str());
-  EXPECT_EQ(door.term.localAttr, 0x0E);
+  EXPECT_EQ(comm::LocalAttr(), 0x0E);
   EXPECT_EQ(Feed("\x0b]\x0bO1x"), "x");  // not a number: prompt 0, which has no text
   EXPECT_TRUE(FilterIdle());
 }
@@ -354,7 +356,7 @@ TEST_F(ControlCodes, ColourCodeSetsTheAttributeForEveryCaller) {
   for (Emulation emu : {Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar}) {
     Start(emu);
     EXPECT_EQ(Feed("\x0b[1f"), "");
-    EXPECT_EQ(door.term.localAttr, 0x1F) << int(emu);
+    EXPECT_EQ(comm::LocalAttr(), 0x1F) << int(emu);
     EXPECT_TRUE(FilterIdle());
   }
 }
@@ -454,9 +456,9 @@ TEST_F(ControlCodes, CallerTextKeepsOnlyColoursAndDisplayCodes) {
   EXPECT_EQ(MeasureControlCode(kF, 'A').str(), "");
   // Colours stay: ^K [ and code F.
   EXPECT_EQ(Feed(std::string{kK, '['} + "1f"), "");
-  EXPECT_EQ(door.term.localAttr, 0x1F);
+  EXPECT_EQ(comm::LocalAttr(), 0x1F);
   EXPECT_EQ(Feed("`F14:"), "");
-  EXPECT_EQ(door.term.localAttr, 0x1E);
+  EXPECT_EQ(comm::LocalAttr(), 0x1E);
   sysop::ControlCodeStateForTest().callerText = false;
   EXPECT_EQ(Feed(std::string{kF, 'A'}), "Ann");
 }
@@ -477,14 +479,14 @@ TEST_F(ControlCodes, MeasuringHasNoEffects) {
   sysop::ControlCodeStateForTest().measuring = false;
   EXPECT_FALSE(sysop::ControlCodeStateForTest().fileNameCollector.armed);
   EXPECT_EQ(Feed("4:"), "");
-  EXPECT_EQ(door.term.localAttr, 14);
+  EXPECT_EQ(comm::LocalAttr(), 14);
 }
 
 TEST_F(ControlCodes, CentredLineWithCodesThatAct) {
   // The console measures the ^K codes of a centred line before showing it;
   // the colour code must act once and the text after it must show.
   Write(PString("`C:\x0b[1FTitle\r\n"));
-  EXPECT_EQ(door.term.localAttr, 0x1F);
+  EXPECT_EQ(comm::LocalAttr(), 0x1F);
   EXPECT_TRUE(FilterIdle());
   // The measure counts "1F" (the colour code's digits are not ^F or ^K
   // codes): 7 characters, column 41 - 7 div 2 = 38.

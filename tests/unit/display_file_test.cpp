@@ -11,6 +11,7 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "comm/terminal.h"
 #include "services/language.h"
 #include "core/records/language_layout.h"
 #include "support/door_screen_fixture.h"
@@ -108,13 +109,13 @@ TEST_F(DisplayFileTest, SearchOrder) {
     host_.OtherProcessActs();
     Caller(c.ansi, c.avatar, c.rip);
     DoorClrScr();
-    door.console.abortKeys = PString("q");
+    comm::SetAbortKeysForTest(PString("q"));
     uint8_t r = DisplayFile(PString(c.name), PString(), false);
     SCOPED_TRACE("case " + std::to_string(n++) + " " + c.name);
     EXPECT_EQ(r, c.shown.empty() ? 1 : 0);
     if (c.shown.empty()) {
       EXPECT_EQ(RowTrimmed(1), "");
-      EXPECT_EQ(door.console.abortKeys, PString("q"));  // untouched
+      EXPECT_EQ(comm::AbortKeys(), PString("q"));  // untouched
     } else {
       EXPECT_EQ(RowTrimmed(1), "<" + c.shown + ">");
     }
@@ -161,7 +162,7 @@ TEST_F(DisplayFileTest, MorePromptIgnoresOtherKeysAndIsErased) {
   }
   EXPECT_EQ(sent.find(prompt, at), std::string::npos);
   EXPECT_FALSE(Shows(prompt));
-  EXPECT_EQ(door.term.localAttr, 0x0E);  // the colour before the prompt is back
+  EXPECT_EQ(comm::LocalAttr(), 0x0E);  // the colour before the prompt is back
 }
 
 TEST_F(DisplayFileTest, WrapCounting) {
@@ -219,7 +220,7 @@ TEST_F(DisplayFileTest, StopKeyEndsTheDisplayWithTheKey) {
   EXPECT_EQ(DisplayFile(PString("S"), PString("sS"), true), 's');
   EXPECT_FALSE(Shows("L2\n"));  // the output stopped within a byte of the key
   EXPECT_FALSE(DisplayInProgress());
-  EXPECT_TRUE(door.console.abortKeys.empty());
+  EXPECT_TRUE(comm::AbortKeys().empty());
   // Keys that are not stop keys are lost; the rest is flushed at the end.
   DoorClrScr();
   host_.TypeLocal("xq");
@@ -241,7 +242,7 @@ TEST_F(DisplayFileTest, StopKeyDuringAFileCode) {
 TEST_F(DisplayFileTest, NestedDisplayKeepsTheOuterSettings) {
   Put("OUT.ASC", "out1[\x0b!IN|]out2");
   Put("IN.ASC", "in");
-  door.console.abortKeys.clear();
+  comm::SetAbortKeysForTest(PString());
   EXPECT_EQ(DisplayFile(PString("OUT"), PString("sS"), true), 0);
   EXPECT_EQ(RowTrimmed(1), "out1[in]out2");
   EXPECT_FALSE(DisplayInProgress());

@@ -78,7 +78,7 @@ TEST_F(ExitHandlerTest, NormalEndWritesTheRecordBackAndTidiesUp) {
   EXPECT_EQ(e.Get(exitinfo::timeOfCreation), PString("21:07"));
   EXPECT_EQ(e.Get(exitinfo::timeLimit), 42);
   EXPECT_EQ(e.Get(exitinfo::statusLine), 4);  // the caller's page, not "none"
-  EXPECT_FALSE(door.console.installed);
+  EXPECT_FALSE(comm::ConsoleInstalled());
   EXPECT_EQ(host_.CurrentDir() + "/", NodeDir(2));
   EXPECT_EQ(Log().find("Runtime error"), std::string::npos);
   EXPECT_EQ(host_.SpeakerOffs(), 1);  // the handler ran once
@@ -214,7 +214,7 @@ TEST_F(ExitHandlerTest, StopInsideTheHandlerEndsAtOnce) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(std::filesystem::exists(tree_.exitInfoFile));
   EXPECT_TRUE(std::filesystem::exists(UserDoes()));
-  EXPECT_TRUE(door.console.installed);
+  EXPECT_TRUE(comm::ConsoleInstalled());
   EXPECT_EQ(host_.SpeakerOffs(), 0);
   EXPECT_TRUE(ScreenHas("Please check this out and run again."));
   // The fatal error was logged before the stop; no run-time report after it.

@@ -249,7 +249,7 @@ TEST_F(HotKeysTest, AHotKeyPressedWhileAHandlerWritesReachesTheDoorAsAKey) {
               EXPECT_EQ(ReadKey(), kAltQ);
             }),
             -1);
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
+  EXPECT_TRUE(comm::HotKeysEnabled());
   EXPECT_EQ(ExitCodeOf([&] { PressExtended(kAltQ); }), 0) << "and afterwards the keys work again";
 }
 

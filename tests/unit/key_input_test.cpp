@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "comm/door_console.h"
+#include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "support/console_fixture.h"
 #include "sysop/hot_keys.h"
 #include "sysop/watchdogs.h"
@@ -33,7 +34,7 @@ class KeyInputTest : public ConsoleTest {
 
 TEST_F(KeyInputTest, BeforeStartUpOnlyTheLocalKeyboardCounts) {
   host_.ConnectCaller(0);
-  door.port.fossilPort = 0;
+  SetPort(0);
   host_.CallerTypes("r");
   EXPECT_FALSE(KeyAvailable());
   host_.LocalKeysAt(0, {0, 72});
@@ -54,7 +55,7 @@ TEST_P(RemoteMapping, CallerBytesBecomePcKeys) {
   StartCaller();
   host_.CallerTypes(GetParam().received);
   EXPECT_EQ(Read(static_cast<int>(GetParam().keys.size())), GetParam().keys);
-  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_TRUE(comm::CallerKeysBuffered().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,13 +112,13 @@ TEST_F(KeyInputTest, LocalKeysComeFirstButARemotePairIsNeverSplit) {
   host_.CallerTypes("b");
   host_.TypeLocal("a");
   EXPECT_EQ(Read(2), (std::vector<int>{'a', 'b'}));
-  EXPECT_TRUE(door.keys.lastKeyLocal == false);
+  EXPECT_TRUE(comm::LastKeyWasLocal() == false);
 
   host_.CallerTypes(std::string("\0K", 2));
   EXPECT_EQ(ReadKey(), 0);
   host_.TypeLocal("z");
   EXPECT_EQ(Read(2), (std::vector<int>{75, 'z'}));
-  EXPECT_TRUE(door.keys.lastKeyLocal);
+  EXPECT_TRUE(comm::LastKeyWasLocal());
 }
 
 TEST_F(KeyInputTest, WaitForKeyIgnoresExtendedKeysAndOtherLetters) {
@@ -126,8 +127,8 @@ TEST_F(KeyInputTest, WaitForKeyIgnoresExtendedKeysAndOtherLetters) {
   host_.LocalKeysAt(0, {0, 80, 'x'});
   host_.CallerBytesAt(200, "N");
   EXPECT_EQ(WaitForKey(PString("YN")), 'N');
-  EXPECT_TRUE(door.keys.localKeys.empty());
-  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
+  EXPECT_TRUE(comm::CallerKeysBuffered().empty());
   // Character 0 in the set matches any extended key.
   host_.CallerTypes("a\x1b[B");
   EXPECT_EQ(WaitForKey(PString::Char(0)), 0);
@@ -138,23 +139,22 @@ TEST_F(KeyInputTest, PutBackGoesToTheBufferTheLastKeyCameFrom) {
   host_.CallerTypes("r");
   EXPECT_EQ(ReadKey(), 'r');
   PutBackKey('r');
-  EXPECT_EQ(door.keys.remoteKeys, PString("r"));
+  EXPECT_EQ(comm::CallerKeysBuffered(), PString("r"));
   host_.TypeLocal("l");
   EXPECT_EQ(ReadKey(), 'l');
   PutBackKey('l');
-  EXPECT_EQ(door.keys.localKeys, PString("l"));
+  EXPECT_EQ(comm::LocalKeysBuffered(), PString("l"));
 }
 
 TEST_F(KeyInputTest, FullBuffersAreNotPolled) {
   StartCaller();
-  door.keys.localKeys = PString(250, 'x');
-  door.keys.remoteKeys = PString(249, 'y');
+  comm::SetKeyBuffersForTest(PString(250, 'x'), PString(249, 'y'));
   host_.TypeLocal("L");
   host_.CallerTypes("RS");
   EXPECT_TRUE(KeyAvailable());
-  EXPECT_EQ(door.keys.localKeys.size(), 250u);
-  EXPECT_EQ(door.keys.remoteKeys.size(), 250u);
-  EXPECT_EQ(door.keys.remoteKeys.back(), 'R');
+  EXPECT_EQ(comm::LocalKeysBuffered().size(), 250u);
+  EXPECT_EQ(comm::CallerKeysBuffered().size(), 250u);
+  EXPECT_EQ(comm::CallerKeysBuffered().back(), 'R');
   EXPECT_TRUE(host_.LocalKeyPressed());
 }
 
@@ -165,7 +165,7 @@ PString abortKeysSeenByHandler;
 
 void RecordingHandler() {
   handlerRuns.push_back(1);
-  abortKeysSeenByHandler = door.console.abortKeys;
+  abortKeysSeenByHandler = comm::AbortKeys();
   // A hot key pressed while the handler reads keys is buffered, not run.
   platform::FakeHost& host = static_cast<platform::FakeHost&>(platform::TheHost());
   host.LocalExtendedKey(35);
@@ -184,14 +184,14 @@ class HotKeyTest : public KeyInputTest {
 TEST_F(HotKeyTest, AHotKeyRunsItsHandlerOnceAndBuffersNothing) {
   StartCaller();
   SetHotKey(35, RecordingHandler);  // Alt-H
-  door.console.abortKeys = PString("Ss");
+  comm::SetAbortKeysForTest(PString("Ss"));
   host_.LocalExtendedKey(35);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
   EXPECT_TRUE(abortKeysSeenByHandler.empty());
-  EXPECT_EQ(door.console.abortKeys, PString("Ss"));
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
-  EXPECT_TRUE(door.keys.localKeys.empty());
+  EXPECT_EQ(comm::AbortKeys(), PString("Ss"));
+  EXPECT_TRUE(comm::HotKeysEnabled());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
 }
 
 TEST_F(HotKeyTest, AnExtendedKeyWithoutHandlerIsBuffered) {
@@ -206,7 +206,7 @@ TEST_F(HotKeyTest, AnExtendedKeyWithoutHandlerIsBuffered) {
 TEST_F(HotKeyTest, AHotKeyDoesNotRunWhileHotKeysAreOff) {
   StartCaller();
   SetHotKey(35, RecordingHandler);
-  door.keys.hotKeysEnabled = false;
+  comm::SetHotKeysEnabled(false);
   host_.LocalExtendedKey(35);
   EXPECT_EQ(Read(2), (std::vector<int>{0, 35}));
   EXPECT_TRUE(handlerRuns.empty());
@@ -217,11 +217,11 @@ void EndingHandler() { EndDoor(0); }
 TEST_F(HotKeyTest, AHandlerThatEndsTheDoorStillPutsTheAbortKeysBack) {
   StartCaller();
   SetHotKey(45, EndingHandler);  // Alt-X
-  door.console.abortKeys = PString("S");
+  comm::SetAbortKeysForTest(PString("S"));
   host_.LocalExtendedKey(45);
   EXPECT_THROW(KeyAvailable(), DoorExit);
-  EXPECT_EQ(door.console.abortKeys, PString("S"));
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
+  EXPECT_EQ(comm::AbortKeys(), PString("S"));
+  EXPECT_TRUE(comm::HotKeysEnabled());
 }
 
 TEST_F(HotKeyTest, PageKeysShowTheirStatusPageAndBufferNothing) {
@@ -233,7 +233,7 @@ TEST_F(HotKeyTest, PageKeysShowTheirStatusPageAndBufferNothing) {
   host_.LocalExtendedKey(66);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 8);
-  EXPECT_TRUE(door.keys.localKeys.empty());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
   // F10 takes the status line off.
   host_.LocalExtendedKey(68);
   EXPECT_FALSE(KeyAvailable());

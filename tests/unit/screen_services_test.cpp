@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comm/key_input.h"
+#include "comm/terminal.h"
 #include "support/door_screen_fixture.h"
 #include "sysop/status_line.h"
 
@@ -55,23 +57,23 @@ TEST_F(ScreenServices, WholeScreenSaveAndRestoreBringsEverythingBack) {
     }
   }
   screen.SetCursorAbsolute(33, 17);
-  door.term.remoteAttr = 0x1E;
-  door.term.localAttr = 0x1E;
+  comm::NoteCallerAttr(0x1E);
+  comm::SetLocalAttr(0x1E);
   door.exitInfo.Set(exitinfo::statusLine, 3);
   const auto before = screen.Cells();
 
   auto saved = SaveScreen(1, 1, 80, 25);
   screen.ClrScr(0x07);
-  door.term.localAttr = 0x4F;
-  door.term.remoteAttr = 0x07;
+  comm::SetLocalAttr(0x4F);
+  comm::NoteCallerAttr(0x07);
   RestoreScreen(std::move(saved));
 
   // The door's rows come back cell for cell (the status rows are drawn anew).
   for (int i = 0; i < 80 * 23; ++i) ASSERT_EQ(screen.Cells()[i], before[i]) << i;
   EXPECT_EQ(screen.CursorCol(), 33);
   EXPECT_EQ(screen.CursorRow(), 17);
-  EXPECT_EQ(door.term.localAttr, 0x1E);
-  EXPECT_EQ(door.term.remoteAttr, 0x1E);
+  EXPECT_EQ(comm::LocalAttr(), 0x1E);
+  EXPECT_EQ(comm::CallerAttr(), 0x1E);
 }
 
 TEST_F(ScreenServices, RectangleSaveKeepsOnlyItsCells) {
@@ -118,7 +120,7 @@ TEST_F(ScreenServicesStarted, KeysPressedDuringADelayAreBufferedAndHotKeysRun) {
   host_.LocalKeysAt(host_.ElapsedMs() + 300, {'x', 0, 60});  // x, then F2: status page 2
   DelayPolling(1000);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 2);
-  EXPECT_EQ(door.keys.localKeys, PString("x"));
+  EXPECT_EQ(comm::LocalKeysBuffered(), PString("x"));
 }
 
 TEST_F(ScreenServicesStarted, WholeScreenRestoreDrawsTheSavedStatusPage) {

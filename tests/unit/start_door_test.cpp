@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
 #include "core/door_exit.h"
 #include "door/exit_handler.h"
 #include "services/language.h"
@@ -43,7 +45,7 @@ TEST_F(StartDoorTest, RuntimePathsFromTheProgramAndTheCurrentDirectory) {
   EXPECT_EQ(door.startDirSlash, PString(NodeDir(1)));
   EXPECT_EQ(door.comPort, 0);
   EXPECT_EQ(door.nodeNumber, 1);
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
+  EXPECT_TRUE(comm::HotKeysEnabled());
   EXPECT_TRUE(InactivityCounting());
   EXPECT_FALSE(door.doorStarted);
 }
@@ -132,8 +134,8 @@ TEST_F(StartDoorTest, LocalCallOnAMultiNodeSystem) {
   EXPECT_TRUE(door.ansi);
   EXPECT_TRUE(door.avatar);
   EXPECT_EQ(host_.FossilCalls(), 0);
-  EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
-  EXPECT_TRUE(door.console.installed);
+  EXPECT_EQ(comm::SelectedPort(), comm::kNoPort);
+  EXPECT_TRUE(comm::ConsoleInstalled());
   EXPECT_NE(CurrentTimeLeftWarning().target<StandardTimeLeftWarning>(), nullptr);
   EXPECT_NE(CurrentInactivityWarning().target<StandardInactivityWarning>(), nullptr);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
@@ -163,7 +165,7 @@ TEST_F(StartDoorTest, RemoteCallOpensTheCallersComPort) {
   EXPECT_EQ(Start(), std::nullopt);
   EXPECT_FALSE(door.localOnly);
   EXPECT_EQ(door.comPort, 2);
-  EXPECT_EQ(door.port.fossilPort, 1);
+  EXPECT_EQ(comm::SelectedPort(), 1);
   EXPECT_EQ(host_.InitCount(), 1);
 }
 
@@ -175,7 +177,7 @@ TEST_F(StartDoorTest, RemoteCallerWithoutANameGetsNoPort) {
   host_.ConnectCaller(0);
   Start();  // whether the door then goes on is the carrier watchdog's business
   EXPECT_TRUE(door.exitInfoLoaded);
-  EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
+  EXPECT_EQ(comm::SelectedPort(), comm::kNoPort);
   EXPECT_EQ(host_.InitCount(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The sysop status line: the ten pages as laid out on rows 24 and 25, their
 // colours, the fields refreshed without a page change, the door's window and
 // cursor around the status rows, and the caller's age.
+#include "comm/terminal.h"
 #include "door/door_hooks.h"
 #include "sysop/status_line.h"
 
@@ -11,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/records/language_layout.h"
 #include "support/sysop_fixture.h"
 #include "services/language_state.h"
@@ -272,7 +273,7 @@ TEST_F(StatusLineTest, StatusColoursAndTheBlinkingChatMarker) {
   door.config.Set(config::chatForeground, 12);
   door.config.Set(config::chatBackground, 4);
   door.exitInfo.Set(exitinfo::wantsChat, true);
-  door.term.localAttr = 0x1F;
+  comm::SetLocalAttr(0x1F);
   ShowStatusPage(11);
   EXPECT_EQ(Cols(25, 57, 68), "[WANTS CHAT]");
   for (int row : {24, 25}) {
@@ -281,7 +282,7 @@ TEST_F(StatusLineTest, StatusColoursAndTheBlinkingChatMarker) {
       EXPECT_EQ(AttrAt(col, row), marker ? 0xCC : 0x1E) << "col " << col << " row " << row;
     }
   }
-  EXPECT_EQ(door.term.localAttr, 0x1F);  // the door's own colour is left alone
+  EXPECT_EQ(comm::LocalAttr(), 0x1F);  // the door's own colour is left alone
 }
 
 TEST_F(StatusLineTest, WantsChatIsShownOnlyOnPageOne) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "comm/local_render.h"
 #include "support/door_screen_fixture.h"
 #include "sysop/hot_keys.h"
 
@@ -45,16 +46,16 @@ TEST_F(Terminal, SyncAttrSendsOnlyWhatChanged) {
   };
   for (const auto& c : cases) {
     StartCaller(c.emu);
-    door.term.remoteAttr = c.from;
-    door.term.localAttr = c.to;
-    door.term.avatarInsert = true;
+    comm::NoteCallerAttr(c.from);
+    comm::SetLocalAttr(c.to);
+    comm::SetAvatarInsertForTest(true);
     host_.ClearSent();
     SyncAttr();
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << std::hex << int(c.from) << "->" << int(c.to);
     const uint8_t expectRemote = c.emu == Emulation::kPlain ? c.from : c.to;
-    EXPECT_EQ(door.term.remoteAttr, expectRemote);
+    EXPECT_EQ(comm::CallerAttr(), expectRemote);
     if (c.emu == Emulation::kAvatar && c.from != c.to) {
-      EXPECT_FALSE(door.term.avatarInsert);
+      EXPECT_FALSE(comm::AvatarInsertOn());
     }
   }
 }
@@ -62,38 +63,38 @@ TEST_F(Terminal, SyncAttrSendsOnlyWhatChanged) {
 TEST_F(Terminal, ColourSettersChangeTheLocalAttributeAndFollowOnTheCaller) {
   StartCaller(Emulation::kAnsi);
   SetForeground(14);
-  EXPECT_EQ(door.term.localAttr, 0x0E);
+  EXPECT_EQ(comm::LocalAttr(), 0x0E);
   EXPECT_EQ(Esc(host_.Sent()), Esc("\e[1;33m"));
   host_.ClearSent();
   SetForeground(14);  // the same colour again: nothing to send
   EXPECT_EQ(host_.Sent(), "");
 
   SetBackground(4 + 8);  // only the low three bits count
-  EXPECT_EQ(door.term.localAttr, 0x4E);
+  EXPECT_EQ(comm::LocalAttr(), 0x4E);
   LowIntensity();
-  EXPECT_EQ(door.term.localAttr, 0x46);
+  EXPECT_EQ(comm::LocalAttr(), 0x46);
   HighIntensity();
-  EXPECT_EQ(door.term.localAttr, 0x4E);
+  EXPECT_EQ(comm::LocalAttr(), 0x4E);
   SetForeground(30);  // above 15: low four bits with blink
-  EXPECT_EQ(door.term.localAttr, 0xCE);
-  EXPECT_EQ(door.term.remoteAttr, 0xCE);
+  EXPECT_EQ(comm::LocalAttr(), 0xCE);
+  EXPECT_EQ(comm::CallerAttr(), 0xCE);
 
   StartCaller(Emulation::kAvatar);
   host_.ClearSent();
   SetForeground(30);
-  EXPECT_EQ(door.term.localAttr, 0x8E);
+  EXPECT_EQ(comm::LocalAttr(), 0x8E);
   EXPECT_EQ(host_.Sent(), Av({0x16, 0x01, 0x0E, 0x16, 0x02}));
 }
 
 TEST_F(Terminal, ColoursBeforeStartOrForAPlainCallerStayLocal) {
   SetForeground(12);
   SetBackground(1);
-  EXPECT_EQ(door.term.localAttr, 0x1C);
-  EXPECT_EQ(door.term.remoteAttr, 0x07);
+  EXPECT_EQ(comm::LocalAttr(), 0x1C);
+  EXPECT_EQ(comm::CallerAttr(), 0x07);
   StartCaller(Emulation::kPlain);
   SetForeground(10);
-  EXPECT_EQ(door.term.localAttr, 0x0A);
-  EXPECT_EQ(door.term.remoteAttr, 0x07);
+  EXPECT_EQ(comm::LocalAttr(), 0x0A);
+  EXPECT_EQ(comm::CallerAttr(), 0x07);
   EXPECT_EQ(host_.Sent(), "");
 }
 
@@ -126,13 +127,13 @@ TEST_F(Terminal, AvatarGotoUsesOneStepMoves) {
   StartCaller(Emulation::kAvatar);
   for (const auto& c : cases) {
     PlaceCursor(c.fromX, c.fromY);
-    door.term.avatarInsert = true;
+    comm::SetAvatarInsertForTest(true);
     host_.ClearSent();
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << c.x << "," << c.y;
     EXPECT_EQ(host_.Screen().CursorCol(), c.x);
     EXPECT_EQ(host_.Screen().CursorRow(), c.y);
-    EXPECT_FALSE(door.term.avatarInsert);
+    EXPECT_FALSE(comm::AvatarInsertOn());
   }
 }
 
@@ -192,7 +193,7 @@ TEST_F(Terminal, ClrEolPerTerminal) {
     StartCaller(c.emu);
     for (int col = 1; col <= 80; ++col) host_.Screen().Put(col, 4, {'x', 0x07});
     PlaceCursor(75, 4);
-    door.term.localAttr = 0x1F;
+    comm::SetLocalAttr(0x1F);
     host_.ClearSent();
     DoorClrEol();
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want));
@@ -213,13 +214,13 @@ TEST_F(Terminal, ClrScrResetsTheColoursAndClearsBothScreens) {
     StartCaller(c.emu);
     host_.Screen().Put(40, 12, {'z', 0x4F});
     PlaceCursor(40, 12);
-    door.term.localAttr = 0x1E;
-    door.term.remoteAttr = 0x1E;
+    comm::SetLocalAttr(0x1E);
+    comm::NoteCallerAttr(0x1E);
     host_.ClearSent();
     DoorClrScr();
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want));
-    EXPECT_EQ(door.term.localAttr, 3);
-    EXPECT_EQ(door.term.remoteAttr, 3);
+    EXPECT_EQ(comm::LocalAttr(), 3);
+    EXPECT_EQ(comm::CallerAttr(), 3);
     EXPECT_EQ(host_.Screen().At(40, 12), (platform::Cell{' ', 3}));
     EXPECT_EQ(host_.Screen().CursorCol(), 1);
     EXPECT_EQ(host_.Screen().CursorRow(), 1);
@@ -230,11 +231,11 @@ TEST_F(Terminal, ClrScrBeforeStartClearsTheLocalWindowOnly) {
   WithStatusLine();
   host_.Screen().Put(5, 5, {'a', 7});
   host_.Screen().Put(5, 24, {'s', 0x70});
-  door.term.localAttr = 0x12;
+  comm::SetLocalAttr(0x12);
   DoorClrScr();
   EXPECT_EQ(host_.Screen().At(5, 5), (platform::Cell{' ', 0x12}));
   EXPECT_EQ(host_.Screen().At(5, 24).ch, 's');
-  EXPECT_EQ(door.term.localAttr, 0x12);
+  EXPECT_EQ(comm::LocalAttr(), 0x12);
 }
 
 TEST_F(Terminal, RepeatCharUsesTheAvatarRunFromThreeOn) {

@@ -8,9 +8,15 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "comm/local_render.h"
 #include "comm/screen_services.h"
+#include "comm/terminal.h"
 #include "door/door_hooks.h"
 #include "platform/pc_keys.h"
 #include "services/language_state.h"
@@ -78,6 +84,26 @@ TEST_F(UpwardSeamsTest, AFreshDoorKeepsNothingOfAnyModule) {
        [] { return NodeActivity().empty() && NodeActivityChanges() == 0; }},
       {"language", [] { services::LanguageStateForTest().promptCount = 12; },
        [] { return services::LanguageStateForTest().promptCount == 0; }},
+      {"port", [] { SetPort(0); }, [] { return comm::SelectedPort() == comm::kNoPort; }},
+      {"attributes", [] { comm::SetLocalAttr(0x1E); comm::NoteCallerAttr(0x4F); },
+       [] { return comm::LocalAttr() == 0x07 && comm::CallerAttr() == 0x07; }},
+      {"local renderer",
+       [] {
+         comm::SetAvatarInsertForTest(true);
+         AvatarFilter(0x16);  // an AVATAR command begun
+         // The cursor saved at column 5, row 3, and a sequence left open.
+         platform::TheHost().Screen().SetCursorAbsolute(5, 3);
+         for (uint8_t b : std::string_view("\x1b[s\x1b[5")) AnsiRender(b);
+       },
+       [] {
+         const comm::AnsiRendererState ansi = comm::AnsiRendererStateForTest();
+         return !comm::AvatarInsertOn() && comm::AvatarBytesCollected() == 0 && !ansi.inEscape &&
+                ansi.paramIndex == 0 && ansi.savedColumn == 1 && ansi.savedRow == 1;
+       }},
+      {"console", [] { InstallDoorConsole(); comm::SetAbortKeysForTest(PString("q")); },
+       [] { return !comm::ConsoleInstalled() && comm::AbortKeys().empty(); }},
+      {"key input", [] { comm::SetHotKeysEnabled(true); comm::SetKeyBuffersForTest(PString("ab"), PString("c")); },
+       [] { return !comm::HotKeysEnabled() && !comm::KeysBuffered(); }},
       {"registered seams", [] { Upward().watchdogs = &foreignWatchdogs; Upward().outputFilter = nullptr; },
        [] {
          return Upward().watchdogs != nullptr && Upward().watchdogs != &foreignWatchdogs &&

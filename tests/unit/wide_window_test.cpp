@@ -11,7 +11,7 @@
 #include "comm/door_console.h"
 #include "comm/terminal.h"
 #include "comm/wide_window.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "support/console_fixture.h"
 
 using namespace qova::rt;

@@ -1,16 +1,13 @@
-// DoorState: the door's one global record: the record images, the paths,
-// the call facts, and the comm layer's state as sub-records. Every other
-// module keeps its own state in its own files; ResetDoor (door/door_hooks.h)
-// returns the record and every module to its start state.
+// CallFacts: what the whole door shares about the call, read-mostly and
+// written by start-up and the exit handler: the BBS's record images, the
+// paths, the line and mode of the call. Every module keeps its own state in
+// its own files;
+// ResetDoor (door/door_hooks.h) returns the record and every module to its
+// start state.
 #pragma once
 
 #include <cstdint>
 
-#include "core/state/console_state.h"
-#include "core/state/key_state.h"
-#include "core/state/port_state.h"
-#include "core/state/render_state.h"
-#include "core/state/terminal_state.h"
 #include "core/door_exit.h"
 #include "core/records/config_layout.h"
 #include "core/records/exit_info_layout.h"
@@ -25,7 +22,7 @@ inline constexpr uint8_t kBbsRemoteAccess = 0;
 inline constexpr uint8_t kBbsNone = 2;
 inline constexpr uint8_t kBbsDropFile = 3;  // a board's DOOR32.SYS or DOOR.SYS describes the call
 
-struct DoorState {
+struct CallFacts {
   // Paths: every directory text ends in a separator unless empty.
   PString doorDir;        // directory of the door's own program file
   PString startDir;       // current directory at start (no trailing separator but a root)
@@ -65,15 +62,8 @@ struct DoorState {
   // (Found::kNotAsked without it). The door's own screens stay 80 x 25
   // whatever window size it names.
   platform::CallerTerminal callerTerminal;
-
-  // Each module's own state.
-  comm::PortState port;
-  comm::TerminalState term;
-  comm::RenderState render;
-  comm::ConsoleState console;
-  comm::KeyState keys;
 };
 
-extern DoorState door;
+extern CallFacts door;
 
 }  // namespace qova::rt
