@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   host.SetProgramPath(doorDir + "rumour");
   host.SetEnv("RA", tree.raDir);
-  if (host.ChangeDir(tree.nodeDirs[0]) != 0) Fail("cannot enter the node directory");
+  if (host.Files().ChangeDir(tree.nodeDirs[0]) != 0) Fail("cannot enter the node directory");
   fuzzsupport::ScheduleCall(host);
 
   try {
@@ -281,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Whatever the files held, a caller's record the door wrote back is there
   // whole as the door last had it.
   if (door.exitInfoWritten) {
-    const std::vector<uint8_t> back = ReadTreeFile(host.HostPath(door.exitInfoPath.str()));
+    const std::vector<uint8_t> back = ReadTreeFile(host.Files().HostPath(door.exitInfoPath.str()));
     if (back.size() < exitinfo::kSize || !std::equal(door.exitInfo.data(), door.exitInfo.data() + exitinfo::kSize,
                                                      back.begin())) {
       Fail("EXITINFO.BBS not written back whole");

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::string_view piece = text.substr(0, chunk);
       text.remove_prefix(piece.size());
       Write(piece);
-      CheckSane(host.Screen());
+      CheckSane(host.Console().Screen());
     }
   } catch (const DoorExit&) {
     // A hang-up code, or the line dropped while the text waited for a key.
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const platform::FakeHostTimeout&) {
     Fail("console output waited past the carrier drop");
   }
-  CheckSane(host.Screen());
+  CheckSane(host.Console().Screen());
   RestoreLocalConsole();
   platform::InstallHost(nullptr);
   return 0;

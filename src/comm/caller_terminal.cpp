@@ -14,7 +14,7 @@ void FindCallerTerminal(platform::CallerEmulation emulation) {
   door.callerTerminal = platform::CallerTerminal{};
   const uint16_t port = comm::SelectedPort();
   if (port == comm::kNoPort || door.localOnly) return;
-  door.callerTerminal = platform::TheHost().FossilFindTerminal(port, emulation);
+  door.callerTerminal = platform::TheLine().FossilFindTerminal(port, emulation);
 }
 
 int CallerWindowColumns() { return door.callerTerminal.columns; }

@@ -45,8 +45,8 @@ using comm::PollDuringOutput;
 void WriteLocal(const uint8_t* bytes, std::size_t n) {
   if (n == 0) return;
   auto& host = platform::TheHost();
-  host.Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
-  host.EchoLocal(bytes, n);
+  host.Console().Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
+  host.Console().EchoLocal(bytes, n);
 }
 
 void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
@@ -363,6 +363,134 @@ bool WritePiece(const uint8_t* bytes, std::size_t n, bool quiet) { return WriteB
 
 namespace {
 
+// Centring: a piece beginning with the centring code (its letter in either
+// case) is placed in the middle of the current row.
+void CentreIfAsked(const uint8_t* bytes, int n) {
+  if (n >= 3 && bytes[0] == kBackquote && UpCaseChar(bytes[1]) == 'C' && bytes[2] == ':') {
+    PString s = PString::FromBytes(bytes, static_cast<std::size_t>(n));
+    s.at(1) = 'C';
+    DoorGotoXY(CentringColumn(s), WhereY());
+  }
+}
+
+// One piece on its way through the filters to both screens.
+//
+// With abort keys set, the keyboards are polled before every byte. A poll
+// that found no key leaves nothing to find until something else happens:
+// the bytes after it, while they are plain text, are served by that answer,
+// and the poll asks again after a key, after a byte that went through the
+// filters, and after the run gathered so far has gone out. The poll that
+// ended the piece before, when quiet, is such a poll.
+class PieceOutput {
+ public:
+  PieceOutput(const uint8_t* bytes, int n, bool quiet)
+      : bytes_(bytes), n_(n), scan_(bytes, static_cast<std::size_t>(n)), pollDue_(!quiet) {}
+
+  void Run() {
+    while (i_ < n_) {
+      polling_ = !console.abortKeys.empty();
+      if (!polledAhead_ && !PollBeforeByte()) break;  // nothing more of the piece is shown
+      polledAhead_ = false;
+      if (TakePlain()) continue;
+      const uint8_t b = bytes_[i_++];
+      const bool sent = run_.Flush();
+      if (AvatarPassesThrough(b)) {
+        TakeFilteredByte(b, sent);
+      } else {
+        TakeAvatarByte(b);
+      }
+    }
+    run_.Flush();
+  }
+
+ private:
+  // Polls before the next byte when a poll is due; false once a stop key
+  // has ended the piece.
+  bool PollBeforeByte() {
+    if (OutputAborted()) return false;
+    if (polling_ && pollDue_) {
+      run_.Flush();
+      pollDue_ = PollDuringOutput();
+    }
+    return true;
+  }
+
+  // Plain text, the common case, gathered into the run; after a key the
+  // next byte polls again.
+  bool TakePlain() {
+    std::size_t plain = scan_.At(static_cast<std::size_t>(i_));
+    if (plain == 0) return false;
+    if (polling_ && pollDue_) plain = 1;
+    run_.Add(bytes_ + i_, plain);
+    i_ += static_cast<int>(plain);
+    return true;
+  }
+
+  // A whole code from the byte just taken on, in one step (see WholeCode):
+  // past it, with a poll due after it.
+  bool TakeWholeCode(bool pollDueNow) {
+    const std::size_t taken = WholeCode(bytes_ + i_ - 1, static_cast<std::size_t>(n_ - i_ + 1), pollDueNow);
+    if (taken == 0) return false;
+    i_ += static_cast<int>(taken) - 1;
+    pollDue_ = true;
+    return true;
+  }
+
+  // A byte the AVATAR filter passes on, through the control-code filter.
+  void TakeFilteredByte(uint8_t b, bool sent) {
+    if (b == kBackquote && i_ < n_ && (pollDue_ || sent) && polling_ && OpensCodeQuietly()) {
+      TakeBackquoteAfterPoll(b);
+      return;
+    }
+    // A whole code in one step, where taking it a byte at a time would poll
+    // nowhere inside it: a code carried out is followed by a poll.
+    if (TakeWholeCode(pollDue_ || sent)) return;
+    // A byte through the filters may act in any way (wait, run a program):
+    // what the piece gathered goes first.
+    FlushSends();
+    const PString text = Filtered(b);
+    // A byte the control-code filter only took into the backquote code it
+    // collects did nothing, and nothing went out before it: the last poll's
+    // answer still holds.
+    if (sent || !text.empty() || !FilterCodeOpen()) pollDue_ = true;
+    SendAndShow(text);
+    i_ = CollectCode(bytes_, i_, n_, pollDue_);
+  }
+
+  // Taken a byte at a time, the backquote would open the code and the poll
+  // come right after it, before the byte after it. The poll comes first;
+  // when it finds no key, the code is still carried out in one step, else
+  // the backquote opens it and the loop goes on past that poll.
+  void TakeBackquoteAfterPoll(uint8_t b) {
+    pollDue_ = PollDuringOutput();
+    if (!pollDue_ && !OutputAborted() && TakeWholeCode(false)) return;
+    SendAndShow(Filtered(b));
+    polledAhead_ = true;
+  }
+
+  // A byte of an AVATAR command: what the AVATAR filter passes on goes
+  // through the control-code filter.
+  void TakeAvatarByte(uint8_t b) {
+    pollDue_ = true;
+    FlushSends();
+    PString passed = AvatarStep(b);
+    PString shown;
+    for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
+    SendAndShow(shown);
+  }
+
+  const uint8_t* bytes_;
+  int n_;
+  int i_ = 0;
+  PlainRun run_;
+  PlainScan scan_;
+  bool pollDue_;
+  bool polling_ = false;
+  // The poll that the top of the loop would make was made already (see
+  // TakeBackquoteAfterPoll).
+  bool polledAhead_ = false;
+};
+
 void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   // Work on a copy of our own and empty the stream's buffer first: text
   // written while this runs (a hot key started by the poll, an AVATAR
@@ -374,92 +502,8 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
   // The piece's sends (its runs, the colour changes and moves its codes
   // make) reach the driver together; the poll's port calls take them first.
   SendBatch batch;
-
-  // Centring: a piece beginning with the centring code (its letter in
-  // either case) is placed in the middle of the current row.
-  if (n >= 3 && copy[0] == kBackquote && UpCaseChar(copy[1]) == 'C' && copy[2] == ':') {
-    PString s = PString::FromBytes(copy.data(), static_cast<std::size_t>(n));
-    s.at(1) = 'C';
-    DoorGotoXY(CentringColumn(s), WhereY());
-  }
-
-  // With abort keys set, the keyboards are polled before every byte. A poll
-  // that found no key leaves nothing to find until something else happens:
-  // the bytes after it, while they are plain text, are served by that
-  // answer, and the poll asks again after a key, after a byte that went
-  // through the filters, and after the run gathered so far has gone out.
-  // The poll that ended the piece before, when quiet, is such a poll.
-  PlainRun run;
-  PlainScan scan(copy.data(), static_cast<std::size_t>(n));
-  bool pollDue = !quiet;
-  // The poll that the top of the loop would make was made already (see the
-  // backquote below).
-  bool polledAhead = false;
-  for (int i = 0; i < n;) {
-    const bool polling = !console.abortKeys.empty();
-    if (!polledAhead) {
-      if (OutputAborted()) break;  // nothing more of the piece is shown
-      if (polling && pollDue) {
-        run.Flush();
-        pollDue = PollDuringOutput();
-      }
-    }
-    polledAhead = false;
-    std::size_t plain = scan.At(static_cast<std::size_t>(i));
-    if (plain > 0) {
-      // Plain text, the common case; after a key the next byte polls again.
-      if (polling && pollDue) plain = 1;
-      run.Add(copy.data() + i, plain);
-      i += static_cast<int>(plain);
-      continue;
-    }
-    const uint8_t b = copy[i++];
-    const bool sent = run.Flush();
-    // A whole code from b on in one step (see WholeCode): past it, with a
-    // poll due after it.
-    auto wholeCodeTaken = [&](bool pollDueNow) {
-      const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), pollDueNow);
-      if (taken == 0) return false;
-      i += static_cast<int>(taken) - 1;
-      pollDue = true;
-      return true;
-    };
-    if (AvatarPassesThrough(b)) {
-      if (b == kBackquote && i < n && (pollDue || sent) && polling && OpensCodeQuietly()) {
-        // Taken a byte at a time, the backquote would open the code and the
-        // poll come right after it, before the byte after it. The poll comes
-        // first; when it finds no key, the code is still carried out in one
-        // step, else the backquote opens it and the loop goes on past that
-        // poll.
-        pollDue = PollDuringOutput();
-        if (!pollDue && !OutputAborted() && wholeCodeTaken(false)) continue;
-        SendAndShow(Filtered(b));
-        polledAhead = true;
-        continue;
-      }
-      // A whole code in one step, where taking it a byte at a time would
-      // poll nowhere inside it: a code carried out is followed by a poll.
-      if (wholeCodeTaken(pollDue || sent)) continue;
-      // A byte through the filters may act in any way (wait, run a
-      // program): what the piece gathered goes first.
-      FlushSends();
-      const PString text = Filtered(b);
-      // A byte the control-code filter only took into the backquote code it
-      // collects did nothing, and nothing went out before it: the last
-      // poll's answer still holds.
-      if (sent || !text.empty() || !FilterCodeOpen()) pollDue = true;
-      SendAndShow(text);
-      i = CollectCode(copy.data(), i, n, pollDue);
-      continue;
-    }
-    pollDue = true;
-    FlushSends();
-    PString passed = AvatarStep(b);
-    PString shown;
-    for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
-    SendAndShow(shown);
-  }
-  run.Flush();
+  CentreIfAsked(copy.data(), n);
+  PieceOutput(copy.data(), n, quiet).Run();
   console.outPos = 0;
 }
 

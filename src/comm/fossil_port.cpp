@@ -35,7 +35,7 @@ void FlushBatch() {
   if (port.batched == 0) return;
   const std::size_t n = port.batched;
   port.batched = 0;
-  platform::TheHost().FossilSendBlock(Port(), port.batch.data(), n);
+  platform::TheLine().FossilSendBlock(Port(), port.batch.data(), n);
 }
 
 // A call on the port other than a send: what was gathered goes first.
@@ -65,7 +65,7 @@ void SetPort(uint16_t n) {
 
 void OpenPort() {
   if (NoPort()) return;
-  if (PortHost().FossilInit(Port()) == platform::kFossilSignature) return;
+  if (PortHost().Line().FossilInit(Port()) == platform::kFossilSignature) return;
   WriteLn(std::string_view("Unable to initialize fossil driver!!"));
   Write(std::string_view("\a\a\a"));
   EndDoor(0);
@@ -73,12 +73,12 @@ void OpenPort() {
 
 void ClosePort() {
   if (NoPort()) return;
-  PortHost().FossilDeinit(Port());
+  PortHost().Line().FossilDeinit(Port());
 }
 
 uint16_t PortStatus() {
   if (NoPort()) return 0;
-  return PortHost().FossilStatus(Port());
+  return PortHost().Line().FossilStatus(Port());
 }
 
 void SendChar(uint8_t ch) { SendBytes(&ch, 1); }
@@ -98,7 +98,7 @@ void SendBytes(const uint8_t* bytes, std::size_t n) {
   // One driver call for the run: it drops whatever the carrier is no
   // longer there for, so output to a caller who has gone is lost as it
   // comes; ending the door is the watchdog's business.
-  platform::TheHost().FossilSendBlock(Port(), bytes, n);
+  platform::TheLine().FossilSendBlock(Port(), bytes, n);
 }
 
 void FlushSends() { FlushBatch(); }
@@ -124,7 +124,7 @@ SendBatch::~SendBatch() noexcept(false) {
 
 uint8_t ReceiveChar() {
   if (NoPort()) return 0;
-  return PortHost().FossilReceive(Port());
+  return PortHost().Line().FossilReceive(Port());
 }
 
 namespace {
@@ -133,7 +133,7 @@ namespace {
 // made to ask whether the caller has taken everything sent.
 uint16_t LineStatus() {
   if (NoPort()) return 0;
-  return PortHost().FossilLineStatus(Port());
+  return PortHost().Line().FossilLineStatus(Port());
 }
 
 }  // namespace
@@ -149,24 +149,24 @@ void WaitOutputSent() {
   // The BBS asking the door to stop counts as the carrier going: a caller
   // who stopped reading keeps the line up and the queue full for ever, and
   // must not hold the door here.
-  while ((PortStatus() & kMask) == platform::kStatusCarrier && !host.StopRequested())
-    host.FossilWaitSent(Port(), kDrainStepMs);
+  while ((PortStatus() & kMask) == platform::kStatusCarrier && !host.Clock().StopRequested())
+    host.Line().FossilWaitSent(Port(), kDrainStepMs);
 }
 
 void PurgeOutput() {
   if (NoPort()) return;
   platform::Host& host = PortHost();
-  host.FossilPurgeOutput(Port());
+  host.Line().FossilPurgeOutput(Port());
   if (!door.modem.Get(modem::breakOnPurge)) return;
-  host.FossilBreak(Port(), true);
-  host.Delay(kBreakMs);
-  host.FossilBreak(Port(), false);
-  host.Delay(kBreakMs);
+  host.Line().FossilBreak(Port(), true);
+  host.Clock().Delay(kBreakMs);
+  host.Line().FossilBreak(Port(), false);
+  host.Clock().Delay(kBreakMs);
 }
 
 void SetDtr(bool raise) {
   if (NoPort()) return;
-  PortHost().FossilDtr(Port(), raise);
+  PortHost().Line().FossilDtr(Port(), raise);
 }
 
 }  // namespace qova::rt

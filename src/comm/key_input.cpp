@@ -84,13 +84,13 @@ void LocalExtendedKey(uint8_t k) {
 
 void PollLocal() {
   auto& host = platform::TheHost();
-  if (!host.LocalKeyPressed() || keyState.localKeys.size() >= comm::kKeyBufferLimit) return;
-  uint8_t c = host.LocalReadKey();
+  if (!host.Console().LocalKeyPressed() || keyState.localKeys.size() >= comm::kKeyBufferLimit) return;
+  uint8_t c = host.Console().LocalReadKey();
   if (c != 0) {
     keyState.localKeys.push_back(c);
     return;
   }
-  LocalExtendedKey(host.LocalReadKey());
+  LocalExtendedKey(host.Console().LocalReadKey());
 }
 
 // Waits for the next byte of an unfinished sequence as the decoder asks;
@@ -106,7 +106,7 @@ bool NextByteCame(CallerKeyDecoder::Wait wait) {
       return false;
     case CallerKeyDecoder::Wait::kShort:
       for (int i = 0; i < kEscTries; ++i) {
-        if (i > 0) platform::TheHost().Delay(kEscTryMs);
+        if (i > 0) platform::TheClock().Delay(kEscTryMs);
         if (CharWaiting()) return true;
       }
       return false;
@@ -162,7 +162,7 @@ void comm::SetKeyBuffersForTest(const PString& local, const PString& caller) {
 
 bool KeyAvailable() {
   FlushSends();  // what was sent goes before the watchdogs and the hot keys act
-  if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
+  if (!door.doorStarted) return platform::TheConsole().LocalKeyPressed();
   RunWatchdogHook();
   PollLocal();
   PollRemote();
@@ -172,7 +172,7 @@ bool KeyAvailable() {
 }
 
 uint8_t ReadKey() {
-  if (!door.doorStarted) return platform::TheHost().LocalReadKey();
+  if (!door.doorStarted) return platform::TheConsole().LocalReadKey();
   while (!KeyAvailable()) IdleUntilDue();
   // Local keys come first, but the two halves of a remote extended key are
   // never separated.

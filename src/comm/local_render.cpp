@@ -54,7 +54,7 @@ struct RenderState {
 };
 RenderState render;
 
-platform::LocalScreen& Screen() { return platform::TheHost().Screen(); }
+platform::LocalScreen& Screen() { return platform::TheConsole().Screen(); }
 
 // The local console writer in the local attribute.
 void LocalOutput(const uint8_t* bytes, int n) { Screen().Write(bytes, n, comm::LocalAttr()); }

@@ -59,7 +59,7 @@ bool ShowMessageFile(const PString& path) {
   if (file.Open(path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) return false;
   // Gone before anything is shown, so no message is ever shown twice. The
   // open file still reads to its end.
-  CheckIo(platform::TheHost().DeleteFile(path.str()));
+  CheckIo(platform::TheFiles().DeleteFile(path.str()));
   // A line ends at CR, LF or CR LF, ^Z ends the text, a line is cut to 255 characters.
   bbsfiles::LineReader lines(file);
   PString line;

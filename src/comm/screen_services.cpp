@@ -47,20 +47,20 @@ uint32_t TicksUntilPollActs(uint32_t now) {
 
 void ReleaseTimeSlice() {
   FlushSends();
-  platform::TheHost().ReleaseTimeSlice(1);
+  platform::TheClock().ReleaseTimeSlice(1);
 }
 
 void IdleUntilDue(uint32_t withinTicks) {
   FlushSends();  // nothing sent waits door-side while the door sleeps
   platform::Host& host = platform::TheHost();
-  const uint32_t ticks = std::min(TicksUntilPollActs(host.Ticks()), withinTicks);
-  host.ReleaseTimeSlice(ticks > 0 ? ticks : 1);
+  const uint32_t ticks = std::min(TicksUntilPollActs(host.Clock().Ticks()), withinTicks);
+  host.Clock().ReleaseTimeSlice(ticks > 0 ? ticks : 1);
 }
 
 void DelayPolling(uint16_t ms) {
   platform::Host& host = platform::TheHost();
   if (!door.doorStarted) {
-    host.Delay(ms);
+    host.Clock().Delay(ms);
     return;
   }
   // Whole clock ticks of about 55 ms, to the nearest tick.
@@ -69,18 +69,18 @@ void DelayPolling(uint16_t ms) {
   // so a wait across midnight (the count starts again from 0) still ends
   // after the same number of ticks.
   uint32_t passed = 0;
-  uint32_t last = host.Ticks();
+  uint32_t last = host.Clock().Ticks();
   while (passed < ticks) {
     KeyAvailable();  // keys are buffered, hot keys and watchdogs run
     IdleUntilDue(ticks - passed);
-    const uint32_t now = host.Ticks();
+    const uint32_t now = host.Clock().Ticks();
     passed += now >= last ? now - last : now + (platform::kTicksPerDay - last);
     last = now;
   }
 }
 
 std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint8_t height) {
-  const platform::LocalScreen& screen = platform::TheHost().Screen();
+  const platform::LocalScreen& screen = platform::TheConsole().Screen();
   auto saved = std::make_unique<ScreenSave>();
   saved->left = x;
   saved->top = y;
@@ -102,7 +102,7 @@ std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint
 
 void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
   if (!saved) return;
-  platform::LocalScreen& screen = platform::TheHost().Screen();
+  platform::LocalScreen& screen = platform::TheConsole().Screen();
   screen.SetCursorAbsolute(saved->cursorCol, saved->cursorRow);
   comm::SetLocalAttr(saved->remoteAttr);
   comm::NoteCallerAttr(saved->remoteAttr);
@@ -127,7 +127,7 @@ void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
   if (col + text.size() > 80) text = text.substr(0, 80 - col);
   // One cell per character, straight into screen memory (Put takes 1-based
   // whole-screen coordinates and marks the screen changed for the host).
-  platform::LocalScreen& screen = platform::TheHost().Screen();
+  platform::LocalScreen& screen = platform::TheConsole().Screen();
   for (std::size_t k = 0; k < text.size(); ++k) {
     screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], comm::LocalAttr()});
   }

@@ -32,7 +32,7 @@ TerminalState term;
 constexpr uint8_t kAvatarLead = kCtrlV;
 constexpr uint8_t kAvatarRepeat = kCtrlY;
 
-platform::LocalScreen& Local() { return platform::TheHost().Screen(); }
+platform::LocalScreen& Local() { return platform::TheConsole().Screen(); }
 
 // Sends an AVATAR command: every one of them ends the local insert mode.
 void SendAvatar(std::initializer_list<uint8_t> bytes) {

@@ -12,7 +12,7 @@
 #include "core/records/config_layout.h"
 #include "core/records/exit_info_layout.h"
 #include "core/records/useron_layout.h"
-#include "platform/caller_terminal.h"
+#include "platform/terminal_facts.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

@@ -32,7 +32,7 @@ platform::ChildCommand ChildFor(const PString& commandTemplate) {
   if (words.empty()) return child;
   child.program = words.front();
   child.args.assign(words.begin() + 1, words.end());
-  auto comspec = platform::TheHost().GetEnv("COMSPEC");
+  auto comspec = platform::TheProcess().GetEnv("COMSPEC");
   child.interactiveShell = child.args.empty() && comspec && *comspec == child.program;
   return child;
 }
@@ -57,8 +57,8 @@ void RunCommand(const PString& commandTemplate) {
   ShowStatusPage(10);
 
   // Into the directory the door was started in.
-  std::string returnDir = host.CurrentDir();
-  CheckIo(host.ChangeDir(door.startDir.str()));
+  std::string returnDir = host.Files().CurrentDir();
+  CheckIo(host.Files().ChangeDir(door.startDir.str()));
 
   // Program and parameter text.
   PString program, params;
@@ -76,7 +76,7 @@ void RunCommand(const PString& commandTemplate) {
     launcher(program, params);
   } else {
     platform::ChildCommand child = ChildFor(commandTemplate);
-    if (!child.program.empty()) host.RunChild(child);
+    if (!child.program.empty()) host.Process().RunChild(child);
   }
 
   // The line back.
@@ -86,7 +86,7 @@ void RunCommand(const PString& commandTemplate) {
   RestartIdleTime();
 
   // Back where the door was.
-  CheckIo(host.ChangeDir(returnDir));
+  CheckIo(host.Files().ChangeDir(returnDir));
 
   // The child may have changed the caller's record.
   ReadExitInfo();

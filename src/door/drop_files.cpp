@@ -64,8 +64,8 @@ void WriteExitInfo() {
   }
   door.exitInfo.Set(exitinfo::timeOfCreation, TimeString(false, false));
   // Record 0 only: anything a longer file has past it stays as it was.
-  CheckIo(platform::TheHost().SeekFile(h.Handle(), 0));
-  CheckIo(platform::TheHost().WriteFile(h.Handle(), door.exitInfo.data(), exitinfo::kSize));
+  CheckIo(platform::TheFiles().SeekFile(h.Handle(), 0));
+  CheckIo(platform::TheFiles().WriteFile(h.Handle(), door.exitInfo.data(), exitinfo::kSize));
   h.Close();
   door.exitInfoWritten = true;
 }

@@ -54,11 +54,11 @@ void LearnCallersTerminal() {
 
 PString UnusableDirectoryReason() {
   platform::Host& host = platform::TheHost();
-  const std::string program = host.ProgramPath();
+  const std::string program = host.Process().ProgramPath();
   std::size_t programDir = program.find_last_of("/\\") + 1;  // with its separator
   // A program path relative to the current directory is joined to it.
-  if (!program.empty() && program[0] != '/') programDir += host.CurrentDir().size() + 1;
-  if (host.CurrentDir().size() + 1 > kLongestDirectory) {
+  if (!program.empty() && program[0] != '/') programDir += host.Files().CurrentDir().size() + 1;
+  if (host.Files().CurrentDir().size() + 1 > kLongestDirectory) {
     return "the current directory's path is longer than " + IntToStr(kLongestDirectory - 1) + " characters";
   }
   if (programDir > kLongestDirectory) {
@@ -77,13 +77,13 @@ void InitRuntime() {
   }
 
   // The directory of the door's own program file, with its separator.
-  PString dir = bbsfiles::FullPath(FromHost(host.ProgramPath()));
+  PString dir = bbsfiles::FullPath(FromHost(host.Process().ProgramPath()));
   while (!dir.empty() && !IsSeparator(dir.back())) dir.resize(dir.size() - 1);
   door.doorDir = dir;
 
   // Linux paths are longer than DOS's 80 characters: up to 255 are kept
   // (and a directory leaves room for a file name behind it, above).
-  door.startDir = FromHost(host.CurrentDir());
+  door.startDir = FromHost(host.Files().CurrentDir());
   door.startDirSlash = AddBackslash(door.startDir);
 
   InstallDoorHooks();
@@ -97,10 +97,10 @@ void InitRuntime() {
 
 bool ProbeBbsFile(const PString& name, const PString& variable) {
   platform::Host& host = platform::TheHost();
-  if (host.FileExists(name.str())) return true;
-  std::optional<std::string> value = host.GetEnv(variable.str());
+  if (host.Files().FileExists(name.str())) return true;
+  std::optional<std::string> value = host.Process().GetEnv(variable.str());
   PString dir = AddBackslash(FromHost(value.value_or(std::string())));
-  return host.FileExists((dir + name).str());
+  return host.Files().FileExists((dir + name).str());
 }
 
 void ResetDropFileCall() { TheDropFileCall() = DropFileCall{}; }
@@ -108,7 +108,7 @@ void ResetDropFileCall() { TheDropFileCall() = DropFileCall{}; }
 void TellBbsWhyStopping(const PString& reason) {
   platform::Host& host = platform::TheHost();
   // The sysop's terminal shows the local screen; a headless door's BBS logs standard error.
-  if (!host.HasSysopTerminal()) host.TellStandardError(reason.str());
+  if (!host.Console().HasSysopTerminal()) host.Process().TellStandardError(reason.str());
 }
 
 namespace {
@@ -140,7 +140,7 @@ void TakeDropFileCall() {
 
 void ReadRemoteAccessSystem() {
   door.bbsKind = kBbsRemoteAccess;
-  PString ra = FromHost(platform::TheHost().GetEnv("RA").value_or(std::string()));
+  PString ra = FromHost(platform::TheProcess().GetEnv("RA").value_or(std::string()));
   door.raPath = ra.empty() ? ra : AddBackslash(ra);
   ReadRaConfig();
 }
@@ -203,13 +203,13 @@ void PrepareBbsDefaults() {
 
 PString NoBbsReason() {
   return "no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " +
-         PString(std::string_view(platform::TheHost().CurrentDir()));
+         PString(std::string_view(platform::TheFiles().CurrentDir()));
 }
 
 void StartDoor() {
   platform::Host& host = platform::TheHost();
   // A Ctrl-Break on the local keyboard does not end the door.
-  host.SetBreakCheck(false);
+  host.Console().SetBreakCheck(false);
   // A second call keeps the caller's record it loaded the first time:
   // clearing it would write zeros back at the end (or nothing at all).
   door.configLoaded = false;
@@ -229,7 +229,7 @@ void StartDoor() {
   // Both attributes start plain; the local screen is cleared.
   comm::SetLocalAttr(7);
   comm::NoteCallerAttr(7);
-  host.Screen().ClrScr(comm::LocalAttr());
+  host.Console().Screen().ClrScr(comm::LocalAttr());
   // The caller's record and the line the BBS names: from EXITINFO.BBS and
   // DORINFO1.DEF, or from the board's drop file.
   const bool dropFileCall = door.bbsKind == kBbsDropFile;

@@ -70,7 +70,7 @@ class DisplayedFile {
       return false;
     }
     int64_t size = 0;
-    CheckIo(platform::TheHost().FileSize(file_.Handle(), &size));
+    CheckIo(platform::TheFiles().FileSize(file_.Handle(), &size));
     left_ = size;
     return true;
   }
@@ -100,7 +100,7 @@ class DisplayedFile {
     CheckIo(error_);
     if (!block_) block_ = std::make_unique<uint8_t[]>(kReadAhead);
     std::size_t got = 0;
-    error_ = platform::TheHost().ReadFile(file_.Handle(), block_.get(), kReadAhead, &got);
+    error_ = platform::TheFiles().ReadFile(file_.Handle(), block_.get(), kReadAhead, &got);
     pos_ = 0;
     end_ = got;
     if (got == 0) CheckIo(error_);

@@ -154,7 +154,7 @@ PString DefaultPromptText(uint16_t n) {
 
 // Opens a BBS file for reading while letting other nodes read it too.
 int OpenShared(const PString& path, int* handle) {
-  return TheHost().OpenFile(path.str(), Access::kRead, Share::kDenyWrite, handle);
+  return platform::TheFiles().OpenFile(path.str(), Access::kRead, Share::kDenyWrite, handle);
 }
 
 // Reads the open prompt file's bytes (up to the most a prompt can reach)
@@ -169,13 +169,13 @@ int ReadPromptImage(int handle) {
     if (got < image.size()) break;  // the end of the file came first
     image.resize(want);
     std::size_t more = 0;
-    if (int err = TheHost().ReadFile(handle, image.data() + got, want - got, &more)) return err;
+    if (int err = platform::TheFiles().ReadFile(handle, image.data() + got, want - got, &more)) return err;
     got += more;
   }
   image.resize(std::min(got, services::kPromptImageLimit));
   lang.promptFileSize = static_cast<int64_t>(got);
   // Past the limit only the size still counts.
-  if (got > services::kPromptImageLimit) return TheHost().FileSize(handle, &lang.promptFileSize);
+  if (got > services::kPromptImageLimit) return platform::TheFiles().FileSize(handle, &lang.promptFileSize);
   return platform::dos_error::kOk;
 }
 
@@ -241,14 +241,14 @@ bool ReadLanguageRecordAndOpen(uint8_t number, services::LanguageRecord* record,
   // the whole record does not hold it.
   std::size_t got = 0;
   if (number != 0) {
-    CheckIo(host.SeekFile(handle, int64_t{number - 1} * int64_t{language::kSize}));
-    CheckIo(host.ReadFile(handle, record->data(), language::kSize, &got));
+    CheckIo(host.Files().SeekFile(handle, int64_t{number - 1} * int64_t{language::kSize}));
+    CheckIo(host.Files().ReadFile(handle, record->data(), language::kSize, &got));
   }
   if (got < language::kSize) {
-    host.CloseFile(handle);
+    host.Files().CloseFile(handle);
     return false;
   }
-  CheckIo(host.CloseFile(handle));
+  CheckIo(host.Files().CloseFile(handle));
   return OpenShared(record->Get(language::promptFile), promptHandle) == platform::dos_error::kOk;
 }
 
@@ -257,14 +257,14 @@ bool ReadLanguageRecordAndOpen(uint8_t number, services::LanguageRecord* record,
 bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record) {
   int promptHandle = -1;
   const bool usable = ReadLanguageRecordAndOpen(number, record, &promptHandle);
-  if (promptHandle >= 0) TheHost().CloseFile(promptHandle);
+  if (promptHandle >= 0) platform::TheFiles().CloseFile(promptHandle);
   return usable;
 }
 
 PString LanguageFilePath() {
   for (const PString& dir : {door.startDirSlash, door.raPath}) {
     const PString path = dir + PString(kLanguageFileName);
-    if (!dir.empty() && TheHost().FileExists(path.str())) return path;
+    if (!dir.empty() && platform::TheFiles().FileExists(path.str())) return path;
   }
   return {};
 }
@@ -286,7 +286,7 @@ void LoadLanguage() {
   if (!usable) {
     WriteLn(std::string_view("Unable to use requested .RAL file. Trying language 1."));
     // A plain wait: the caller's port is not open yet, so nothing may poll it.
-    TheHost().Delay(1000);
+    platform::TheClock().Delay(1000);
     usable = ReadLanguageRecordAndOpen(1, &lang.record, &handle);
   }
   if (!usable) {
@@ -296,7 +296,7 @@ void LoadLanguage() {
     lang.record.Set(language::promptFile, Trim(PString(kFallbackPromptFile)));
     if (OpenShared(lang.record.Get(language::promptFile), &handle) != platform::dos_error::kOk) {
       WriteLn(kNoPromptFileWarning);
-      TheHost().Delay(1000);
+      platform::TheClock().Delay(1000);
       WriteLogLine(PString(kNoPromptFileWarning));
       return;
     }
@@ -322,7 +322,7 @@ PString GetPrompt(uint16_t n) {
 void CloseLanguage() {
   services::LanguageState& lang = State();
   // A prompt file whose count is 0 was opened too: close whatever is open.
-  if (lang.promptHandle >= 0) TheHost().CloseFile(lang.promptHandle);
+  if (lang.promptHandle >= 0) platform::TheFiles().CloseFile(lang.promptHandle);
   lang.promptHandle = -1;
   lang.promptCount = 0;
   lang.promptImage.clear();

@@ -76,8 +76,8 @@ void WriteUserOnRecord() {
   door.userOnRecord.Set(useron::location, door.exitInfo.Get(exitinfo::location));
   bbsfiles::File f;
   if (f.Open(UserOnPath(), Access::kReadWrite, Share::kDenyNone) != platform::dos_error::kOk) return;
-  CheckIo(platform::TheHost().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
-  CheckIo(platform::TheHost().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
+  CheckIo(platform::TheFiles().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
+  CheckIo(platform::TheFiles().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
   f.Close();
 }
 
@@ -95,12 +95,12 @@ void WriteUserDoes(const PString& text) {
   if (!door.config.Get(config::multiNode)) return;
   platform::Host& host = platform::TheHost();
   int h = -1;
-  if (host.CreateFile(UserDoesPath().str(), &h) != platform::dos_error::kOk) return;
-  host.WriteFile(h, line.data(), line.size());  // nothing here is worth stopping the door for
-  host.CloseFile(h);
+  if (host.Files().CreateFile(UserDoesPath().str(), &h) != platform::dos_error::kOk) return;
+  host.Files().WriteFile(h, line.data(), line.size());  // nothing here is worth stopping the door for
+  host.Files().CloseFile(h);
 }
 
-void DeleteUserDoes() { platform::TheHost().DeleteFile(UserDoesPath().str()); }
+void DeleteUserDoes() { platform::TheFiles().DeleteFile(UserDoesPath().str()); }
 
 namespace {
 
@@ -136,10 +136,10 @@ uint8_t ReadPageStatus() {
 void WritePageStatus(uint8_t value) {
   platform::Host& host = platform::TheHost();
   int h = -1;
-  CheckIo(host.CreateFile(PageStatPath().str(), &h));
+  CheckIo(host.Files().CreateFile(PageStatPath().str(), &h));
   const PString line = IntToStr(value) + "\r\n";
-  int err = host.WriteFile(h, line.data(), line.size());
-  int closeErr = host.CloseFile(h);
+  int err = host.Files().WriteFile(h, line.data(), line.size());
+  int closeErr = host.Files().CloseFile(h);
   CheckIo(err);
   CheckIo(closeErr);
 }
@@ -152,7 +152,7 @@ bool Less(const PString& a, const PString& b) { return a.view() < b.view(); }
 }  // namespace
 
 bool PagingAllowed() {
-  const uint8_t w = platform::TheHost().Date().weekday % 7;
+  const uint8_t w = platform::TheClock().Date().weekday % 7;
   switch (ReadPageStatus()) {
     case 2: return false;
     case 3: return true;

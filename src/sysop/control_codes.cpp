@@ -183,7 +183,7 @@ void ShowNamedFile(const PString& name) {
 // restored; the caller's screen is left as it is.
 void RunCommandCode(const PString& command) {
   auto saved = SaveScreen(1, 1, 80, 25);
-  platform::TheHost().Screen().ClrScr(comm::LocalAttr());
+  platform::TheConsole().Screen().ClrScr(comm::LocalAttr());
   if (CommandRunner* runner = Upward().commandRunner) runner->Run(command);
   RestoreScreen(std::move(saved));
 }

@@ -41,9 +41,9 @@ void RedrawStatusPage() { ShowStatusPage(static_cast<uint8_t>(StatusPage() + 10)
 // letter or digit the prompt is waiting for.
 uint8_t ReadLocalKeyDirect() {
   auto& host = platform::TheHost();
-  host.Present(true);  // the sysop sees the prompt just written to the status rows
-  uint8_t k = host.LocalReadKey();
-  if (k == 0) host.LocalReadKey();
+  host.Console().Present(true);  // the sysop sees the prompt just written to the status rows
+  uint8_t k = host.Console().LocalReadKey();
+  if (k == 0) host.Console().LocalReadKey();
   return k;
 }
 
@@ -62,7 +62,7 @@ void DosShell() {
   Write(door.shellLeaveText);
   auto saved = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
-  platform::TheHost().Screen().ClrScr(comm::LocalAttr());
+  platform::TheConsole().Screen().ClrScr(comm::LocalAttr());
   if (CommandRunner* runner = Upward().commandRunner) runner->Run(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
   // The whole screen comes back, and with it the status page it showed.
   RestoreScreen(std::move(saved));
@@ -97,7 +97,7 @@ void ToggleSysopNext() {
 // Alt-O: paging by the paging hours, off, or on.
 void PagingOptions() {
   auto& host = platform::TheHost();
-  host.SpeakerOff();
+  host.Console().SpeakerOff();
   uint8_t saved = comm::LocalAttr();
   comm::SetLocalAttr(StatusColour());
   WriteScreenAt(0, 23, PadRight("Paging options: Paging Hours/Off/oN. (H/O/N)", 80));
@@ -179,9 +179,9 @@ uint8_t NoiseChar() {
   uint32_t r;
   do {
     // Up to three draws: most characters come out as controls or spaces.
-    r = host.Random(255);
-    if (r > 32) r = host.Random(255);
-    if (r > 32) r = host.Random(255);
+    r = host.Process().Random(255);
+    if (r > 32) r = host.Process().Random(255);
+    if (r > 32) r = host.Process().Random(255);
   } while (ExcludedFromNoise(r));
   return static_cast<uint8_t>(r);
 }
@@ -208,8 +208,8 @@ HotKeyTable& State() {
 void SeedLineNoise() {
   if (State().randomSeeded) return;
   auto& host = platform::TheHost();
-  platform::DosTime t = host.Time();
-  host.SeedRandom(((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths);
+  platform::DosTime t = host.Clock().Time();
+  host.Process().SeedRandom(((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths);
   State().randomSeeded = true;
 }
 

@@ -29,7 +29,7 @@ void PublishSeatFacts() {
   facts.caller = door.exitInfo.Get(exitinfo::userName).str();
   facts.minutesLeft = door.exitInfo.Get(exitinfo::timeLimit);
   facts.activity = NodeActivity().str();
-  platform::TheHost().SetSeatFacts(facts);
+  platform::TheSeat().SetSeatFacts(facts);
   State().publishedMinutes = static_cast<uint16_t>(facts.minutesLeft);
   State().publishedActivity = NodeActivityChanges();
   State().stale = false;

@@ -221,7 +221,7 @@ void DrawPageOneFields() {
 }
 
 void DrawClock() {
-  State().clockDrawnAt = platform::TheHost().Ticks();
+  State().clockDrawnAt = platform::TheClock().Ticks();
   Paint(68, kTopRow, ClockField(), StatusColour());
 }
 
@@ -254,7 +254,7 @@ void ShowStatusPage(uint8_t n) {
   if (n != kNoStatusLine && ChatActive()) Paint(57, kBottomRow, "[CHAT]", ChatColour());
 
   // The door's window: the cursor stays where it was, but never on the status rows.
-  auto& screen = platform::TheHost().Screen();
+  auto& screen = platform::TheConsole().Screen();
   int col = screen.CursorCol();
   int row = screen.CursorRow();
   if (n == kNoStatusLine) {
@@ -275,7 +275,7 @@ void RefreshStatusFields() {
       DrawPageOneFields();
   } else if (page == 4) {
     // The clock is redrawn once a minute, and at once when midnight has passed.
-    uint32_t now = platform::TheHost().Ticks();
+    uint32_t now = platform::TheClock().Ticks();
     uint32_t drawn = State().clockDrawnAt;
     if (now < drawn || now > drawn + platform::kTicksPerMinute) DrawClock();
   }
@@ -298,7 +298,7 @@ int CallerAge() {
   int32_t day = StrToInt(birth.substr(3, 2));
   int32_t year = StrToInt(birth.substr(6, 2));
   if (!(year >= 0 && year <= 99 && month >= 1 && month <= 12 && day >= 1 && day <= 31)) return 0;
-  platform::DosDate today = platform::TheHost().Date();
+  platform::DosDate today = platform::TheClock().Date();
   // The BBS keeps two digits of the year: one above this year's two digits
   // is of the century before (in 2026, 70 is 1970 and 26 is 2026).
   int32_t century = today.year - today.year % 100;

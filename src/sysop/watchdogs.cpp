@@ -66,7 +66,7 @@ sysop::WatchdogState& sysop::WatchdogStateForTest() { return State().counters; }
 
 void CountTicks() {
   auto& w = State().counters;
-  uint32_t now = platform::TheHost().Ticks();
+  uint32_t now = platform::TheClock().Ticks();
   // A first measurement only starts the count; one across midnight (the
   // count started again near 0) charges nothing for its interval.
   if (static_cast<int32_t>(now) > static_cast<int32_t>(w.lastTickCount) &&
@@ -81,7 +81,7 @@ void CountTicks() {
 void RunWatchdogs() {
   // SIGHUP or SIGTERM: the BBS wants the line back, which we treat as a lost
   // carrier. Once the exit handler is running the stop is already under way.
-  if (!door.exitHandlerRunning && platform::TheHost().StopRequested()) CarrierLost();
+  if (!door.exitHandlerRunning && platform::TheClock().StopRequested()) CarrierLost();
 
   CountTicks();
 
@@ -182,7 +182,7 @@ uint32_t DoorWatchdogs::LastMeasurement() const { return State().counters.lastTi
 
 void SetChargingSuspended(bool on) {
   auto& w = State().counters;
-  if (!on && w.chargingSuspended) w.lastTickCount = platform::TheHost().Ticks();
+  if (!on && w.chargingSuspended) w.lastTickCount = platform::TheClock().Ticks();
   w.chargingSuspended = on;
 }
 

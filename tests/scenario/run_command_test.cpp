@@ -54,7 +54,7 @@ class RunCommandTest : public BbsTest {
       if (u.size() >= 2 * useron::kSize)
         std::copy_n(u.begin() + useron::kSize, useron::kSize, v.userOnOnDisk.Raw().begin());
       v.deinitsBefore = host_.DeinitCount();
-      v.cwd = host_.CurrentDir();
+      v.cwd = host_.Files().CurrentDir();
       if (childBody) childBody();
       seen.push_back(v);
       return true;

@@ -61,7 +61,7 @@ class ConsoleTest : public ::testing::Test {
     InstallDoorConsole();
   }
 
-  platform::LocalScreen& Scr() { return host_.Screen(); }
+  platform::LocalScreen& Scr() { return host_.Console().Screen(); }
   std::string Row(int row) { return host_.RowText(row); }
   // Row text without its trailing spaces.
   std::string RowTrimmed(int row) {

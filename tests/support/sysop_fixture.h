@@ -112,7 +112,7 @@ class SysopTest : public ::testing::Test {
   std::string Row(int row) const { return host_.RowText(row); }
   // Columns from..to (1-based, inclusive) of a row.
   std::string Cols(int row, int from, int to) const { return Row(row).substr(from - 1, to - from + 1); }
-  uint8_t AttrAt(int col, int row) { return host_.Screen().At(col, row).attr; }
+  uint8_t AttrAt(int col, int row) { return host_.Console().Screen().At(col, row).attr; }
 
   std::filesystem::path root_;
   platform::FakeHost host_;

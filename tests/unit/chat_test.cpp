@@ -192,16 +192,16 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   }
   SetForeground(4);
   DoorGotoXY(17, 9);
-  const auto before = host_.Screen().Cells();
+  const auto before = host_.Console().Screen().Cells();
   const uint8_t attr = comm::LocalAttr();
 
   host_.LocalKeysAt(host_.ElapsedMs() + 500, {'s', 'y', 's', 13});
   host_.CallerBytesAt(host_.ElapsedMs() + 800, "caller\r");
   host_.LocalKeysAt(host_.ElapsedMs() + 1000, {kEsc});
   RunChat();
-  EXPECT_TRUE(host_.Screen().Cells() == before) << ScreenText();
-  EXPECT_EQ(host_.Screen().CursorCol(), 17);
-  EXPECT_EQ(host_.Screen().CursorRow(), 9);
+  EXPECT_TRUE(host_.Console().Screen().Cells() == before) << ScreenText();
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 17);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 9);
   EXPECT_EQ(comm::LocalAttr(), attr);
 
   // The caller's terminal (judged by libvterm) shows the door's rows again,
@@ -210,7 +210,7 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   caller.Feed(host_.Sent());
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
-      const platform::Cell local = host_.Screen().At(col, row);
+      const platform::Cell local = host_.Console().Screen().At(col, row);
       ASSERT_EQ(caller.Char(col, row), local.ch) << col << "," << row;
       if (local.ch == ' ') continue;  // a blank's foreground does not show
       ASSERT_EQ(caller.Attr(col, row), local.attr) << col << "," << row;

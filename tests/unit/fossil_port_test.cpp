@@ -143,7 +143,7 @@ TEST_F(FossilPortTest, ARefusedPortEndsTheDoorWithTheMessageAndThreeBells) {
   }
   EXPECT_EQ(host_.InitCount(), 1);
   EXPECT_EQ(host_.Echoed(), "Unable to initialize fossil driver!!\r\n\a\a\a");
-  EXPECT_EQ(host_.Screen().Bells(), 3u);
+  EXPECT_EQ(host_.Console().Screen().Bells(), 3u);
 }
 
 TEST_F(FossilPortTest, WithoutCarrierNothingIsSentAndTheDrainWaitReturnsAtOnce) {

@@ -155,7 +155,7 @@ TEST_F(KeyInputTest, FullBuffersAreNotPolled) {
   EXPECT_EQ(comm::LocalKeysBuffered().size(), 250u);
   EXPECT_EQ(comm::CallerKeysBuffered().size(), 250u);
   EXPECT_EQ(comm::CallerKeysBuffered().back(), 'R');
-  EXPECT_TRUE(host_.LocalKeyPressed());
+  EXPECT_TRUE(host_.Console().LocalKeyPressed());
 }
 
 // ---- Hot keys and status pages --------------------------------------------

@@ -22,10 +22,10 @@ TEST_F(ScreenServices, DelayPollingWaitsWholeTicksToTheNearest) {
       {1000, 18}, {250, 5}, {20, 0}, {27, 0}, {28, 1}, {82, 1}, {83, 2}, {65535, 1192},
   };
   for (const auto& c : cases) {
-    const uint32_t before = host_.Ticks();
+    const uint32_t before = host_.Clock().Ticks();
     const uint64_t beforeMs = host_.ElapsedMs();
     DelayPolling(c.ms);
-    EXPECT_EQ(host_.Ticks() - before, c.ticks) << c.ms;
+    EXPECT_EQ(host_.Clock().Ticks() - before, c.ticks) << c.ms;
     // Never more than the ticks asked for: the wait ends at the tick it reaches.
     EXPECT_LE(host_.ElapsedMs() - beforeMs, c.ticks * 55) << c.ms;
   }
@@ -40,7 +40,7 @@ TEST_F(ScreenServices, DelayPollingAcrossMidnightStillEnds) {
   const uint64_t waited = host_.ElapsedMs() - beforeMs;
   EXPECT_GE(waited, 17u * 54);
   EXPECT_LE(waited, 18u * 55);
-  EXPECT_LT(host_.Ticks(), 100u);  // the clock is past midnight now
+  EXPECT_LT(host_.Clock().Ticks(), 100u);  // the clock is past midnight now
 }
 
 TEST_F(ScreenServices, DelayBeforeStartIsThePlainDelay) {
@@ -50,7 +50,7 @@ TEST_F(ScreenServices, DelayBeforeStartIsThePlainDelay) {
 }
 
 TEST_F(ScreenServices, WholeScreenSaveAndRestoreBringsEverythingBack) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
       screen.Put(col, row, {static_cast<uint8_t>('A' + (col + row) % 26), static_cast<uint8_t>(col * row)});
@@ -77,7 +77,7 @@ TEST_F(ScreenServices, WholeScreenSaveAndRestoreBringsEverythingBack) {
 }
 
 TEST_F(ScreenServices, RectangleSaveKeepsOnlyItsCells) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   screen.Put(10, 5, {'a', 0x11});
   screen.Put(12, 6, {'b', 0x22});
   screen.Put(13, 6, {'c', 0x33});  // outside the rectangle
@@ -95,7 +95,7 @@ TEST_F(ScreenServices, RectangleSaveKeepsOnlyItsCells) {
 }
 
 TEST_F(ScreenServices, RectanglePastTheScreenEdgeStaysInside) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   screen.Put(80, 25, {'z', 0x0F});
   auto saved = SaveScreen(79, 24, 10, 10);
   EXPECT_EQ(saved->cells[1 * 10 + 1], (platform::Cell{'z', 0x0F}));
@@ -130,7 +130,7 @@ TEST_F(ScreenServicesStarted, WholeScreenRestoreDrawsTheSavedStatusPage) {
   ASSERT_EQ(door.exitInfo.Get(exitinfo::statusLine), 10);
   RestoreScreen(std::move(saved));
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
-  EXPECT_EQ(host_.Screen().GetWindow().bottom, 23);
+  EXPECT_EQ(host_.Console().Screen().GetWindow().bottom, 23);
 }
 
 TEST_F(ScreenServicesStarted, RestoringARectangleLeavesTheStatusLineAlone) {
@@ -139,7 +139,7 @@ TEST_F(ScreenServicesStarted, RestoringARectangleLeavesTheStatusLineAlone) {
   ShowStatusPage(10);
   RestoreScreen(std::move(saved));
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 10);
-  EXPECT_EQ(host_.Screen().GetWindow().bottom, 25);
+  EXPECT_EQ(host_.Console().Screen().GetWindow().bottom, 25);
 }
 
 }  // namespace

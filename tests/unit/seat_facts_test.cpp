@@ -28,7 +28,7 @@ TEST_F(SeatFactsTest, TheNodesActivityReachesTheSeatWhenItChanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDoor();
-    host_.SetSeatFacts({});
+    host_.Seat().SetSeatFacts({});
     SetSeatOffered(c.offered);
     if (c.offered) PublishSeatFacts();
     WriteUserDoes("Reading rumours");
@@ -41,7 +41,7 @@ TEST_F(SeatFactsTest, ARefreshAfterTheFactsWereGivenGivesNothingNew) {
   SetSeatOffered(true);
   WriteUserDoes("Reading rumours");
   PublishSeatFacts();
-  host_.SetSeatFacts({});  // what a second giving would put back
+  host_.Seat().SetSeatFacts({});  // what a second giving would put back
   RefreshSeatFacts();
   EXPECT_EQ(host_.SeatFacts().activity, "");
   WriteUserDoes("Writing a rumour");

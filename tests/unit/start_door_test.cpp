@@ -65,7 +65,7 @@ TEST_F(StartDoorTest, DoorDirectoryFromDosAndHostProgramPaths) {
 }
 
 TEST_F(StartDoorTest, StartedFromTheRootKeepsOneSeparator) {
-  ASSERT_EQ(host_.ChangeDir("/"), 0);
+  ASSERT_EQ(host_.Files().ChangeDir("/"), 0);
   InitRuntime();
   EXPECT_EQ(door.startDir, PString("/"));
   EXPECT_EQ(door.startDirSlash, PString("/"));

@@ -113,8 +113,8 @@ TEST_F(Terminal, AnsiGotoPicksTheShortestForm) {
     host_.ClearSent();
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << c.fromX << "," << c.fromY << " -> " << c.x << "," << c.y;
-    EXPECT_EQ(host_.Screen().CursorCol(), c.x);
-    EXPECT_EQ(host_.Screen().CursorRow(), c.y);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.x);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), c.y);
   }
 }
 
@@ -131,8 +131,8 @@ TEST_F(Terminal, AvatarGotoUsesOneStepMoves) {
     host_.ClearSent();
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << c.x << "," << c.y;
-    EXPECT_EQ(host_.Screen().CursorCol(), c.x);
-    EXPECT_EQ(host_.Screen().CursorRow(), c.y);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.x);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), c.y);
     EXPECT_FALSE(comm::AvatarInsertOn());
   }
 }
@@ -143,8 +143,8 @@ TEST_F(Terminal, GotoClampsToTheScreenAndTheStatusLine) {
   PlaceCursor(1, 1);
   DoorGotoXY(81, 30);
   EXPECT_EQ(Esc(host_.Sent()), Esc("\e[23;80H"));
-  EXPECT_EQ(host_.Screen().CursorCol(), 80);
-  EXPECT_EQ(host_.Screen().CursorRow(), 23);
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 80);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 23);
   host_.ClearSent();
   DoorGotoXY(80, 24);  // clamped to where the cursor already is
   EXPECT_EQ(host_.Sent(), "");
@@ -152,8 +152,8 @@ TEST_F(Terminal, GotoClampsToTheScreenAndTheStatusLine) {
   NoStatusLine();
   PlaceCursor(1, 1);
   DoorGotoXY(200, 200);
-  EXPECT_EQ(host_.Screen().CursorCol(), 80);
-  EXPECT_EQ(host_.Screen().CursorRow(), 25);
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 80);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 25);
   EXPECT_EQ(TextWindowRows(), 25);
   WithStatusLine();
   EXPECT_EQ(TextWindowRows(), 23);
@@ -162,8 +162,8 @@ TEST_F(Terminal, GotoClampsToTheScreenAndTheStatusLine) {
 TEST_F(Terminal, GotoBeforeStartMovesOnlyTheLocalCursor) {
   door.ansi = true;
   DoorGotoXY(15, 18);
-  EXPECT_EQ(host_.Screen().CursorCol(), 15);
-  EXPECT_EQ(host_.Screen().CursorRow(), 18);
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 15);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 18);
   EXPECT_EQ(host_.Sent(), "");
 }
 
@@ -180,8 +180,8 @@ TEST_F(Terminal, PlainGotoWritesLineEndsSpacesAndBackspaces) {
     host_.ClearSent();
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(host_.Sent(), c.want) << c.x << "," << c.y;
-    EXPECT_EQ(host_.Screen().CursorCol(), c.endX);
-    EXPECT_EQ(host_.Screen().CursorRow(), c.endY);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.endX);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), c.endY);
   }
 }
 
@@ -191,16 +191,16 @@ TEST_F(Terminal, ClrEolPerTerminal) {
   };
   for (const auto& c : cases) {
     StartCaller(c.emu);
-    for (int col = 1; col <= 80; ++col) host_.Screen().Put(col, 4, {'x', 0x07});
+    for (int col = 1; col <= 80; ++col) host_.Console().Screen().Put(col, 4, {'x', 0x07});
     PlaceCursor(75, 4);
     comm::SetLocalAttr(0x1F);
     host_.ClearSent();
     DoorClrEol();
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want));
-    EXPECT_EQ(host_.Screen().At(74, 4).ch, 'x');
-    for (int col = 75; col <= 80; ++col) EXPECT_EQ(host_.Screen().At(col, 4).ch, ' ') << col;
-    EXPECT_EQ(host_.Screen().At(75, 4).attr, 0x1F);
-    EXPECT_EQ(host_.Screen().CursorCol(), c.emu == Emulation::kPlain ? 80 : 75);
+    EXPECT_EQ(host_.Console().Screen().At(74, 4).ch, 'x');
+    for (int col = 75; col <= 80; ++col) EXPECT_EQ(host_.Console().Screen().At(col, 4).ch, ' ') << col;
+    EXPECT_EQ(host_.Console().Screen().At(75, 4).attr, 0x1F);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.emu == Emulation::kPlain ? 80 : 75);
   }
 }
 
@@ -212,7 +212,7 @@ TEST_F(Terminal, ClrScrResetsTheColoursAndClearsBothScreens) {
   };
   for (const auto& c : cases) {
     StartCaller(c.emu);
-    host_.Screen().Put(40, 12, {'z', 0x4F});
+    host_.Console().Screen().Put(40, 12, {'z', 0x4F});
     PlaceCursor(40, 12);
     comm::SetLocalAttr(0x1E);
     comm::NoteCallerAttr(0x1E);
@@ -221,20 +221,20 @@ TEST_F(Terminal, ClrScrResetsTheColoursAndClearsBothScreens) {
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want));
     EXPECT_EQ(comm::LocalAttr(), 3);
     EXPECT_EQ(comm::CallerAttr(), 3);
-    EXPECT_EQ(host_.Screen().At(40, 12), (platform::Cell{' ', 3}));
-    EXPECT_EQ(host_.Screen().CursorCol(), 1);
-    EXPECT_EQ(host_.Screen().CursorRow(), 1);
+    EXPECT_EQ(host_.Console().Screen().At(40, 12), (platform::Cell{' ', 3}));
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), 1);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), 1);
   }
 }
 
 TEST_F(Terminal, ClrScrBeforeStartClearsTheLocalWindowOnly) {
   WithStatusLine();
-  host_.Screen().Put(5, 5, {'a', 7});
-  host_.Screen().Put(5, 24, {'s', 0x70});
+  host_.Console().Screen().Put(5, 5, {'a', 7});
+  host_.Console().Screen().Put(5, 24, {'s', 0x70});
   comm::SetLocalAttr(0x12);
   DoorClrScr();
-  EXPECT_EQ(host_.Screen().At(5, 5), (platform::Cell{' ', 0x12}));
-  EXPECT_EQ(host_.Screen().At(5, 24).ch, 's');
+  EXPECT_EQ(host_.Console().Screen().At(5, 5), (platform::Cell{' ', 0x12}));
+  EXPECT_EQ(host_.Console().Screen().At(5, 24).ch, 's');
   EXPECT_EQ(comm::LocalAttr(), 0x12);
 }
 

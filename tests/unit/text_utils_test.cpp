@@ -130,7 +130,7 @@ TEST_F(ClockAndScreen, DateAndTimeTexts) {
 
 TEST_F(ClockAndScreen, WriteScreenAtClipsAndUsesTheLocalAttribute) {
   comm::SetLocalAttr(0x1E);
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   screen.SetCursorAbsolute(5, 5);
   const uint64_t before = screen.Version();
   struct Case { uint8_t col, row; std::string text; int shown; };

@@ -92,7 +92,7 @@ TEST_F(UpwardSeamsTest, AFreshDoorKeepsNothingOfAnyModule) {
          comm::SetAvatarInsertForTest(true);
          AvatarFilter(0x16);  // an AVATAR command begun
          // The cursor saved at column 5, row 3, and a sequence left open.
-         platform::TheHost().Screen().SetCursorAbsolute(5, 3);
+         platform::TheConsole().Screen().SetCursorAbsolute(5, 3);
          for (uint8_t b : std::string_view("\x1b[s\x1b[5")) AnsiRender(b);
        },
        [] {
@@ -158,9 +158,9 @@ TEST_F(UpwardSeamsTest, AWaitSleepsLongOnlyForWatchdogsThatActByTheClockAlone) {
     StartCall(/*local=*/true);
     if (c.watchdogs != nullptr) Upward().watchdogs = c.watchdogs;
     RunWatchdogs();
-    const uint32_t before = host_.Ticks();
+    const uint32_t before = host_.Clock().Ticks();
     IdleUntilDue();
-    const uint32_t slept = host_.Ticks() - before;
+    const uint32_t slept = host_.Clock().Ticks() - before;
     if (c.longSleep) {
       EXPECT_GT(slept, 1u);
     } else {

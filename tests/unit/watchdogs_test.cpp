@@ -53,7 +53,7 @@ TEST_F(WatchdogsTest, CountTicksAddsTheTicksSinceTheLastMeasurement) {
   };
   for (const auto& c : cases) {
     ResetDoor();
-    uint32_t now = host_.Ticks();
+    uint32_t now = host_.Clock().Ticks();
     sysop::WatchdogStateForTest().lastTickCount = c.lastOffset == 0 ? 0 : static_cast<uint32_t>(int64_t{now} + c.lastOffset);
     sysop::WatchdogStateForTest().chargingSuspended = c.suspended;
     sysop::WatchdogStateForTest().inactivityCounting = c.counting;
