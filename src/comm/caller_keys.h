@@ -13,7 +13,10 @@
 //   be part of a sequence are the three bytes as they came.
 // - Text between ESC [ 200 ~ and ESC [ 201 ~ was pasted: its characters
 //   arrive as typed text (a line end or a tab as a space), never as keys:
-//   other control bytes and sequences in it are dropped.
+//   other control bytes and sequences in it are dropped. A terminal sends
+//   what it pastes at once, so a paste whose end never came is over once
+//   the line has been quiet for a while (PasteWentQuiet): Enter is Enter
+//   again.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,8 @@ class CallerKeyDecoder {
   bool HoldsByte() const { return held_.has_value(); }
   uint8_t TakeHeldByte();
   bool Pasting() const { return pasting_; }
+  // The line was quiet too long for a paste to go on: the paste is over.
+  void PasteWentQuiet() { pasting_ = pastedCr_ = false; }
 
  private:
   enum class State { kIdle, kAfterNul, kAfterEsc, kInSequence };

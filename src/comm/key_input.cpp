@@ -33,6 +33,7 @@ struct KeyState {
   // The caller's decoder: what is left of a sequence between polls (a byte
   // that broke one off, a paste under way).
   CallerKeyDecoder callerKeys;
+  uint32_t lastCallerByteTicks = 0;  // when the caller's last byte was taken
 };
 KeyState keyState;
 CallerKeyDecoder& callerKeys = keyState.callerKeys;
@@ -42,6 +43,8 @@ constexpr int kEscTries = 10;
 constexpr unsigned kEscTryMs = 10;
 // How often the byte after a caller's 0 is asked for.
 constexpr int kNulTries = 255;
+// A paste arrives at once: after about a second of quiet it is over.
+constexpr uint32_t kPasteQuietTicks = 18;
 
 void RunWatchdogHook() {
   if (PollWatchdogs* watchdogs = Upward().watchdogs) watchdogs->Run();
@@ -125,6 +128,9 @@ bool NextByteCame(CallerKeyDecoder::Wait wait) {
 // sequence off first.
 void DecodeOneKey(PString& keys) {
   const bool held = callerKeys.HoldsByte();
+  const uint32_t now = platform::TheClock().Ticks();
+  if (callerKeys.Pasting() && now - keyState.lastCallerByteTicks > kPasteQuietTicks) callerKeys.PasteWentQuiet();
+  keyState.lastCallerByteTicks = now;
   CallerKeyDecoder::Wait wait = callerKeys.Take(held ? callerKeys.TakeHeldByte() : ReceiveChar(), keys);
   while (wait != CallerKeyDecoder::Wait::kNone) {
     if (!NextByteCame(wait)) {

@@ -157,6 +157,17 @@ TEST_F(CallerKeyWaits, TheByteThatBrokeASequenceOffIsNotHeldUp) {
   EXPECT_LT(host_.ElapsedMs(), 10u);
 }
 
+// A paste whose end never came is over after a quiet second: Enter ends
+// the line again.
+TEST_F(CallerKeyWaits, APasteWithoutItsEndIsOverWhenTheLineGoesQuiet) {
+  StartCaller();
+  host_.CallerTypes("\x1b[200~a\r");
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), ' ');
+  host_.CallerBytesAt(3000, "\r");
+  EXPECT_EQ(ReadKey(), 13);
+}
+
 // A sequence that never ends is given up at the bound: the bytes past it
 // are typing again, so a caller cannot make the decoder keep any more.
 TEST_F(CallerKeyWaits, ASequenceIsBoundedInLength) {
@@ -173,14 +184,14 @@ TEST_F(CallerKeyWaits, ASequenceIsBoundedInLength) {
   EXPECT_FALSE(KeyAvailable());
 }
 
-// A paste that has not ended keeps its keys text across polls, and a new
-// call starts with no paste under way.
+// A paste that has not ended keeps its keys text across polls while its
+// bytes come close together, and a new call starts with no paste under way.
 TEST_F(CallerKeyWaits, APasteLastsUntilItsEndAndNotIntoTheNextCall) {
   StartCaller();
   host_.CallerTypes("\x1b[200~a");
   EXPECT_EQ(ReadKey(), 'a');
-  host_.CallerBytesAt(1000, "\x03");
-  host_.CallerBytesAt(2000, "b");
+  host_.CallerBytesAt(300, "\x03");
+  host_.CallerBytesAt(600, "b");
   EXPECT_EQ(ReadKey(), 'b');
   comm::ResetKeyInput();
   host_.CallerTypes("\x03");
