@@ -325,8 +325,7 @@ void WriteLiteral(std::string_view s) {
   // operation and ends with the poll every write ends with.
   {
     SendBatch batch;
-    SendBytes(bytes, shown.size());
-    AnsiRenderRun(bytes, shown.size());
+    SendAndShowText(bytes, shown.size());
   }
   KeyAvailable();
 }

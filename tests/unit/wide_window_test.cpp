@@ -45,6 +45,7 @@ const WideCase kCases[] = {
     {"MoveThatSendsNothing", 120, [] { Text(kRow); DoorGotoXY(1, 2); Text("b"); }, kRow + "\r\nb"},
     {"MovesThatPlaceTheCursor", 120, [] { Text(kRow); DoorGotoXY(10, 5); DoorGotoXY(1, 2); Text("b"); },
      kRow + "\x1b[5;10H\x1b[2H" "b"},
+    {"TextShownAsItIs", 120, [] { WriteLiteral(kRow + "b"); }, kRow + "\r\nb"},
     {"EightyColumns", 80, [] { Text(kRow + "b"); }, kRow + "b"},
     {"UnknownWindow", 0, [] { Text(kRow + "b"); }, kRow + "b"},
 };
