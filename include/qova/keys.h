@@ -1,7 +1,9 @@
 // Keys as the door reads them: characters, and extended keys (cursor keys,
 // function keys, Alt keys) that come as 0 followed by a scan code. Keys of
-// the caller's terminal (ANSI and AVATAR cursor keys among them) arrive as
-// the same codes as the sysop's keyboard.
+// the caller's terminal (cursor, editing and function keys in the forms
+// today's terminals send) arrive as the same codes as the sysop's keyboard;
+// a key held with Shift, Ctrl or Alt has the PC's code for the combination
+// where the PC has one (Ctrl+Right is CtrlRight), else the key's own.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@ enum class ExtendedKey : std::uint8_t {
   AltF1 = 104, AltF2 = 105, AltF3 = 106, AltF4 = 107, AltF5 = 108,
   AltF6 = 109, AltF7 = 110, AltF8 = 111, AltF9 = 112, AltF10 = 113,
   CtrlLeft = 115, CtrlRight = 116,
+  F11 = 133, F12 = 134,
 };
 
 // One key press: a character, or an extended key.

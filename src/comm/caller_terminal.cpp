@@ -17,6 +17,8 @@ void FindCallerTerminal(platform::CallerEmulation emulation) {
   door.callerTerminal = platform::TheLine().FossilFindTerminal(port, emulation);
 }
 
+int CallerWindowColumns() { return door.callerTerminal.columns; }
+
 PString CallerTerminalText(const platform::CallerTerminal& t) {
   PString text = t.type.empty() ? PString("no terminal type") : PString(std::string_view(t.type));
   text += ", ";

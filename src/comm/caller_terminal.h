@@ -11,6 +11,9 @@ namespace qova::rt {
 // local call or without a port) and keeps the answer in door.callerTerminal.
 void FindCallerTerminal(platform::CallerEmulation emulation);
 
+// The width of the caller's window when the door knows it, else 0.
+int CallerWindowColumns();
+
 // The terminal in one line for the sysop: its type, its window size and
 // what decided the code page ("XTERM-256COLOR, 100x30, UTF-8 by cursor
 // report"; "no terminal type, no window size, CP437, no answer").

@@ -23,6 +23,7 @@
 #include "comm/key_input.h"
 #include "comm/local_render.h"
 #include "comm/terminal.h"
+#include "comm/wide_window.h"
 #include "core/backquote_codes.h"
 #include "core/call_facts.h"
 #include "core/upward.h"
@@ -173,8 +174,7 @@ uint8_t CentringColumn(PString s) {
 // One input byte's text: to the caller, then to the local screen.
 void SendAndShow(const PString& text) {
   if (text.empty()) return;
-  SendString(text);
-  AnsiRenderRun(text.data(), text.size());
+  SendAndShowText(text.data(), text.size());
 }
 
 // Where plain text ends in a piece, for each filter: bytes that leave the
@@ -244,8 +244,7 @@ class PlainRun {
   // Sends and shows the run; false when there was none.
   bool Flush() {
     if (n_ == 0) return false;
-    SendBytes(bytes_, n_);
-    AnsiRenderRun(bytes_, n_);
+    SendAndShowText(bytes_, n_);
     n_ = 0;
     return true;
   }
@@ -326,8 +325,7 @@ void WriteLiteral(std::string_view s) {
   // operation and ends with the poll every write ends with.
   {
     SendBatch batch;
-    SendBytes(bytes, shown.size());
-    AnsiRenderRun(bytes, shown.size());
+    SendAndShowText(bytes, shown.size());
   }
   KeyAvailable();
 }

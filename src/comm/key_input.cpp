@@ -9,6 +9,7 @@
 // register (see key_input.h).
 #include "comm/key_input.h"
 
+#include "comm/caller_keys.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
@@ -29,14 +30,21 @@ struct KeyState {
   bool lastKeyLocal = false;
   bool remotePairPending = false;  // the code of a remote extended key is next
   bool hotKeysEnabled = false;
+  // The caller's decoder: what is left of a sequence between polls (a byte
+  // that broke one off, a paste under way).
+  CallerKeyDecoder callerKeys;
+  uint32_t lastCallerByteTicks = 0;  // when the caller's last byte was taken
 };
 KeyState keyState;
+CallerKeyDecoder& callerKeys = keyState.callerKeys;
 
 // How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
 constexpr int kEscTries = 10;
 constexpr unsigned kEscTryMs = 10;
-// How often the byte after a remote 0 is asked for.
+// How often the byte after a caller's 0 is asked for.
 constexpr int kNulTries = 255;
+// A paste arrives at once: after about a second of quiet it is over.
+constexpr uint32_t kPasteQuietTicks = 18;
 
 void RunWatchdogHook() {
   if (PollWatchdogs* watchdogs = Upward().watchdogs) watchdogs->Run();
@@ -88,73 +96,59 @@ void PollLocal() {
   LocalExtendedKey(host.Console().LocalReadKey());
 }
 
-// The third byte of ESC "[": a cursor key or the three bytes as they came.
-void RemoteCsiKey(PString& keys, uint8_t b3) {
-  uint8_t code = 0;
-  switch (b3) {
-    case 'A': code = kUp; break;
-    case 'B': code = kDown; break;
-    case 'C': code = kRight; break;
-    case 'D': code = kLeft; break;
-    case 'H': code = kHome; break;
-    case 'K': code = kEnd; break;
-    default:
-      keys.push_back(kEsc);
-      keys.push_back('[');
-      keys.push_back(b3);
-      return;
+// Waits for the next byte of an unfinished sequence as the decoder asks;
+// false when the wait ran out.
+bool NextByteCame(CallerKeyDecoder::Wait wait) {
+  switch (wait) {
+    case CallerKeyDecoder::Wait::kNone:
+      return false;
+    case CallerKeyDecoder::Wait::kAtOnce:
+      for (int i = 0; i < kNulTries; ++i) {
+        if (CharWaiting()) return true;
+      }
+      return false;
+    case CallerKeyDecoder::Wait::kShort:
+      for (int i = 0; i < kEscTries; ++i) {
+        if (i > 0) platform::TheClock().Delay(kEscTryMs);
+        if (CharWaiting()) return true;
+      }
+      return false;
+    case CallerKeyDecoder::Wait::kUntilItComes:
+      // No time limit of its own: only the watchdogs (carrier, time) end the wait.
+      for (;;) {
+        RunWatchdogHook();
+        if (CharWaiting()) return true;
+        IdleUntilDue();
+      }
   }
-  AppendExtended(keys, code);
+  return false;
 }
 
-void RemoteEscape(PString& keys) {
-  bool arrived = false;
-  for (int i = 0; i < kEscTries && !arrived; ++i) {
-    if (i > 0) platform::TheClock().Delay(kEscTryMs);
-    arrived = CharWaiting();
+// One key (or one whole sequence) from the caller, the byte that broke a
+// sequence off first.
+void DecodeOneKey(PString& keys) {
+  const bool held = callerKeys.HoldsByte();
+  const uint32_t now = platform::TheClock().Ticks();
+  if (callerKeys.Pasting() && now - keyState.lastCallerByteTicks > kPasteQuietTicks) callerKeys.PasteWentQuiet();
+  keyState.lastCallerByteTicks = now;
+  CallerKeyDecoder::Wait wait = callerKeys.Take(held ? callerKeys.TakeHeldByte() : ReceiveChar(), keys);
+  while (wait != CallerKeyDecoder::Wait::kNone) {
+    if (!NextByteCame(wait)) {
+      callerKeys.NothingCame(keys);
+      return;
+    }
+    wait = callerKeys.Take(ReceiveChar(), keys);
   }
-  if (!arrived) {
-    keys.push_back(kEsc);
-    return;
-  }
-  uint8_t b2 = ReceiveChar();
-  if (b2 != '[') {
-    keys.push_back(kEsc);
-    keys.push_back(b2);
-    return;
-  }
-  // No time limit of its own: only the watchdogs (carrier, time) end the wait.
-  for (;;) {
-    RunWatchdogHook();
-    if (CharWaiting()) break;
-    IdleUntilDue();
-  }
-  RemoteCsiKey(keys, ReceiveChar());
 }
 
 void PollRemote() {
   auto& keys = keyState.remoteKeys;
-  if (door.localOnly || !CharWaiting() || keys.size() >= comm::kKeyBufferLimit) return;
-  uint8_t b = ReceiveChar();
-  switch (b) {
-    case 0:
-      for (int i = 0; i < kNulTries; ++i) {
-        if (CharWaiting()) {
-          AppendExtended(keys, ReceiveChar());
-          return;
-        }
-      }
-      return;  // a lone 0 is dropped
-    case kCtrlA: AppendExtended(keys, kCtrlLeft); return;
-    case 3: AppendExtended(keys, kPgDn); return;    // ^C
-    case kCtrlF: AppendExtended(keys, kCtrlRight); return;
-    case kCtrlG: AppendExtended(keys, kDel); return;
-    case 18: AppendExtended(keys, kPgUp); return;   // ^R
-    case kCtrlV: AppendExtended(keys, kIns); return;
-    case 127: AppendExtended(keys, kDel); return;   // DEL
-    case kEsc: RemoteEscape(keys); return;
-    default: keys.push_back(b); return;
-  }
+  if (door.localOnly || (!callerKeys.HoldsByte() && !CharWaiting()) || keys.size() >= comm::kKeyBufferLimit) return;
+  const std::size_t before = keys.size();
+  DecodeOneKey(keys);
+  // A sequence that came to nothing but broke off at a byte: that byte now,
+  // rather than after the next wait.
+  if (keys.size() == before && callerKeys.HoldsByte()) DecodeOneKey(keys);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 //
 // Seams it calls (core/upward.h):
 // - PollWatchdogs::Run: at the start of every poll once the door has
-//   started, and while it waits for the rest of a caller's cursor key;
+//   started, and while it waits for the rest of a caller's ESC [ sequence;
 //   KeysPolled at the end of every such poll, told whether a key waits.
 // - HotKeys: a local extended key with a handler, while hot keys are
 //   enabled; the handler runs with hot keys and abort keys off.
@@ -20,7 +20,8 @@ namespace comm {
 // Keys each buffer holds at most; a side whose buffer is full is not read.
 inline constexpr int kKeyBufferLimit = 250;
 
-// Both key buffers empty, hot keys off: the state a door starts in.
+// Both key buffers empty, hot keys off, the caller's key decoder in the
+// middle of nothing (no sequence, no paste): the state a door starts in.
 void ResetKeyInput();
 // Whether a local extended key with a handler runs it (start-up turns the
 // hot keys on, a chat off while it runs).

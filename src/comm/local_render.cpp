@@ -443,6 +443,8 @@ PString AvatarFilter(uint8_t b) {
   return {};
 }
 
+bool AnsiSequenceOpen() { return render.ansiInEscape; }
+
 void AnsiRender(uint8_t ch) {
   if (ch == kEsc) {
     render.ansiInEscape = true;

@@ -46,6 +46,8 @@ bool AvatarPassesThrough(uint8_t b);
 // How many of the n bytes, from the first on, AvatarFilter would pass on
 // unchanged.
 std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n);
+// True while the renderer is inside an ANSI sequence (after its ESC).
+bool AnsiSequenceOpen();
 // Shows one byte sent to the caller on the local screen.
 void AnsiRender(uint8_t ch);
 // Shows n bytes sent to the caller, as n AnsiRenders would; plain text

@@ -12,6 +12,7 @@
 #include "comm/key_input.h"
 #include "comm/local_render.h"
 #include "comm/node_messages.h"
+#include "comm/wide_window.h"
 #include "core/door_exit.h"
 #include "core/call_facts.h"
 #include "platform/host.h"
@@ -219,6 +220,7 @@ void DoorGotoXY(uint8_t x, uint8_t y) {
   const int col = WhereX();
   const int row = WhereY();
   if (col == x && row == y) return;
+  CallerCursorPlaced();
   switch (CurrentEmulation()) {
     case Emulation::kAvatar:
       if (x == col && y == row + 1) {
@@ -254,6 +256,7 @@ void DoorClrScr() {
   term.localAttr = 3;
   term.remoteAttr = 3;
   Local().ClrScr(term.localAttr);
+  CallerCursorPlaced();
   if (CurrentEmulation() == Emulation::kAnsi) {
     SendString(Csi() + "0;36m" + Csi() + "2J" + Csi() + "H");
   } else {
@@ -334,6 +337,7 @@ void RepaintCaller() {
   if (!door.doorStarted || emulation == Emulation::kPlain) return;
   auto& screen = Local();
   const uint8_t doorAttr = term.localAttr;
+  CallerCursorPlaced();
   // Clear in grey on black: from there each cell's colour is sent only
   // where it differs from the one before it.
   if (emulation == Emulation::kAnsi) {

@@ -5,6 +5,7 @@
 #include "comm/key_input.h"
 #include "comm/local_render.h"
 #include "comm/terminal.h"
+#include "comm/wide_window.h"
 #include "core/call_facts.h"
 #include "core/upward.h"
 #include "door/child_programs.h"
@@ -49,6 +50,7 @@ void ResetDoor() {
   comm::ResetLocalRender();
   comm::ResetConsole();
   comm::ResetKeyInput();
+  ResetWideWindow();
   ResetControlCodes();
   ResetStatusLine();
   ResetWatchdogs();

@@ -212,6 +212,46 @@ TEST(DoorNodeE2E, EachCallersTerminalIsFoundOut) {
   }
 }
 
+// A caller's window wider than 80 columns (told by NAWS) shows the door's
+// screens as an 80-column one does: the title, judged at 120 columns, has
+// the 80 columns of each row of an 80 x 25 caller's, cell by cell, and
+// nothing beyond them. An 80-column window gets the bytes of a window the
+// door knows nothing of.
+TEST(DoorNodeE2E, AWideWindowShowsTheTitleAsAnEightyColumnOne) {
+  // What the caller received up to the entry box; "" when it never came.
+  const auto titleOf = [](uint16_t columns, uint16_t rows) {
+    e2e::CallerTerminalProfile terminal;
+    terminal.type = "ANSI";  // CP437 by its type: nothing else is asked
+    terminal.columns = columns;
+    terminal.rows = rows;
+    terminal.utf8 = false;
+    DemoBbs bbs;
+    e2e::TelnetCaller caller(bbs.Port(), 5000, terminal);
+    if (!e2e::AnswerNamePrompt(caller) || !caller.WaitFor(e2e::kRumourPromptAnsi)) return std::string();
+    const std::string& data = caller.Data();
+    return data.substr(0, data.find(e2e::kRumourPromptAnsi) + e2e::kRumourPromptAnsi.size());
+  };
+  const std::string narrow = titleOf(80, 25);
+  const std::string wide = titleOf(120, 40);
+  const std::string unknown = titleOf(0, 0);
+  ASSERT_FALSE(narrow.empty());
+  ASSERT_FALSE(wide.empty());
+  EXPECT_EQ(narrow, unknown);
+  vtjudge::TerminalScreen eighty(25, 80);
+  eighty.Feed(narrow);
+  CheckTitleScreen(eighty);
+  vtjudge::TerminalScreen wider(40, 120);
+  wider.Feed(wide);
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      ASSERT_EQ(wider.Char(col, row), eighty.Char(col, row)) << "column " << col << ", row " << row;
+      ASSERT_EQ(wider.Attr(col, row), eighty.Attr(col, row)) << "column " << col << ", row " << row;
+    }
+    EXPECT_EQ(wider.RowText(row).substr(80).find_first_not_of(' '), std::string::npos) << "row " << row;
+  }
+  for (int row = 26; row <= 40; ++row) EXPECT_EQ(wider.RowText(row).find_first_not_of(' '), std::string::npos) << row;
+}
+
 // --cp437 and --utf8 force the code page: nothing is asked of the caller.
 TEST(DoorNodeE2E, AForcedCodePageAsksNothing) {
   const e2e::CallerTerminalProfile xterm = Xterm();

@@ -57,6 +57,8 @@ TEST(HostKeyDecode, TerminalSequencesBecomePcKeyCodes) {
       {"Alt+F as ESC prefix", "\x1b\x1bOP\x1b\x1b[21~\x1b\x1b[[A", {0, 104, 0, 113, 0, 104}},
       {"Shift and Ctrl F-keys", "\x1b[1;2P\x1b[21;5~\x1b[11^", {0, 84, 0, 103, 0, 94}},
       {"Shift+Tab", "\x1b[Z", {0, 15}},
+      {"F11 F12, also with Shift and Ctrl", "\x1b[23~\x1b[24~\x1b[23;2~\x1b[24;5~", {0, 133, 0, 134, 0, 135, 0, 138}},
+      {"End, Ins, PgUp, PgDn of BBS terminals", "\x1b[K\x1b[@\x1b[V\x1b[U", {0, 79, 0, 82, 0, 73, 0, 81}},
       {"ESC twice", "\x1b\x1b", {27, 27}},
       {"ESC then a digit", "\x1b" "5", {27, '5'}},
       {"Alt+O after a pause", "\x1bO", {0, 24}},

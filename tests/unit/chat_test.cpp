@@ -114,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"BackspaceStopsAtTheRowStart", "a\b\b\bb", {"b"}},
         TypingCase{"EnterStartsARow", "ab\rcd", {"ab", "cd"}},
         TypingCase{"BackspaceNeverReachesTheRowAbove", "ab\r\bc", {"ab", "c"}},
-        TypingCase{"ControlCharactersAndEscapesAreDropped", "a\x01\x1b[1mb", {"a[1mb"}},
+        // A whole escape sequence is a key (or nothing) for the key poll.
+        TypingCase{"ControlCharactersAndEscapesAreDropped", "a\x01\x1b[1mb", {"ab"}},
+        TypingCase{"AnEscBeforeALetterIsDropped", "a\x1bxb", {"axb"}},
         TypingCase{"ABackquoteIsOnlyABackquote", "`A4:x", {"`A4:x"}},
         // 13 words of 6 fill 78 columns; "a" lands on column 79 and goes on
         // to the next row with the rest of its word.

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"Up", "\x1b[A", {0, 72}}, RemoteCase{"Down", "\x1b[B", {0, 80}},
         RemoteCase{"Right", "\x1b[C", {0, 77}}, RemoteCase{"Left", "\x1b[D", {0, 75}},
         RemoteCase{"Home", "\x1b[H", {0, 71}}, RemoteCase{"End", "\x1b[K", {0, 79}},
-        RemoteCase{"OtherCsi", "\x1b[Z", {27, '[', 'Z'}}, RemoteCase{"EscX", "\x1bx", {27, 'x'}},
+        RemoteCase{"CsiAndANonSequenceByte", "\x1b[\x01", {27, '[', 1}}, RemoteCase{"EscX", "\x1bx", {27, 'x'}},
         RemoteCase{"CtrlA", "\x01", {0, 115}}, RemoteCase{"CtrlC", "\x03", {0, 81}},
         RemoteCase{"CtrlF", "\x06", {0, 116}}, RemoteCase{"CtrlG", "\x07", {0, 83}},
         RemoteCase{"CtrlR", "\x12", {0, 73}}, RemoteCase{"CtrlV", "\x16", {0, 82}},

@@ -61,6 +61,35 @@ TEST(KitApi, KeysComeWholeFromBothSides) {
   EXPECT_FALSE(keys[2].Is(qova::ExtendedKey::Up));
 }
 
+// The extended keys the public names promise reach a door from the
+// caller's terminal as today's terminals send them.
+TEST(KitApi, TheCallersEditingAndFunctionKeysArriveAsTheirNames) {
+  const struct {
+    const char* sent;
+    qova::ExtendedKey key;
+  } cases[] = {
+      {"\x1b[5~", qova::ExtendedKey::PageUp},   {"\x1b[U", qova::ExtendedKey::PageDown},
+      {"\x1b[2~", qova::ExtendedKey::Insert},   {"\x1b[3~", qova::ExtendedKey::Delete},
+      {"\x1bOP", qova::ExtendedKey::F1},        {"\x1b[21~", qova::ExtendedKey::F10},
+      {"\x1b[23~", qova::ExtendedKey::F11},     {"\x1b[24~", qova::ExtendedKey::F12},
+      {"\x1bOF", qova::ExtendedKey::End},       {"\x1b[1;5C", qova::ExtendedKey::CtrlRight},
+      {"\x1b[15;3~", qova::ExtendedKey::AltF5}, {"\x1bOD", qova::ExtendedKey::Left},
+  };
+  qova::test::TestBbs bbs;
+  std::uint64_t at = 500;
+  for (const auto& c : cases) bbs.CallerTypesAt(at += 100, c.sent);
+  std::vector<qova::Key> keys;
+  EXPECT_EQ(bbs.Run([&] {
+    qova::StartDoor();
+    for (std::size_t i = 0; i < std::size(cases); ++i) keys.push_back(qova::ReadKeyPress());
+  }), 0);
+  ASSERT_EQ(keys.size(), std::size(cases));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_TRUE(keys[i].Is(cases[i].key)) << cases[i].sent + 1 << " gave " << int(keys[i].code);
+    EXPECT_FALSE(keys[i].fromSysop);
+  }
+}
+
 TEST(KitApi, TheCallerAsTheDropFilesSayAndTheWayTheDoorEnds) {
   const struct {
     qova::Emulation emulation;

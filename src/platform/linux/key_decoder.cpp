@@ -1,6 +1,7 @@
 #include "platform/linux/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/key_sequences.h"
 #include "platform/utf8_decoder.h"
 #include "platform/pc_keys.h"
 
@@ -42,37 +43,40 @@ void Extended(std::vector<uint8_t>& out, uint8_t scan) {
 
 bool IsAsciiLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The key a "CSI n ~" sequence names (VT220 / xterm numbering; 7 and 8 are
-// rxvt's Home and End): a scan code, or for F1..F10 0 with *fkey set to 0..9.
-uint8_t TildeKey(int n, int* fkey) {
+// The key a "CSI n ~" sequence names in the terminals' key table (VT220 /
+// xterm numbering, rxvt's Home and End): a scan code, or for F1..F10 0 with
+// *fkey set to 0..9, for the sysop's own modifier rule.
+uint8_t TildeKey(int n, int mod, int* fkey) {
   *fkey = -1;
-  switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    default: break;
+  if (n < 1 || n > 99) return 0;
+  char form[4] = {'['};
+  std::size_t size = 1;
+  if (n >= 10) form[size++] = static_cast<char>('0' + n / 10);
+  form[size++] = static_cast<char>('0' + n % 10);
+  form[size++] = '~';
+  const uint8_t scan = KeySequenceScan({form, size}, 1);
+  if (scan >= kF1 && scan <= kF10) {
+    *fkey = scan - kF1;
+    return 0;
   }
-  if (n >= 11 && n <= 15) *fkey = n - 11;
-  if (n >= 17 && n <= 21) *fkey = n - 12;
-  return 0;
+  if (scan == kF11 || scan == kF12) return KeySequenceScan({form, size}, mod);
+  return scan;
 }
 
-// The keys SS3 and CSI sequences share by their final byte: cursor keys,
-// Home, End and F1..F4 (with the modifier mod). False for any other final.
-bool SharedFinalKey(uint8_t f, int mod, std::vector<uint8_t>& out) {
-  switch (f) {
-    case 'A': Extended(out, kUp); return true;
-    case 'B': Extended(out, kDown); return true;
-    case 'C': Extended(out, kRight); return true;
-    case 'D': Extended(out, kLeft); return true;
-    case 'H': Extended(out, kHome); return true;
-    case 'F': Extended(out, kEnd); return true;
-    case 'P': case 'Q': case 'R': case 'S': Extended(out, FunctionKeyScan(f - 'P', mod)); return true;
-    default: return false;
+// The keys of the terminals' key table named by an SS3 or CSI final byte
+// (intro 'O' or '['): cursor keys, Home, End and the like as themselves
+// whatever the modifier, F1..F4 with the modifier mod. False for a final
+// the table has no key for.
+bool FinalKey(char intro, uint8_t f, int mod, std::vector<uint8_t>& out) {
+  if (f >= 'P' && f <= 'S') {
+    Extended(out, FunctionKeyScan(f - 'P', mod));
+    return true;
   }
+  const char form[] = {intro, static_cast<char>(f)};
+  const uint8_t scan = KeySequenceScan({form, 2}, 1);
+  if (scan == 0) return false;
+  Extended(out, scan);
+  return true;
 }
 
 // SS3 (ESC O): application cursor keys and F1..F4, with a modifier before
@@ -89,7 +93,7 @@ std::size_t DecodeSs3(const std::string& p, std::size_t i, int altMod, std::vect
   if (i >= n) return 0;
   uint8_t f = byte(i);
   if (mod == 0) mod = altMod;
-  if (!SharedFinalKey(f, mod, out) && f == 'M') out.push_back(13);  // keypad Enter
+  if (!FinalKey('O', f, mod, out) && f == 'M') out.push_back(13);  // keypad Enter
   return i + 1;
 }
 
@@ -119,13 +123,12 @@ CsiParams ReadCsiParams(const std::string& p, std::size_t* i) {
 // The key a CSI sequence's final byte f names with its parameters.
 void CsiKey(uint8_t f, const CsiParams& params, int altMod, std::vector<uint8_t>& out) {
   int mod = params.count >= 2 && params.value[1] > 0 ? params.value[1] : altMod;
-  if (SharedFinalKey(f, mod, out)) return;
+  if (FinalKey('[', f, mod, out)) return;
   switch (f) {
-    case 'Z': Extended(out, kShiftTab); break;
     case '~':
     case '^': {  // rxvt marks Ctrl with '^' instead of a modifier
       int fkey;
-      uint8_t scan = TildeKey(params.count >= 1 ? params.value[0] : 0, &fkey);
+      uint8_t scan = TildeKey(params.count >= 1 ? params.value[0] : 0, f == '^' ? 5 : mod, &fkey);
       if (fkey >= 0) scan = FunctionKeyScan(fkey, f == '^' ? 5 : mod);
       Extended(out, scan);
       break;

@@ -6,7 +6,9 @@
 // Keys without a character come out as 0 followed by the PC scan code:
 // arrows, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Alt+letter (ESC and the
 // letter), Alt+F1..F10 (an xterm modifier 3, or ESC before the F-key's
-// sequence), Shift+F1..F10 and Ctrl+F1..F10. A lone ESC is ESC (27) once
+// sequence), Shift+F1..F10 and Ctrl+F1..F10, F11 and F12; which sequence
+// is which key comes from the terminals' key table (platform/key_sequences.h),
+// modifiers on the cursor and editing keys left out. A lone ESC is ESC (27) once
 // the terminal has been quiet for a moment: the caller of the decoder
 // calls Flush then. Sequences the door has no key for are dropped whole.
 #pragma once
