@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -42,6 +43,13 @@ DemoBbs::~DemoBbs() {
 int DemoBbs::Stop(int ms) {
   node_->Signal(SIGTERM);
   return node_->Wait(ms);
+}
+
+int DemoBbs::ListenerPort(const std::string& protocol) const {
+  const std::string out = Output();
+  const std::string key = " " + protocol + " 127.0.0.1:";
+  const std::size_t at = out.find(key);
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size());
 }
 
 bool DemoBbs::WaitOutput(const std::string& text, int ms) const { return WaitOutputCount(text, 1, ms); }

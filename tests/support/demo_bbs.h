@@ -32,6 +32,9 @@ class DemoBbs {
   // What door-node printed on standard output and standard error.
   std::string Output() const { return ReadFile(root_ + "/door-node.out"); }
   std::string Errors() const { return ReadFile(root_ + "/door-node.err"); }
+  // The port door-node listens on for protocol ("ssh", "rlogin": given as
+  // port 0 in the options, the system's pick), or -1.
+  int ListenerPort(const std::string& protocol) const;
   // Waits until door-node has printed text.
   bool WaitOutput(const std::string& text, int ms = 15000) const;
   // Waits until door-node has printed text `count` times.

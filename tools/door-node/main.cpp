@@ -18,16 +18,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "cli/manners.h"
 #include "cli/number_option.h"
+#include "door-node/authorized_keys.h"
 #include "door-node/door_program.h"
 #include "door-node/listener.h"
 #include "door-node/node_files.h"
 #include "door-node/node_server.h"
 #include "door-node/options.h"
+#include "door-node/ssh_host.h"
 #include "door-node/tree_lock.h"
+#include "ra-files/tree_guard.h"
 
 namespace {
 
@@ -67,8 +72,13 @@ int main(int argc, char** argv) {
   }
 
   std::string problem;
-  int listener = doornode::Listen(o.port, &problem);
-  if (listener < 0) return Fail(problem);
+  std::vector<doornode::Listener> listeners;
+  for (doornode::Endpoint e : o.listeners) {
+    const int fd = doornode::Listen(e, &problem);
+    if (fd < 0) return Fail(problem);
+    e.port = doornode::BoundPort(fd);
+    listeners.push_back({fd, e});
+  }
   if (doornode::LockTree(o.tree, &problem) < 0) return Fail(problem);
   bbstree::Tree tree;
   try {
@@ -78,6 +88,17 @@ int main(int argc, char** argv) {
   }
 
   if (!doornode::MakeSeatDir(tree, &problem)) return Fail(problem);
+  void* sshBind = nullptr;
+  if (std::any_of(listeners.begin(), listeners.end(),
+                  [](const doornode::Listener& l) { return l.endpoint.protocol == doornode::Protocol::kSsh; })) {
+    try {
+      bbstree::MakeTreeDir(doornode::AuthorizedKeysDir(tree.root), 0700);
+    } catch (const std::exception& e) {
+      return Fail(e.what());
+    }
+    sshBind = doornode::LoadSshHost(tree.root, &problem);
+    if (sshBind == nullptr) return Fail(problem);
+  }
 
   ::signal(SIGPIPE, SIG_IGN);
   struct sigaction sa {};
@@ -85,10 +106,13 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
 
-  std::cout << "door-node: listening on 127.0.0.1:" << o.port << " (" << o.nodes << " nodes, tree " << tree.root
-            << ")\n"
-            << "door-node: connect with: telnet 127.0.0.1 " << o.port << "\n"
-            << "door-node: the live nodes: door-sysop --list " << doornode::SeatDir(tree) << std::endl;
-  doornode::NodeServer(o, tree, listener).Run(g_stop);
+  std::cout << "door-node: listening on " << doornode::ListenersText(listeners) << " (" << o.nodes << " nodes, tree "
+            << tree.root << ")\n";
+  for (const doornode::Listener& l : listeners)
+    std::cout << "door-node: connect with: " << doornode::ConnectCommand(l.endpoint) << "\n";
+  if (sshBind != nullptr)
+    std::cout << "door-node: ssh host key " << doornode::HostKeyFingerprint(tree.root) << "\n";
+  std::cout << "door-node: the live nodes: door-sysop --list " << doornode::SeatDir(tree) << std::endl;
+  doornode::NodeServer(o, tree, listeners, sshBind).Run(g_stop);
   return 0;
 }

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "door-node/authorized_keys.h"
 #include "door-node/door_program.h"
+#include "door-node/ssh_host.h"
 #include "door-node/tree_lock.h"
 #include "ra-files/tree_guard.h"
 
@@ -37,10 +39,10 @@ void WriteDropFile(const std::string& path, const std::string& text) {
 
 bbstree::Tree CheckNodeTree(const Options& options) {
   bbstree::Tree tree = bbstree::PlanTree(options.tree, CallerOptions(options, 1, ""));
-  std::vector<std::string> files{TreeLockFile(tree.root)};
+  std::vector<std::string> files{TreeLockFile(tree.root), HostKeyFile(tree.root)};
   for (const std::string& dir : tree.nodeDirs)
     for (const char* name : {"EXITINFO.BBS", "DORINFO1.DEF", "DOOR32.SYS", "DOOR.SYS"}) files.push_back(dir + name);
-  bbstree::CheckTreePaths(tree.root, {SeatDir(tree)}, files);
+  bbstree::CheckTreePaths(tree.root, {SeatDir(tree), AuthorizedKeysDir(tree.root)}, files);
   return tree;
 }
 

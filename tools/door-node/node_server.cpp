@@ -15,6 +15,7 @@
 #include "door-node/caller_name.h"
 #include "door-node/door_program.h"
 #include "door-node/listener.h"
+#include "door-node/login_time.h"
 #include "door-node/node_files.h"
 #include "door-node/telnet_bytes.h"
 
@@ -22,15 +23,8 @@ namespace doornode {
 
 namespace {
 
-// A caller who says nothing at the name prompt is hung up on after a
-// minute, as the door hangs up on one who stays silent in it. The
-// end-to-end tests' seam that shortens the door's minutes (the variable in
-// src/platform/linux/test_minute_seam.h, 100 to 60000 ms) shortens this one
-// too, so a test of a silent caller takes seconds; no BBS sets it.
-std::chrono::milliseconds NameTime() {
-  const char* seam = std::getenv("DOOR_TEST_SEAM_MINUTE_MS");
-  return std::chrono::milliseconds(cli::ParseNumber(seam ? seam : "", 100, 60000).value_or(60000));
-}
+// A caller who says nothing at the name prompt is hung up on after LoginTime().
+std::chrono::milliseconds NameTime() { return LoginTime(); }
 // How long the LF or NUL a telnet client sends after a CR may lag behind it.
 constexpr auto kLineFeedGrace = std::chrono::milliseconds(200);
 // How often the activity log is looked at while nothing else happens.
@@ -40,8 +34,13 @@ std::string Prompt(const std::string& defaultName) { return "Your name [" + defa
 
 }  // namespace
 
-NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, int listener)
-    : options_(options), tree_(tree), listener_(listener), log_(ActivityLog(options, tree)) {}
+NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, std::vector<Listener> listeners,
+                       void* sshBind)
+    : options_(options),
+      tree_(tree),
+      listeners_(std::move(listeners)),
+      bridgeSetup_{&options, tree.root, sshBind},
+      log_(ActivityLog(options, tree)) {}
 
 void NodeServer::Print(int node, const std::string& text) const {
   std::cout << "node " << node << ": " << text << std::endl;
@@ -50,6 +49,7 @@ void NodeServer::Print(int node, const std::string& text) const {
 int NodeServer::FreeNode() const {
   for (int n = 1; n <= options_.nodes; ++n) {
     bool busy = std::any_of(logins_.begin(), logins_.end(), [n](const Login& l) { return l.node == n; }) ||
+                std::any_of(handshakes_.begin(), handshakes_.end(), [n](const Handshake& h) { return h.node == n; }) ||
                 std::any_of(calls_.begin(), calls_.end(), [n](const auto& c) { return c.second.node == n; });
     if (!busy) return n;
   }
@@ -72,14 +72,17 @@ int NodeServer::NodeWithName(const std::string& name, const Login* skip) const {
   return 0;
 }
 
-void NodeServer::AcceptCallers() {
+void NodeServer::AcceptCallers(const Listener& listener) {
   std::string peer;
-  for (int sock; (sock = AcceptCaller(listener_, &peer)) >= 0;) {
+  const Protocol protocol = listener.endpoint.protocol;
+  for (int sock; (sock = AcceptCaller(listener.fd, &peer)) >= 0;) {
     int node = FreeNode();
     if (node == 0) {
-      TurnAway(sock);
+      TurnAway(sock, protocol);
       std::cout << "busy: a caller from " << peer << " turned away, all " << options_.nodes
                 << " nodes are busy" << std::endl;
+    } else if (protocol != Protocol::kTelnet) {
+      StartHandshake(sock, node, peer, protocol);
     } else if (!options_.name.empty()) {
       ++calls_started_;
       SendNow(sock, telnet::Offer());
@@ -95,6 +98,39 @@ void NodeServer::Greet(int sock, int node, const std::string& peer) {
   Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + NameTime(), {}, false};
   SendNow(sock, telnet::Offer() + "\r\nDEMO BBS, node " + std::to_string(node) + "\r\n" + Prompt(login.defaultName));
   logins_.push_back(std::move(login));
+}
+
+void NodeServer::StartHandshake(int sock, int node, const std::string& peer, Protocol protocol) {
+  ++calls_started_;
+  Bridge bridge = StartBridge(sock, protocol, bridgeSetup_);
+  ::close(sock);  // the bridge has the connection now
+  if (bridge.pid < 0) {
+    std::cerr << "door-node: cannot start a bridge for a caller: " << std::strerror(errno) << std::endl;
+    return;
+  }
+  handshakes_.push_back(Handshake{bridge, node, peer, protocol, "", false});
+}
+
+bool NodeServer::ReadHandshake(Handshake& h) {
+  char bytes[256];
+  const ssize_t n = ::read(h.bridge.control, bytes, sizeof bytes);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  if (n > 0) h.line.append(bytes, static_cast<std::size_t>(n));
+  const bool whole = !h.line.empty() && h.line.back() == '\n';
+  // A login line is short: a bridge that says more, or ends without one,
+  // has no caller for the door.
+  if (n > 0 && !whole && h.line.size() < 200) return true;
+  ::close(h.bridge.control);
+  BridgedLogin login;
+  if (!whole || !ParseLoginLine(h.line, &login)) {
+    Print(h.node, "a caller from " + h.peer + " over " + ProtocolName(h.protocol) + " left before the door");
+    ::close(h.bridge.doorEnd);
+    return false;
+  }
+  const std::string from =
+      h.peer + " over " + ProtocolName(h.protocol) + (login.tag.empty() ? "" : ", board " + login.tag);
+  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), from);
+  return false;
 }
 
 bool NodeServer::ReadLogin(Login& login) {
@@ -177,8 +213,12 @@ int NodeServer::PollTimeoutMs() const {
 
 void NodeServer::Run(const volatile sig_atomic_t& stop) {
   while (!stop) {
-    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+    std::vector<pollfd> fds;
+    for (const Listener& l : listeners_) fds.push_back({l.fd, POLLIN, 0});
+    const std::size_t firstLogin = fds.size();
     for (const Login& l : logins_) fds.push_back({l.sock, POLLIN, 0});
+    const std::size_t firstHandshake = fds.size();
+    for (const Handshake& h : handshakes_) fds.push_back({h.bridge.control, POLLIN, 0});
     int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
     if (ready < 0 && errno != EINTR) break;
     // Logins first (the listener may add more behind them).
@@ -186,7 +226,7 @@ void NodeServer::Run(const volatile sig_atomic_t& stop) {
     for (std::size_t i = 0; i < logins_.size(); ++i) {
       Login& l = logins_[i];
       bool on = true;
-      if (ready > 0 && fds[i + 1].revents != 0) on = ReadLogin(l);
+      if (ready > 0 && fds[firstLogin + i].revents != 0) on = ReadLogin(l);
       if (on && l.reader.AwaitingLineFeed() && now >= l.lineFeedBy) {
         l.reader.EndLine();
         on = FinishLogin(l);
@@ -200,12 +240,23 @@ void NodeServer::Run(const volatile sig_atomic_t& stop) {
       l.over = !on;
     }
     std::erase_if(logins_, [](const Login& l) { return l.over; });
-    if (ready > 0 && (fds[0].revents & POLLIN)) AcceptCallers();
+    // The bridges' logins: each handshake's caller is logged in or gone.
+    for (std::size_t i = 0; i < handshakes_.size(); ++i)
+      if (ready > 0 && fds[firstHandshake + i].revents != 0) handshakes_[i].over = !ReadHandshake(handshakes_[i]);
+    std::erase_if(handshakes_, [](const Handshake& h) { return h.over; });
+    for (std::size_t i = 0; i < listeners_.size(); ++i)
+      if (ready > 0 && (fds[i].revents & POLLIN)) AcceptCallers(listeners_[i]);
     ReapCalls();
     log_.ShowNewLines();
   }
   for (const Login& l : logins_) ::close(l.sock);
   logins_.clear();
+  for (const Handshake& h : handshakes_) {
+    ::close(h.bridge.control);
+    ::close(h.bridge.doorEnd);
+    ::kill(h.bridge.pid, SIGTERM);
+  }
+  handshakes_.clear();
   for (const auto& [pid, call] : calls_) ::kill(pid, SIGTERM);
   while (!calls_.empty()) {
     int status = 0;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "door-node/bridge.h"
+#include "door-node/listener.h"
 #include "door-node/log_tail.h"
 #include "door-node/name_reader.h"
 #include "door-node/options.h"
@@ -24,7 +26,8 @@ namespace doornode {
 
 class NodeServer {
  public:
-  NodeServer(const Options& options, const bbstree::Tree& tree, int listener);
+  // sshBind: the host key holder for the SSH listener (nullptr without one).
+  NodeServer(const Options& options, const bbstree::Tree& tree, std::vector<Listener> listeners, void* sshBind);
   // Serves until stop is set (by SIGINT or SIGTERM); then ends the calls
   // still on and waits for their doors.
   void Run(const volatile sig_atomic_t& stop);
@@ -42,6 +45,15 @@ class NodeServer {
     Clock::time_point lineFeedBy;      // for the LF or NUL after a CR
     bool over;                         // handed to the door, or the caller gone
   };
+  // A caller over SSH or rlogin logging in through its bridge.
+  struct Handshake {
+    Bridge bridge;
+    int node;
+    std::string peer;
+    Protocol protocol;
+    std::string line;  // the login line as read so far
+    bool over;
+  };
   // A caller in the door.
   struct Call {
     int node;
@@ -54,7 +66,10 @@ class NodeServer {
   std::set<std::string> NamesInUse() const;
   // The node whose call has name or whose login offers it (skip aside), or 0.
   int NodeWithName(const std::string& name, const Login* skip) const;
-  void AcceptCallers();
+  void AcceptCallers(const Listener& listener);
+  void StartHandshake(int sock, int node, const std::string& peer, Protocol protocol);
+  // Reads what a bridge says of its login; false when the handshake is over.
+  bool ReadHandshake(Handshake& h);
   void Greet(int sock, int node, const std::string& peer);
   // Reads what a login's caller sent; false when the login is over.
   bool ReadLogin(Login& login);
@@ -68,7 +83,9 @@ class NodeServer {
 
   const Options& options_;
   const bbstree::Tree& tree_;
-  int listener_;
+  std::vector<Listener> listeners_;
+  BridgeSetup bridgeSetup_;
+  std::vector<Handshake> handshakes_;
   int calls_started_ = 0;
   std::vector<Login> logins_;
   std::map<pid_t, Call> calls_;

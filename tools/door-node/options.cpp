@@ -1,9 +1,12 @@
 #include "door-node/options.h"
 
+#include <arpa/inet.h>
 #include <getopt.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,7 +26,7 @@ std::string SelfDir() {
 
 enum OptionId {
   kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp,
-  kVersion
+  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard
 };
 
 const option kLongOptions[] = {
@@ -34,11 +37,59 @@ const option kLongOptions[] = {
     {"plain", no_argument, nullptr, kPlain},           {"utf8", no_argument, nullptr, kUtf8},
     {"cp437", no_argument, nullptr, kCp437},           {"drop", required_argument, nullptr, kDrop},
     {"sysop-command", required_argument, nullptr, kSysopCommand},
+    {"telnet", required_argument, nullptr, kTelnet},   {"ssh", required_argument, nullptr, kSsh},
+    {"rlogin", required_argument, nullptr, kRlogin},   {"ssh-guest", no_argument, nullptr, kSshGuest},
+    {"board", required_argument, nullptr, kBoard},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
+// Puts e in place of the listener of its protocol given before.
+void SetListener(std::vector<Endpoint>& listeners, const Endpoint& e) {
+  std::erase_if(listeners, [&](const Endpoint& l) { return l.protocol == e.protocol; });
+  listeners.push_back(e);
+}
+
+// A board's tag: 1 to 8 letters or digits, as door networks give them.
+bool IsBoardTag(const std::string& tag) {
+  if (tag.empty() || tag.size() > kMaxBoardTag) return false;
+  return std::all_of(tag.begin(), tag.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
 }  // namespace
+
+std::string ProtocolName(Protocol protocol) {
+  switch (protocol) {
+    case Protocol::kSsh: return "ssh";
+    case Protocol::kRlogin: return "rlogin";
+    case Protocol::kTelnet: break;
+  }
+  return "telnet";
+}
+
+Endpoint ParseEndpoint(const std::string& option, const std::string& text, Protocol protocol) {
+  Endpoint e;
+  e.protocol = protocol;
+  std::string port = text;
+  const auto bad = [&](const std::string& why) {
+    return cli::OptionError(option + ": \"" + text + "\" " + why);
+  };
+  if (!text.empty() && text[0] == '[') {
+    const std::size_t close = text.find("]:");
+    if (close == std::string::npos) throw bad("is not [ADDRESS]:PORT");
+    e.address = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+    in6_addr a6{};
+    if (::inet_pton(AF_INET6, e.address.c_str(), &a6) != 1) throw bad("names no IPv6 address");
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
+    e.address = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    in_addr a4{};
+    if (::inet_pton(AF_INET, e.address.c_str(), &a4) != 1) throw bad("names no IPv4 address (IPv6 goes in [ ])");
+  }
+  e.port = static_cast<int>(cli::NumberOption(option, port.c_str(), "a port number", 0, 65535));
+  return e;
+}
 
 std::string DropFileName(DropFile drop) {
   switch (drop) {
@@ -76,7 +127,20 @@ Parsed ParseOptions(int argc, char** argv) {
     // Messages name the option in full (getopt_long also takes --po for --port).
     const std::string name = cli::LongOptionName(kLongOptions, c);
     switch (c) {
-      case kPort: o.port = static_cast<int>(cli::NumberOption(name, optarg, "a port number", 1, 65535)); break;
+      case kPort: {
+        Endpoint e;
+        e.port = static_cast<int>(cli::NumberOption(name, optarg, "a port number", 1, 65535));
+        SetListener(o.listeners, e);
+        break;
+      }
+      case kTelnet: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kTelnet)); break;
+      case kSsh: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kSsh)); break;
+      case kRlogin: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kRlogin)); break;
+      case kSshGuest: o.sshGuest = true; break;
+      case kBoard:
+        if (!IsBoardTag(optarg)) throw cli::OptionError(name + ": \"" + optarg + "\" is not 1 to 8 letters or digits");
+        o.boards.emplace_back(optarg);
+        break;
       case kNodes: o.nodes = static_cast<int>(cli::NumberOption(name, optarg, "a number of nodes", 1, 9)); break;
       case kMinutes:
         o.minutes = static_cast<int>(cli::NumberOption(name, optarg, "a number of minutes", 1, 65535));
@@ -114,6 +178,7 @@ Parsed ParseOptions(int argc, char** argv) {
     }
   }
   if (optind < argc) throw cli::OptionError(std::string("unexpected argument ") + argv[optind]);
+  if (o.listeners.empty()) o.listeners.push_back(Endpoint{});
   if (o.door.empty()) o.door = DefaultDoor();
   if (o.tree.empty()) o.tree = DefaultTree();
   return p;
@@ -123,11 +188,24 @@ std::string HelpText() {
   Options d;
   std::string text =
       "usage: door-node [options]\n"
-      "A small BBS for trying the rumour door over telnet. Each caller who connects to\n"
-      "127.0.0.1 gets a free node, is asked for a name, and meets the door on the\n"
-      "connection; a caller beyond the nodes is told that all nodes are busy.\n"
+      "A small BBS for the rumour door over telnet, SSH and rlogin. Each caller who\n"
+      "connects gets a free node, is asked for a name (telnet) or logs in (SSH,\n"
+      "rlogin), and meets the door on the connection; a caller beyond the nodes is\n"
+      "told that all nodes are busy.\n"
       "\n"
-      "  --port N         the TCP port on 127.0.0.1, 1-65535 (default " + std::to_string(d.port) + ")\n"
+      "  --telnet [ADDR:]PORT\n"
+      "                   take telnet callers on PORT (0: one the system picks) of\n"
+      "                   127.0.0.1, or of the address named (IPv6 as [ADDR]:PORT)\n"
+      "  --port N         the same as --telnet 127.0.0.1:N, 1-65535 (default " + std::to_string(Endpoint{}.port) + ")\n"
+      "                   when no listener is given\n"
+      "  --ssh [ADDR:]PORT\n"
+      "                   take SSH callers (the host key made in the tree at first\n"
+      "                   start)\n"
+      "  --ssh-guest      SSH callers need no password or key: each is the name given\n"
+      "  --rlogin [ADDR:]PORT\n"
+      "                   take rlogin callers: the server user names the caller\n"
+      "  --board TAG      callers from board TAG may come over rlogin as [TAG]name\n"
+      "                   (1 to 8 letters or digits; may be repeated)\n"
       "  --nodes N        how many nodes, 1-9 (default " + std::to_string(d.nodes) + ")\n"
       "  --tree DIR       the BBS tree, made afresh at start (default " + DefaultTree() + ")\n"
       "  --door PATH      the door program (default " + DefaultDoor() + ")\n"

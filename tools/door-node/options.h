@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ra-files/bbstree.h"
 
@@ -16,8 +17,29 @@ enum class DropFile {
   kDoorSys,  // DOOR.SYS naming COM1 (DOOR_COM1 the connection), its path the door's argument
 };
 
+// The kinds of connection door-node takes callers on.
+enum class Protocol { kTelnet, kSsh, kRlogin };
+
+// One listening address: loopback unless another address is named.
+struct Endpoint {
+  Protocol protocol = Protocol::kTelnet;
+  std::string address = "127.0.0.1";  // numeric IPv4 or IPv6
+  int port = 2323;                    // 0: one the system picks
+};
+
+// "telnet", "ssh" or "rlogin".
+std::string ProtocolName(Protocol protocol);
+
+// "[ADDR:]PORT" (IPv6 as "[ADDR]:PORT"); a cli::OptionError naming option
+// and text when it is not one.
+Endpoint ParseEndpoint(const std::string& option, const std::string& text, Protocol protocol);
+
+// The longest board tag of an rlogin "[TAG]name".
+inline constexpr std::size_t kMaxBoardTag = 8;
+
 struct Options {
-  int port = 2323;
+  // At most one of each protocol; --telnet 127.0.0.1:2323 when none is given.
+  std::vector<Endpoint> listeners;
   std::string tree;                 // default: DefaultTree()
   std::string door;                 // default: DefaultDoor()
   std::string name;                 // empty: each caller is asked for a name
@@ -28,6 +50,10 @@ struct Options {
   int nodes = 4;
   int minutes = 60;
   DropFile drop = DropFile::kRa;
+  // SSH callers need no password or key: each is the name they give.
+  bool sshGuest = false;
+  // The boards whose callers may come over rlogin as "[TAG]name".
+  std::vector<std::string> boards;
   // CONFIG.RA's sysop commands (Alt-F1 ... Alt-F10), as --sysop-command gave them.
   bbstree::SysopCommands sysopCommands;
 };
