@@ -30,7 +30,9 @@
 #include "door-node/node_files.h"
 #include "door-node/node_server.h"
 #include "door-node/options.h"
+#include "door-node/passwords.h"
 #include "door-node/ssh_host.h"
+#include "door-node/user_file.h"
 #include "door-node/tree_lock.h"
 #include "ra-files/tree_guard.h"
 
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
   }
 
   if (!doornode::MakeSeatDir(tree, &problem)) return Fail(problem);
+  if (!doornode::StartPasswords()) return Fail("cannot start libsodium for the passwords");
+  if (o.fresh) ::unlink(doornode::UserFile::PathIn(tree.root).c_str());
   void* sshBind = nullptr;
   if (std::any_of(listeners.begin(), listeners.end(),
                   [](const doornode::Listener& l) { return l.endpoint.protocol == doornode::Protocol::kSsh; })) {

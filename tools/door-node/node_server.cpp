@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 
 #include "cli/number_option.h"
@@ -17,6 +18,7 @@
 #include "door-node/listener.h"
 #include "door-node/login_time.h"
 #include "door-node/node_files.h"
+#include "door-node/passwords.h"
 #include "door-node/telnet_bytes.h"
 
 namespace doornode {
@@ -25,6 +27,8 @@ namespace {
 
 // A caller who says nothing at the name prompt is hung up on after LoginTime().
 std::chrono::milliseconds NameTime() { return LoginTime(); }
+// Wrong passwords (or new ones typed twice differently) before the hang-up.
+constexpr int kMostPasswordTries = 3;
 // How long the LF or NUL a telnet client sends after a CR may lag behind it.
 constexpr auto kLineFeedGrace = std::chrono::milliseconds(200);
 // How often the activity log is looked at while nothing else happens.
@@ -40,7 +44,12 @@ NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, std::v
       tree_(tree),
       listeners_(std::move(listeners)),
       bridgeSetup_{&options, tree.root, sshBind},
-      log_(ActivityLog(options, tree)) {}
+      users_(UserFile::PathIn(tree.root)),
+      log_(ActivityLog(options, tree)) {
+  std::string problem;
+  users_.Load(&problem);
+  if (!problem.empty()) std::cerr << "door-node: " << problem << std::endl;
+}
 
 void NodeServer::Print(int node, const std::string& text) const {
   std::cout << "node " << node << ": " << text << std::endl;
@@ -86,7 +95,8 @@ void NodeServer::AcceptCallers(const Listener& listener) {
     } else if (!options_.name.empty()) {
       ++calls_started_;
       SendNow(sock, telnet::Offer());
-      StartCall(sock, node, UnusedName(options_.name, NamesInUse()), peer);
+      const std::string name = UnusedName(options_.name, NamesInUse());
+      StartCall(sock, node, name, {"", options_.name}, peer);
     } else {
       Greet(sock, node, peer);
     }
@@ -95,7 +105,8 @@ void NodeServer::AcceptCallers(const Listener& listener) {
 
 void NodeServer::Greet(int sock, int node, const std::string& peer) {
   ++calls_started_;
-  Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + NameTime(), {}, false};
+  Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + NameTime(), {}, false,
+              Login::Step::kName, "", "", 0};
   SendNow(sock, telnet::Offer() + "\r\nDEMO BBS, node " + std::to_string(node) + "\r\n" + Prompt(login.defaultName));
   logins_.push_back(std::move(login));
 }
@@ -129,7 +140,7 @@ bool NodeServer::ReadHandshake(Handshake& h) {
   }
   const std::string from =
       h.peer + " over " + ProtocolName(h.protocol) + (login.tag.empty() ? "" : ", board " + login.tag);
-  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), from);
+  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), {login.tag, login.name}, from);
   return false;
 }
 
@@ -152,6 +163,16 @@ bool NodeServer::ReadLogin(Login& login) {
 }
 
 bool NodeServer::FinishLogin(Login& login) {
+  switch (login.step) {
+    case Login::Step::kName: return TakeName(login);
+    case Login::Step::kPassword: return CheckPassword(login);
+    case Login::Step::kNewPassword:
+    case Login::Step::kAgain: return ChoosePassword(login);
+  }
+  return false;
+}
+
+bool NodeServer::TakeName(Login& login) {
   std::string problem;
   std::string name = CleanCallerName(login.reader.Typed(), &problem);
   if (name.empty()) name = login.defaultName;
@@ -161,16 +182,111 @@ bool NodeServer::FinishLogin(Login& login) {
                             Prompt(login.defaultName));
     return true;
   }
-  StartCall(login.sock, login.node, name, login.peer);
+  const auto record = users_.Find("", name);
+  const bool member = record && !record->hash.empty();
+  if (member && !options_.passwords) {
+    // Without passwords on telnet, a name that has one is not to be had.
+    login.reader.Restart();
+    SendNow(login.sock, "The name " + name + " is a member's, who logs in with a password.\r\n" +
+                            Prompt(login.defaultName));
+    return true;
+  }
+  if (!options_.passwords) {
+    StartCall(login.sock, login.node, name, {"", name}, login.peer);
+    return false;
+  }
+  login.name = name;
+  login.step = member ? Login::Step::kPassword : Login::Step::kNewPassword;
+  login.reader.Restart(true);
+  SendNow(login.sock, member ? "Password: " : "A new caller: choose a password: ");
+  return true;
+}
+
+bool NodeServer::CheckPassword(Login& login) {
+  const auto record = users_.Find("", login.name);
+  if (record && PasswordIs(record->hash, login.reader.Typed())) {
+    StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer);
+    return false;
+  }
+  ++login.wrong;
+  Print(login.node, "a wrong password for " + login.name + " from " + login.peer + " (try " +
+                        std::to_string(login.wrong) + " of " + std::to_string(kMostPasswordTries) + ")");
+  if (login.wrong >= kMostPasswordTries) {
+    SendNow(login.sock, "Wrong password, goodbye.\r\n");
+    Print(login.node, login.name + " from " + login.peer + " refused after " + std::to_string(kMostPasswordTries) +
+                          " wrong passwords, hung up");
+    ::close(login.sock);
+    return false;
+  }
+  login.reader.Restart(true);
+  SendNow(login.sock, "Wrong password.\r\nPassword: ");
+  return true;
+}
+
+bool NodeServer::ChoosePassword(Login& login) {
+  const std::string typed = login.reader.Typed();
+  login.reader.Restart(true);
+  if (login.step == Login::Step::kNewPassword) {
+    if (typed.empty()) {
+      SendNow(login.sock, "A password cannot be empty: choose a password: ");
+      return true;
+    }
+    login.chosen = typed;
+    login.step = Login::Step::kAgain;
+    SendNow(login.sock, "The same password once more: ");
+    return true;
+  }
+  if (typed != login.chosen) {
+    login.chosen.clear();
+    login.step = Login::Step::kNewPassword;
+    if (++login.wrong >= kMostPasswordTries) {
+      SendNow(login.sock, "The two were not the same, goodbye.\r\n");
+      Print(login.node, "a new caller " + login.name + " from " + login.peer + " chose no password, hung up");
+      ::close(login.sock);
+      return false;
+    }
+    SendNow(login.sock, "The two were not the same: choose a password: ");
+    return true;
+  }
+  UserRecord record;
+  record.name = login.name;
+  record.hash = HashPassword(typed);
+  login.chosen.clear();
+  std::string problem;
+  if (record.hash.empty() || !users_.Put(record, &problem)) {
+    SendNow(login.sock, "The password cannot be kept now, call again later.\r\n");
+    std::cerr << "door-node: " << (problem.empty() ? "cannot hash a password" : problem) << std::endl;
+    ::close(login.sock);
+    return false;
+  }
+  Print(login.node, "a new caller " + login.name + " from " + login.peer + " chose a password");
+  StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer);
   return false;
 }
 
-void NodeServer::StartCall(int sock, int node, const std::string& name, const std::string& peer) {
+void NodeServer::StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& peer) {
   try {
-    WriteCallerFiles(options_, tree_, node, name);
+    UserRecord fresh;
+    fresh.tag = key.tag;
+    fresh.name = key.name;
+    UserRecord record = users_.Find(key.tag, key.name).value_or(fresh);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    CallerStanding standing;
+    if (!BeginCall(record, local, options_.minutes, options_.dailyMinutes, &standing)) {
+      SendNow(sock, "You have used today's " + std::to_string(options_.dailyMinutes) +
+                        " minutes: call again tomorrow.\r\n");
+      Print(node, name + " from " + peer + " has used today's minutes, hung up");
+      ::close(sock);
+      return;
+    }
+    std::string problem;
+    if (!users_.Put(record, &problem)) std::cerr << "door-node: " << problem << std::endl;
+    WriteCallerFiles(options_, tree_, node, name, standing);
     pid_t pid = StartDoor(options_, tree_, node, sock);
     if (pid > 0) {
-      calls_[pid] = Call{node, name, peer};
+      calls_[pid] = Call{node, name, peer, key, record.day, standing.minutesToday, Clock::now()};
       Print(node, name + " from " + peer + " connected");
       Print(node, "watch or take over with: door-sysop " + std::to_string(node) + " " + SeatDir(tree_));
     } else {
@@ -182,11 +298,25 @@ void NodeServer::StartCall(int sock, int node, const std::string& name, const st
   ::close(sock);  // the door has the connection now; the node keeps no copy
 }
 
+void NodeServer::NoteMinutes(const Call& call) {
+  auto record = users_.Find(call.key.tag, call.key.name);
+  if (!record) return;
+  // What the door wrote back, or the minutes the call lasted when it wrote
+  // nothing (another drop file, a door that was killed): the more of the two.
+  const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - call.began);
+  const int counted = call.minutesBefore + static_cast<int>(lasted / MinuteLength());
+  const int used = std::max(counted, WrittenBackMinutes(options_, tree_, call.node));
+  EndCallMinutes(*record, call.day, used);
+  std::string problem;
+  if (!users_.Put(*record, &problem)) std::cerr << "door-node: " << problem << std::endl;
+}
+
 void NodeServer::EndCall(pid_t pid, int status) {
   auto it = calls_.find(pid);
   if (it == calls_.end()) return;
   const Call& call = it->second;
   try {
+    NoteMinutes(call);
     ClearCaller(tree_, call.node);
   } catch (const std::exception& e) {
     std::cerr << "door-node: " << e.what() << std::endl;

@@ -18,6 +18,7 @@
 #include "door-node/log_tail.h"
 #include "door-node/name_reader.h"
 #include "door-node/options.h"
+#include "door-node/user_file.h"
 #include "ra-files/bbstree.h"
 
 using namespace qova::rt;
@@ -44,6 +45,16 @@ class NodeServer {
     Clock::time_point deadline;        // to give a name
     Clock::time_point lineFeedBy;      // for the LF or NUL after a CR
     bool over;                         // handed to the door, or the caller gone
+    // After the name: a member's password, or a new caller's chosen twice.
+    enum class Step { kName, kPassword, kNewPassword, kAgain } step = Step::kName;
+    std::string name;                  // the name given, past kName
+    std::string chosen;                // the new password as first typed
+    int wrong = 0;                     // wrong passwords, or pairs that differed
+  };
+  // Whose record a call is: the caller's board (an rlogin tag; "" for a
+  // local caller) and name as given.
+  struct CallerKey {
+    std::string tag, name;
   };
   // A caller over SSH or rlogin logging in through its bridge.
   struct Handshake {
@@ -57,8 +68,12 @@ class NodeServer {
   // A caller in the door.
   struct Call {
     int node;
-    std::string name;
+    std::string name;  // as the door has it ("Bob 2" beside another call of Bob)
     std::string peer;
+    CallerKey key;
+    std::string day;    // the call's day in the record
+    int minutesBefore;  // used that day before the call
+    Clock::time_point began;
   };
 
   int FreeNode() const;
@@ -75,7 +90,12 @@ class NodeServer {
   bool ReadLogin(Login& login);
   // The name the caller gave: the call starts, or the caller is asked again.
   bool FinishLogin(Login& login);
-  void StartCall(int sock, int node, const std::string& name, const std::string& peer);
+  bool TakeName(Login& login);
+  bool CheckPassword(Login& login);
+  bool ChoosePassword(Login& login);
+  void StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& peer);
+  // The minutes the call used, into its caller's record.
+  void NoteMinutes(const Call& call);
   void EndCall(pid_t pid, int status);
   void ReapCalls();
   int PollTimeoutMs() const;
@@ -86,6 +106,7 @@ class NodeServer {
   std::vector<Listener> listeners_;
   BridgeSetup bridgeSetup_;
   std::vector<Handshake> handshakes_;
+  UserFile users_;
   int calls_started_ = 0;
   std::vector<Login> logins_;
   std::map<pid_t, Call> calls_;

@@ -26,7 +26,7 @@ std::string SelfDir() {
 
 enum OptionId {
   kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp,
-  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard
+  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh
 };
 
 const option kLongOptions[] = {
@@ -39,7 +39,8 @@ const option kLongOptions[] = {
     {"sysop-command", required_argument, nullptr, kSysopCommand},
     {"telnet", required_argument, nullptr, kTelnet},   {"ssh", required_argument, nullptr, kSsh},
     {"rlogin", required_argument, nullptr, kRlogin},   {"ssh-guest", no_argument, nullptr, kSshGuest},
-    {"board", required_argument, nullptr, kBoard},
+    {"board", required_argument, nullptr, kBoard},     {"daily-minutes", required_argument, nullptr, kDailyMinutes},
+    {"passwords", no_argument, nullptr, kPasswords},   {"fresh", no_argument, nullptr, kFresh},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -137,6 +138,11 @@ Parsed ParseOptions(int argc, char** argv) {
       case kSsh: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kSsh)); break;
       case kRlogin: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kRlogin)); break;
       case kSshGuest: o.sshGuest = true; break;
+      case kPasswords: o.passwords = true; break;
+      case kFresh: o.fresh = true; break;
+      case kDailyMinutes:
+        o.dailyMinutes = static_cast<int>(cli::NumberOption(name, optarg, "a number of minutes", 0, 1440));
+        break;
       case kBoard:
         if (!IsBoardTag(optarg)) throw cli::OptionError(name + ": \"" + optarg + "\" is not 1 to 8 letters or digits");
         o.boards.emplace_back(optarg);
@@ -207,12 +213,21 @@ std::string HelpText() {
       "  --board TAG      callers from board TAG may come over rlogin as [TAG]name\n"
       "                   (1 to 8 letters or digits; may be repeated)\n"
       "  --nodes N        how many nodes, 1-9 (default " + std::to_string(d.nodes) + ")\n"
-      "  --tree DIR       the BBS tree, made afresh at start (default " + DefaultTree() + ")\n"
+      "  --tree DIR       the BBS tree, its files written at start, its callers kept\n"
+      "                   (default " + DefaultTree() + ")\n"
       "  --door PATH      the door program (default " + DefaultDoor() + ")\n"
       "  --name TEXT      the caller's name, without asking (another node's caller of\n"
       "                   that name makes it \"TEXT 2\"); default: ask each caller,\n"
       "                   offering \"" + std::string(kDefaultNameBase) + " N\" for the Nth call\n"
       "  --minutes N      minutes for each call, 1-65535 (default " + std::to_string(d.minutes) + ")\n"
+      "  --daily-minutes N\n"
+      "                   minutes a caller has a day, across calls, 0-1440 (default 0:\n"
+      "                   no daily limit)\n"
+      "  --passwords      telnet callers log in with a password (a new caller\n"
+      "                   chooses one, typed twice); without it a telnet caller\n"
+      "                   is the name given, and a name that has a password is\n"
+      "                   refused\n"
+      "  --fresh          forget the callers the tree remembers\n"
       "  --ansi | --avatar | --plain\n"
       "                   the caller's terminal (default --ansi)\n"
       "  --utf8 | --cp437 the caller's terminal shows UTF-8, or CP437 (default: the\n"

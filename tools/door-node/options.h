@@ -50,6 +50,12 @@ struct Options {
   int nodes = 4;
   int minutes = 60;
   DropFile drop = DropFile::kRa;
+  // The minutes a caller has a day, across calls (0: no daily limit).
+  int dailyMinutes = 0;
+  // Telnet callers log in with a password (a new caller chooses one).
+  bool passwords = false;
+  // The callers remembered are forgotten at start.
+  bool fresh = false;
   // SSH callers need no password or key: each is the name they give.
   bool sshGuest = false;
   // The boards whose callers may come over rlogin as "[TAG]name".

@@ -15,6 +15,7 @@
 #include "door-node/caller_name.h"
 #include "door-node/door_telnet.h"
 #include "door-node/login_time.h"
+#include "door-node/passwords.h"
 #include "door-node/rlogin.h"
 
 namespace doornode {
@@ -130,6 +131,10 @@ void RunRloginBridge(const BridgeSetup& setup) {
   std::string problem;
   login.name = CleanCallerName(user, &problem);
   if (!problem.empty()) return Refuse("The name " + problem + ".");
+  // A board's caller is the board's to vouch for; a local name that has a
+  // password is had only with it, which rlogin cannot give.
+  if (login.tag.empty() && NameHasPassword(setup.tree, login.name))
+    return Refuse("The name " + login.name + " logs in with a password: call over SSH or telnet.");
   login.terminal = DoorTelnet(start.terminal, 0, 0).Terminal();
 
   // Logged in; the caller is asked for its window size (urgent byte 0x80),

@@ -20,6 +20,7 @@
 #include "door-node/caller_name.h"
 #include "door-node/door_telnet.h"
 #include "door-node/login_time.h"
+#include "door-node/passwords.h"
 
 namespace doornode {
 
@@ -71,15 +72,18 @@ int Denied(SshCall& c) {
 
 int OnAuthNone(ssh_session, const char* user, void* userdata) {
   SshCall& c = Of(userdata);
-  if (!c.setup->options->sshGuest || !TakeName(c, user)) return SSH_AUTH_DENIED;
+  if (!c.setup->options->sshGuest || !TakeName(c, user) || NameHasPassword(c.setup->tree, c.name))
+    return SSH_AUTH_DENIED;
   c.loggedIn = true;
   return SSH_AUTH_SUCCESS;
 }
 
-int OnAuthPassword(ssh_session, const char* user, const char*, void* userdata) {
+int OnAuthPassword(ssh_session, const char* user, const char* password, void* userdata) {
   SshCall& c = Of(userdata);
   if (!TakeName(c, user)) return Denied(c);
-  if (c.setup->options->sshGuest) {
+  // A guest server takes any password for a name that has none.
+  const bool guest = c.setup->options->sshGuest && !NameHasPassword(c.setup->tree, c.name);
+  if (guest || PasswordMatches(c.setup->tree, c.name, password != nullptr ? password : "")) {
     c.loggedIn = true;
     return SSH_AUTH_SUCCESS;
   }
@@ -91,7 +95,8 @@ int OnAuthKey(ssh_session, const char* user, ssh_key key, char state, void* user
   SshCall& c = Of(userdata);
   if (state != SSH_PUBLICKEY_STATE_NONE && state != SSH_PUBLICKEY_STATE_VALID) return SSH_AUTH_DENIED;
   if (!TakeName(c, user)) return Denied(c);
-  if (!c.setup->options->sshGuest && !KeyAuthorized(c.setup->tree, c.name, key)) {
+  const bool guest = c.setup->options->sshGuest && !NameHasPassword(c.setup->tree, c.name);
+  if (!guest && !KeyAuthorized(c.setup->tree, c.name, key)) {
     // Clients offer several keys in turn: only a signed try counts.
     return state == SSH_PUBLICKEY_STATE_VALID ? Denied(c) : SSH_AUTH_DENIED;
   }
