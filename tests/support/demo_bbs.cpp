@@ -13,17 +13,21 @@ namespace fs = std::filesystem;
 
 DemoBbs::DemoBbs(std::vector<std::string> options, const std::function<void(DemoBbs&)>& beforeStart,
                  std::vector<std::pair<std::string, std::string>> env)
-    : root_(FreshDir("node")) {
+    : root_(FreshDir("node")), options_(std::move(options)), env_(std::move(env)) {
   fs::create_directories(root_ + "/bin");
   fs::copy_file(BinDir() + "/rumour", Door());
   fs::copy_file(BinDir() + "/door-node", DoorNode());
   if (beforeStart) beforeStart(*this);
+  Start();
+}
+
+void DemoBbs::Start() {
   Listening node = StartListening([&](int port) {
     DoorOptions d;
     d.program = DoorNode();
     d.args = {"--port", std::to_string(port), "--tree", Tree()};
-    d.args.insert(d.args.end(), options.begin(), options.end());
-    d.env = env;
+    d.args.insert(d.args.end(), options_.begin(), options_.end());
+    d.env = env_;
     d.stdoutFile = root_ + "/door-node.out";
     d.stderrFile = root_ + "/door-node.err";
     return d;
@@ -38,6 +42,13 @@ DemoBbs::~DemoBbs() {
   node_->Wait(10000);
   std::error_code ec;
   fs::remove_all(root_, ec);
+}
+
+bool DemoBbs::Restart(int signal) {
+  node_->Signal(signal);
+  if (node_->Wait(10000) == -1) return false;
+  Start();
+  return true;
 }
 
 int DemoBbs::Stop(int ms) {

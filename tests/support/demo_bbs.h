@@ -3,6 +3,8 @@
 // tree in <root>/bbs), and the caller's side of door-node's name prompt.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,11 +44,19 @@ class DemoBbs {
   // Asks door-node to stop (SIGTERM) and waits: its exit code, or -1 when it
   // has not ended within ms.
   int Stop(int ms = 10000);
+  // Stops door-node with signal (SIGKILL: as a crash would) and starts it
+  // again on the same tree and options (its output afresh); false when it
+  // did not stop.
+  bool Restart(int signal = SIGTERM);
   // The tree's activity log.
   std::string Log() const { return ReadFile(Tree() + "/ra/RA.LOG"); }
 
  private:
+  void Start();
+
   std::string root_;
+  std::vector<std::string> options_;
+  std::vector<std::pair<std::string, std::string>> env_;
   int port_;
   std::unique_ptr<DoorProcess> node_;
 };
