@@ -134,7 +134,11 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   ::sigprocmask(SIG_SETMASK, &all, &old);
   volatile int error = 0;
   const pid_t pid = ::vfork();
-  if (pid == 0) BecomeDoor(program.c_str(), argv.data(), envp.data(), sock, tree.nodeDirs[node - 1].c_str(), &old, &error);
+  // The door starts with no signal held, as from a BBS: door-node holds
+  // the ones it waits for.
+  sigset_t none;
+  ::sigemptyset(&none);
+  if (pid == 0) BecomeDoor(program.c_str(), argv.data(), envp.data(), sock, tree.nodeDirs[node - 1].c_str(), &none, &error);
   const int childError = error;  // the child has exec'd or ended: what it said is in place
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return -1;

@@ -106,9 +106,8 @@ void SendNow(int sock, const std::string& bytes) {
   }
 }
 
-void TurnAway(int sock, Protocol protocol) {
-  const std::string text = "All nodes are busy, call again later.\r\n";
-  SendNow(sock, protocol == Protocol::kRlogin ? "\x01" + text : text);
+void TurnAway(int sock, Protocol protocol, const std::string& text) {
+  SendNow(sock, (protocol == Protocol::kRlogin ? "\x01" : "") + text + "\r\n");
   // What the caller sent already is read first: closing with it unread
   // would reset the connection, and the reset can overtake the message.
   char ignored[4096];

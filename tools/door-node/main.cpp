@@ -40,6 +40,7 @@ namespace {
 
 volatile sig_atomic_t g_stop = 0;
 void OnStop(int) { g_stop = 1; }
+void OnChild(int) {}
 
 int Fail(const std::string& problem) {
   std::cerr << "door-node: " << problem << "\n";
@@ -109,6 +110,14 @@ int main(int argc, char** argv) {
   sa.sa_handler = OnStop;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  // A door's end only wakes door-node's wait, which then reaps it.
+  struct sigaction child {};
+  child.sa_handler = OnChild;
+  ::sigaction(SIGCHLD, &child, nullptr);
+  sigset_t held;
+  ::sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGCHLD}) ::sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, nullptr);
 
   std::cout << "door-node: listening on " << doornode::ListenersText(listeners) << " (" << o.nodes << " nodes, tree "
             << tree.root << ")\n";

@@ -31,8 +31,6 @@ std::chrono::milliseconds NameTime() { return LoginTime(); }
 constexpr int kMostPasswordTries = 3;
 // How long the LF or NUL a telnet client sends after a CR may lag behind it.
 constexpr auto kLineFeedGrace = std::chrono::milliseconds(200);
-// How often the activity log is looked at while nothing else happens.
-constexpr int kTickMs = 200;
 
 std::string Prompt(const std::string& defaultName) { return "Your name [" + defaultName + "]: "; }
 
@@ -44,11 +42,15 @@ NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, std::v
       tree_(tree),
       listeners_(std::move(listeners)),
       bridgeSetup_{&options, tree.root, sshBind},
+      limits_(options.perAddress, options.connectsPerMinute, options.logins),
       users_(UserFile::PathIn(tree.root)),
       log_(ActivityLog(options, tree)) {
   std::string problem;
   users_.Load(&problem);
   if (!problem.empty()) std::cerr << "door-node: " << problem << std::endl;
+  // main holds the signals door-node acts on; the wait lets them all in.
+  ::sigprocmask(SIG_SETMASK, nullptr, &waitMask_);
+  for (int sig : {SIGINT, SIGTERM, SIGCHLD, SIGHUP}) ::sigdelset(&waitMask_, sig);
 }
 
 void NodeServer::Print(int node, const std::string& text) const {
@@ -81,12 +83,35 @@ int NodeServer::NodeWithName(const std::string& name, const Login* skip) const {
   return 0;
 }
 
+int NodeServer::CallsFrom(const std::string& address) const {
+  int n = 0;
+  for (const Login& l : logins_) n += !l.over && l.peer == address;
+  for (const Handshake& h : handshakes_) n += !h.over && h.peer == address;
+  for (const auto& [pid, call] : calls_) n += call.address == address;
+  return n;
+}
+
+int NodeServer::LoginsNow() const {
+  int n = 0;
+  for (const Login& l : logins_) n += !l.over;
+  for (const Handshake& h : handshakes_) n += !h.over;
+  return n;
+}
+
 void NodeServer::AcceptCallers(const Listener& listener) {
   std::string peer;
   const Protocol protocol = listener.endpoint.protocol;
   for (int sock; (sock = AcceptCaller(listener.fd, &peer)) >= 0;) {
-    int node = FreeNode();
-    if (node == 0) {
+    // A caller door-node logs in itself counts as logging in; one named by
+    // --name goes straight to the door.
+    const bool logsIn = protocol != Protocol::kTelnet || options_.name.empty();
+    const std::string refusal =
+        limits_.Refusal(peer, Clock::now(), CallsFrom(peer), logsIn ? LoginsNow() : 0);
+    int node = refusal.empty() ? FreeNode() : 0;
+    if (!refusal.empty()) {
+      TurnAway(sock, protocol, refusal);
+      std::cout << "busy: a caller from " << peer << " turned away: " << refusal << std::endl;
+    } else if (node == 0) {
       TurnAway(sock, protocol);
       std::cout << "busy: a caller from " << peer << " turned away, all " << options_.nodes
                 << " nodes are busy" << std::endl;
@@ -96,7 +121,7 @@ void NodeServer::AcceptCallers(const Listener& listener) {
       ++calls_started_;
       SendNow(sock, telnet::Offer());
       const std::string name = UnusedName(options_.name, NamesInUse());
-      StartCall(sock, node, name, {"", options_.name}, peer);
+      StartCall(sock, node, name, {"", options_.name}, peer, peer);
     } else {
       Greet(sock, node, peer);
     }
@@ -140,7 +165,7 @@ bool NodeServer::ReadHandshake(Handshake& h) {
   }
   const std::string from =
       h.peer + " over " + ProtocolName(h.protocol) + (login.tag.empty() ? "" : ", board " + login.tag);
-  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), {login.tag, login.name}, from);
+  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), {login.tag, login.name}, h.peer, from);
   return false;
 }
 
@@ -192,7 +217,7 @@ bool NodeServer::TakeName(Login& login) {
     return true;
   }
   if (!options_.passwords) {
-    StartCall(login.sock, login.node, name, {"", name}, login.peer);
+    StartCall(login.sock, login.node, name, {"", name}, login.peer, login.peer);
     return false;
   }
   login.name = name;
@@ -205,7 +230,7 @@ bool NodeServer::TakeName(Login& login) {
 bool NodeServer::CheckPassword(Login& login) {
   const auto record = users_.Find("", login.name);
   if (record && PasswordIs(record->hash, login.reader.Typed())) {
-    StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer);
+    StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer, login.peer);
     return false;
   }
   ++login.wrong;
@@ -260,11 +285,12 @@ bool NodeServer::ChoosePassword(Login& login) {
     return false;
   }
   Print(login.node, "a new caller " + login.name + " from " + login.peer + " chose a password");
-  StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer);
+  StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer, login.peer);
   return false;
 }
 
-void NodeServer::StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& peer) {
+void NodeServer::StartCall(int sock, int node, const std::string& name, const CallerKey& key,
+                           const std::string& address, const std::string& peer) {
   try {
     UserRecord fresh;
     fresh.tag = key.tag;
@@ -286,7 +312,7 @@ void NodeServer::StartCall(int sock, int node, const std::string& name, const Ca
     WriteCallerFiles(options_, tree_, node, name, standing);
     pid_t pid = StartDoor(options_, tree_, node, sock);
     if (pid > 0) {
-      calls_[pid] = Call{node, name, peer, key, record.day, standing.minutesToday, Clock::now()};
+      calls_[pid] = Call{node, name, peer, address, key, record.day, standing.minutesToday, Clock::now()};
       Print(node, name + " from " + peer + " connected");
       Print(node, "watch or take over with: door-sysop " + std::to_string(node) + " " + SeatDir(tree_));
     } else {
@@ -328,17 +354,23 @@ void NodeServer::EndCall(pid_t pid, int status) {
 
 void NodeServer::ReapCalls() {
   int status = 0;
-  for (pid_t done; (done = ::waitpid(-1, &status, WNOHANG)) > 0;) EndCall(done, status);
+  for (pid_t done; (done = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+    EndCall(done, status);
+    reaped_ = true;
+  }
 }
 
 int NodeServer::PollTimeoutMs() const {
-  Clock::time_point next = Clock::now() + std::chrono::milliseconds(kTickMs);
+  // Only a login's deadline wakes door-node by the clock; everything else
+  // is an event (a caller, a door's end, a line added to the log).
+  if (logins_.empty()) return -1;
+  Clock::time_point next = Clock::time_point::max();
   for (const Login& l : logins_) {
     next = std::min(next, l.deadline);
     if (l.reader.AwaitingLineFeed()) next = std::min(next, l.lineFeedBy);
   }
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-  return static_cast<int>(std::max<decltype(ms)>(ms, 0));
+  return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 24 * 3600 * 1000));
 }
 
 void NodeServer::Run(const volatile sig_atomic_t& stop) {
@@ -349,7 +381,13 @@ void NodeServer::Run(const volatile sig_atomic_t& stop) {
     for (const Login& l : logins_) fds.push_back({l.sock, POLLIN, 0});
     const std::size_t firstHandshake = fds.size();
     for (const Handshake& h : handshakes_) fds.push_back({h.bridge.control, POLLIN, 0});
-    int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
+    const std::size_t logAt = fds.size();
+    if (log_.ChangeFd() >= 0) fds.push_back({log_.ChangeFd(), POLLIN, 0});
+    // The signals (a door's end, a stop) are let in only while door-node
+    // waits here, so none is missed between a look and the wait.
+    const int timeoutMs = PollTimeoutMs();
+    timespec timeout{timeoutMs / 1000, timeoutMs % 1000 * 1000000L};
+    int ready = ::ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &timeout, &waitMask_);
     if (ready < 0 && errno != EINTR) break;
     // Logins first (the listener may add more behind them).
     const auto now = Clock::now();
@@ -377,7 +415,11 @@ void NodeServer::Run(const volatile sig_atomic_t& stop) {
     for (std::size_t i = 0; i < listeners_.size(); ++i)
       if (ready > 0 && (fds[i].revents & POLLIN)) AcceptCallers(listeners_[i]);
     ReapCalls();
-    log_.ShowNewLines();
+    // Looked at when it changed, and after a call ended (its last lines).
+    const bool logChanged = log_.ChangeFd() < 0 || (ready > 0 && logAt < fds.size() && fds[logAt].revents != 0 &&
+                                                    log_.TakeChanges());
+    if (logChanged || reaped_) log_.ShowNewLines();
+    reaped_ = false;
   }
   for (const Login& l : logins_) ::close(l.sock);
   logins_.clear();

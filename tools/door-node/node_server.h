@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door-node/bridge.h"
+#include "door-node/caller_limits.h"
 #include "door-node/listener.h"
 #include "door-node/log_tail.h"
 #include "door-node/name_reader.h"
@@ -30,7 +31,9 @@ class NodeServer {
   // sshBind: the host key holder for the SSH listener (nullptr without one).
   NodeServer(const Options& options, const bbstree::Tree& tree, std::vector<Listener> listeners, void* sshBind);
   // Serves until stop is set (by SIGINT or SIGTERM); then ends the calls
-  // still on and waits for their doors.
+  // still on and waits for their doors. The caller holds SIGINT, SIGTERM
+  // and SIGCHLD blocked (with handlers set): they are let in only while
+  // door-node waits.
   void Run(const volatile sig_atomic_t& stop);
 
  private:
@@ -69,7 +72,8 @@ class NodeServer {
   struct Call {
     int node;
     std::string name;  // as the door has it ("Bob 2" beside another call of Bob)
-    std::string peer;
+    std::string peer;     // as shown: the address, and how the caller came
+    std::string address;  // the caller's address
     CallerKey key;
     std::string day;    // the call's day in the record
     int minutesBefore;  // used that day before the call
@@ -93,7 +97,11 @@ class NodeServer {
   bool TakeName(Login& login);
   bool CheckPassword(Login& login);
   bool ChoosePassword(Login& login);
-  void StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& peer);
+  void StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& address,
+                 const std::string& peer);
+  // Calls on, logins among them, from address; logins on.
+  int CallsFrom(const std::string& address) const;
+  int LoginsNow() const;
   // The minutes the call used, into its caller's record.
   void NoteMinutes(const Call& call);
   void EndCall(pid_t pid, int status);
@@ -106,7 +114,10 @@ class NodeServer {
   std::vector<Listener> listeners_;
   BridgeSetup bridgeSetup_;
   std::vector<Handshake> handshakes_;
+  CallerLimits limits_;
   UserFile users_;
+  sigset_t waitMask_;     // the signal mask while door-node waits
+  bool reaped_ = false;   // a call ended since the log was last looked at
   int calls_started_ = 0;
   std::vector<Login> logins_;
   std::map<pid_t, Call> calls_;

@@ -26,7 +26,7 @@ std::string SelfDir() {
 
 enum OptionId {
   kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp,
-  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh
+  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh, kPerAddress, kConnectsPerMinute, kLogins
 };
 
 const option kLongOptions[] = {
@@ -41,6 +41,9 @@ const option kLongOptions[] = {
     {"rlogin", required_argument, nullptr, kRlogin},   {"ssh-guest", no_argument, nullptr, kSshGuest},
     {"board", required_argument, nullptr, kBoard},     {"daily-minutes", required_argument, nullptr, kDailyMinutes},
     {"passwords", no_argument, nullptr, kPasswords},   {"fresh", no_argument, nullptr, kFresh},
+    {"per-address", required_argument, nullptr, kPerAddress},
+    {"connects-per-minute", required_argument, nullptr, kConnectsPerMinute},
+    {"logins", required_argument, nullptr, kLogins},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -139,6 +142,15 @@ Parsed ParseOptions(int argc, char** argv) {
       case kRlogin: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kRlogin)); break;
       case kSshGuest: o.sshGuest = true; break;
       case kPasswords: o.passwords = true; break;
+      case kPerAddress:
+        o.perAddress = static_cast<int>(cli::NumberOption(name, optarg, "a number of calls", 0, kMostNodes));
+        break;
+      case kConnectsPerMinute:
+        o.connectsPerMinute = static_cast<int>(cli::NumberOption(name, optarg, "a number of connects", 0, 100000));
+        break;
+      case kLogins:
+        o.logins = static_cast<int>(cli::NumberOption(name, optarg, "a number of logins", 1, kMostNodes));
+        break;
       case kFresh: o.fresh = true; break;
       case kDailyMinutes:
         o.dailyMinutes = static_cast<int>(cli::NumberOption(name, optarg, "a number of minutes", 0, 1440));
@@ -147,7 +159,7 @@ Parsed ParseOptions(int argc, char** argv) {
         if (!IsBoardTag(optarg)) throw cli::OptionError(name + ": \"" + optarg + "\" is not 1 to 8 letters or digits");
         o.boards.emplace_back(optarg);
         break;
-      case kNodes: o.nodes = static_cast<int>(cli::NumberOption(name, optarg, "a number of nodes", 1, 9)); break;
+      case kNodes: o.nodes = static_cast<int>(cli::NumberOption(name, optarg, "a number of nodes", 1, kMostNodes)); break;
       case kMinutes:
         o.minutes = static_cast<int>(cli::NumberOption(name, optarg, "a number of minutes", 1, 65535));
         break;
@@ -212,7 +224,12 @@ std::string HelpText() {
       "                   take rlogin callers: the server user names the caller\n"
       "  --board TAG      callers from board TAG may come over rlogin as [TAG]name\n"
       "                   (1 to 8 letters or digits; may be repeated)\n"
-      "  --nodes N        how many nodes, 1-9 (default " + std::to_string(d.nodes) + ")\n"
+      "  --nodes N        how many nodes, 1-" + std::to_string(kMostNodes) + " (default " + std::to_string(d.nodes) + ")\n"
+      "  --per-address N  calls from one address at once, 0 for no limit (default 0)\n"
+      "  --connects-per-minute N\n"
+      "                   connects from one address in a minute, 0 for no limit\n"
+      "                   (default 0)\n"
+      "  --logins N       callers logging in at once, 1-" + std::to_string(kMostNodes) + " (default " + std::to_string(d.logins) + ")\n"
       "  --tree DIR       the BBS tree, its files written at start, its callers kept\n"
       "                   (default " + DefaultTree() + ")\n"
       "  --door PATH      the door program (default " + DefaultDoor() + ")\n"

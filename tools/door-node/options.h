@@ -34,6 +34,9 @@ std::string ProtocolName(Protocol protocol);
 // and text when it is not one.
 Endpoint ParseEndpoint(const std::string& option, const std::string& text, Protocol protocol);
 
+// The most nodes a BBS has (its USERON.BBS's line numbers are a byte).
+inline constexpr int kMostNodes = 250;
+
 // The longest board tag of an rlogin "[TAG]name".
 inline constexpr std::size_t kMaxBoardTag = 8;
 
@@ -50,6 +53,12 @@ struct Options {
   int nodes = 4;
   int minutes = 60;
   DropFile drop = DropFile::kRa;
+  // Calls from one address at once, and connects from one address in a
+  // minute (0: no limit); callers logging in at once (at their name or
+  // password prompt, or in an SSH or rlogin login).
+  int perAddress = 0;
+  int connectsPerMinute = 0;
+  int logins = 20;
   // The minutes a caller has a day, across calls (0: no daily limit).
   int dailyMinutes = 0;
   // Telnet callers log in with a password (a new caller chooses one).
