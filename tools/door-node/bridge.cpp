@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -47,7 +50,77 @@ bool PlaceDescriptors(int sock, int bridgeEnd, int control) {
   return true;
 }
 
+// How much may wait for one side before the other side is no longer read.
+constexpr std::size_t kMostPending = 64 * 1024;
+// How long the door's last words may take to reach a caller at the end.
+constexpr int kLastWordsMs = 5000;
+
+// Sends what of pending the socket takes now.
+bool Flush(int fd, std::string& pending) {
+  while (!pending.empty()) {
+    const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    pending.erase(0, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
+
+void SendAll(int fd, std::string_view bytes, int flags) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | flags);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PumpCall(DoorTelnet& telnet, CallerSide& side, std::string toDoor) {
+  std::string toCaller;
+  char buf[4096];
+  for (;;) {
+    if (!Flush(kBridgeDoor, toDoor) || !Flush(kBridgeCaller, toCaller)) return;
+    pollfd fds[2] = {
+        {kBridgeCaller, static_cast<short>((toDoor.size() < kMostPending ? POLLIN : 0) | (toCaller.empty() ? 0 : POLLOUT)), 0},
+        {kBridgeDoor, static_cast<short>((toCaller.size() < kMostPending ? POLLIN : 0) | (toDoor.empty() ? 0 : POLLOUT)), 0},
+    };
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = ::recv(kBridgeCaller, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;  // the caller hung up
+      if (n > 0) {
+        if (!side.FromCaller(std::string_view(buf, static_cast<std::size_t>(n)), &toDoor, &toCaller)) {
+          Flush(kBridgeCaller, toCaller);
+          return;  // the caller broke the line's rules, or ended it
+        }
+      }
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = ::recv(kBridgeDoor, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        // The door ended the call: what it said last still reaches the caller.
+        for (int waited = 0; !toCaller.empty() && waited < kLastWordsMs; waited += 100) {
+          if (!Flush(kBridgeCaller, toCaller)) break;
+          pollfd out{kBridgeCaller, POLLOUT, 0};
+          if (!toCaller.empty()) ::poll(&out, 1, 100);
+        }
+        return;
+      }
+      if (n > 0) {
+        std::string reply;
+        toCaller += side.ToCaller(telnet.FromDoor(std::string_view(buf, static_cast<std::size_t>(n)), &reply));
+        toDoor += reply;
+      }
+    }
+  }
+}
+
 
 std::string LoginLine(const BridgedLogin& l) {
   return l.name + "\t" + l.tag + "\t" + l.terminal + "\t" + std::to_string(l.cols) + "\t" + std::to_string(l.rows) + "\n";
@@ -93,6 +166,7 @@ Bridge StartBridge(int sock, Protocol protocol, const BridgeSetup& setup) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (!PlaceDescriptors(sock, pair[1], pipe[1])) _exit(1);
     if (protocol == Protocol::kSsh) RunSshBridge(setup);
+    else if (protocol == Protocol::kWeb) RunWebBridge(setup);
     else RunRloginBridge(setup);
     _exit(0);
   }

@@ -55,8 +55,31 @@ inline constexpr int kBridgeCaller = 3, kBridgeDoor = 4, kBridgeControl = 5;
 // Tells door-node who logged in and closes the pipe.
 void ReportLogin(const BridgedLogin& login);
 
+class DoorTelnet;
+
+// How a bridged caller's line carries bytes: the caller's into the door's
+// typing (window sizes among them become the door's, through the telnet),
+// and the door's text into what the caller's line carries.
+class CallerSide {
+ public:
+  virtual ~CallerSide() = default;
+  // false ends the call (what toCaller holds is sent first).
+  virtual bool FromCaller(std::string_view bytes, std::string* toDoor, std::string* toCaller) = 0;
+  virtual std::string ToCaller(std::string_view text) = 0;
+};
+
+// Sends all of bytes, waiting as needed (a bridge has nothing else to do
+// meanwhile); gives up when the socket fails.
+void SendAll(int fd, std::string_view bytes, int flags = 0);
+
+// Carries bytes between the caller (kBridgeCaller) and the door
+// (kBridgeDoor), both non-blocking, until either side is gone; toDoor is
+// sent to the door first.
+void PumpCall(DoorTelnet& telnet, CallerSide& side, std::string toDoor);
+
 // The logins, each in the bridge process: they return when the call is over.
 void RunRloginBridge(const BridgeSetup& setup);
 void RunSshBridge(const BridgeSetup& setup);
+void RunWebBridge(const BridgeSetup& setup);
 
 }  // namespace doornode

@@ -66,6 +66,7 @@ std::string ConnectCommand(const Endpoint& e) {
   switch (e.protocol) {
     case Protocol::kSsh: return "ssh -p " + port + " NAME@" + e.address;
     case Protocol::kRlogin: return "rlogin -p " + port + " -l NAME " + e.address;
+    case Protocol::kWeb: return "a browser at http://" + EndpointText(e.address, e.port) + "/";
     case Protocol::kTelnet: break;
   }
   return "telnet " + e.address + " " + port;
@@ -107,7 +108,11 @@ void SendNow(int sock, const std::string& bytes) {
 }
 
 void TurnAway(int sock, Protocol protocol, const std::string& text) {
-  SendNow(sock, (protocol == Protocol::kRlogin ? "\x01" : "") + text + "\r\n");
+  if (protocol == Protocol::kWeb)
+    SendNow(sock, "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: " +
+                      std::to_string(text.size() + 1) + "\r\nConnection: close\r\n\r\n" + text + "\n");
+  else
+    SendNow(sock, (protocol == Protocol::kRlogin ? "\x01" : "") + text + "\r\n");
   // What the caller sent already is read first: closing with it unread
   // would reset the connection, and the reset can overtake the message.
   char ignored[4096];

@@ -93,6 +93,12 @@ int main(int argc, char** argv) {
   if (!doornode::MakeSeatDir(tree, &problem)) return Fail(problem);
   if (!doornode::StartPasswords()) return Fail("cannot start libsodium for the passwords");
   if (o.fresh) ::unlink(doornode::UserFile::PathIn(tree.root).c_str());
+  const auto listens = [&](doornode::Protocol p) {
+    return std::any_of(listeners.begin(), listeners.end(),
+                       [p](const doornode::Listener& l) { return l.endpoint.protocol == p; });
+  };
+  if (listens(doornode::Protocol::kWeb) && ::access((o.webFiles + "/xterm.js").c_str(), R_OK) != 0)
+    return Fail("the web page's files are not in " + o.webFiles + " (give --web-files; scripts/deps installs xterm.js)");
   void* sshBind = nullptr;
   if (std::any_of(listeners.begin(), listeners.end(),
                   [](const doornode::Listener& l) { return l.endpoint.protocol == doornode::Protocol::kSsh; })) {

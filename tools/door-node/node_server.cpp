@@ -159,7 +159,9 @@ bool NodeServer::ReadHandshake(Handshake& h) {
   ::close(h.bridge.control);
   BridgedLogin login;
   if (!whole || !ParseLoginLine(h.line, &login)) {
-    Print(h.node, "a caller from " + h.peer + " over " + ProtocolName(h.protocol) + " left before the door");
+    // A browser's fetch of the page is no call.
+    if (h.protocol != Protocol::kWeb)
+      Print(h.node, "a caller from " + h.peer + " over " + ProtocolName(h.protocol) + " left before the door");
     ::close(h.bridge.doorEnd);
     return false;
   }

@@ -26,7 +26,7 @@ std::string SelfDir() {
 
 enum OptionId {
   kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp,
-  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh, kPerAddress, kConnectsPerMinute, kLogins
+  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh, kPerAddress, kConnectsPerMinute, kLogins, kWeb, kWebFiles
 };
 
 const option kLongOptions[] = {
@@ -44,6 +44,7 @@ const option kLongOptions[] = {
     {"per-address", required_argument, nullptr, kPerAddress},
     {"connects-per-minute", required_argument, nullptr, kConnectsPerMinute},
     {"logins", required_argument, nullptr, kLogins},
+    {"web", required_argument, nullptr, kWeb},         {"web-files", required_argument, nullptr, kWebFiles},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -66,6 +67,7 @@ std::string ProtocolName(Protocol protocol) {
   switch (protocol) {
     case Protocol::kSsh: return "ssh";
     case Protocol::kRlogin: return "rlogin";
+    case Protocol::kWeb: return "web";
     case Protocol::kTelnet: break;
   }
   return "telnet";
@@ -105,6 +107,9 @@ std::string DropFileName(DropFile drop) {
 }
 
 std::string DefaultDoor() { return SelfDir() + "/rumour"; }
+std::string DefaultWebFiles() {
+  return std::filesystem::path(SelfDir() + "/../share/door-node/web").lexically_normal().string();
+}
 std::string DefaultTree() {
   // The user's own state directory (XDG: $XDG_STATE_HOME when it is an
   // absolute path, else ~/.local/state), never a directory others share.
@@ -140,6 +145,8 @@ Parsed ParseOptions(int argc, char** argv) {
       case kTelnet: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kTelnet)); break;
       case kSsh: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kSsh)); break;
       case kRlogin: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kRlogin)); break;
+      case kWeb: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kWeb)); break;
+      case kWebFiles: o.webFiles = optarg; break;
       case kSshGuest: o.sshGuest = true; break;
       case kPasswords: o.passwords = true; break;
       case kPerAddress:
@@ -198,6 +205,7 @@ Parsed ParseOptions(int argc, char** argv) {
   if (optind < argc) throw cli::OptionError(std::string("unexpected argument ") + argv[optind]);
   if (o.listeners.empty()) o.listeners.push_back(Endpoint{});
   if (o.door.empty()) o.door = DefaultDoor();
+  if (o.webFiles.empty()) o.webFiles = DefaultWebFiles();
   if (o.tree.empty()) o.tree = DefaultTree();
   return p;
 }
@@ -222,6 +230,10 @@ std::string HelpText() {
       "  --ssh-guest      SSH callers need no password or key: each is the name given\n"
       "  --rlogin [ADDR:]PORT\n"
       "                   take rlogin callers: the server user names the caller\n"
+      "  --web [ADDR:]PORT\n"
+      "                   serve the web page (a terminal in the browser) and its\n"
+      "                   calls: http://ADDR:PORT/, the caller the name the page asks\n"
+      "  --web-files DIR  the page's files (default " + DefaultWebFiles() + ")\n"
       "  --board TAG      callers from board TAG may come over rlogin as [TAG]name\n"
       "                   (1 to 8 letters or digits; may be repeated)\n"
       "  --nodes N        how many nodes, 1-" + std::to_string(kMostNodes) + " (default " + std::to_string(d.nodes) + ")\n"

@@ -18,7 +18,7 @@ enum class DropFile {
 };
 
 // The kinds of connection door-node takes callers on.
-enum class Protocol { kTelnet, kSsh, kRlogin };
+enum class Protocol { kTelnet, kSsh, kRlogin, kWeb };
 
 // One listening address: loopback unless another address is named.
 struct Endpoint {
@@ -27,7 +27,7 @@ struct Endpoint {
   int port = 2323;                    // 0: one the system picks
 };
 
-// "telnet", "ssh" or "rlogin".
+// "telnet", "ssh", "rlogin" or "web".
 std::string ProtocolName(Protocol protocol);
 
 // "[ADDR:]PORT" (IPv6 as "[ADDR]:PORT"); a cli::OptionError naming option
@@ -67,6 +67,8 @@ struct Options {
   bool fresh = false;
   // SSH callers need no password or key: each is the name they give.
   bool sshGuest = false;
+  // Where the web page's files are (index.html, xterm.js, xterm.css).
+  std::string webFiles;  // default: DefaultWebFiles()
   // The boards whose callers may come over rlogin as "[TAG]name".
   std::vector<std::string> boards;
   // CONFIG.RA's sysop commands (Alt-F1 ... Alt-F10), as --sysop-command gave them.
@@ -80,6 +82,8 @@ std::string DropFileName(DropFile drop);
 // directory ($XDG_STATE_HOME or ~/.local/state, then qova/door-node).
 std::string DefaultDoor();
 std::string DefaultTree();
+// The web page's files as the build and the package install them: share/door-node/web beside bin/.
+std::string DefaultWebFiles();
 
 // What the command line asks for.
 struct Parsed {

@@ -24,78 +24,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How much may wait for one side before the other side is no longer read.
-constexpr std::size_t kMostPending = 64 * 1024;
-// How long the door's last words may take to reach a caller at the end.
-constexpr int kLastWordsMs = 5000;
-
-void SendAll(int fd, std::string_view bytes, int flags = 0) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | flags);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+// The caller's side of an rlogin call: typing with the window sizes taken out.
+class RloginSide : public CallerSide {
+ public:
+  explicit RloginSide(DoorTelnet& telnet) : telnet_(telnet) {}
+  bool FromCaller(std::string_view bytes, std::string* toDoor, std::string*) override {
+    *toDoor += DoorTelnet::FromCaller(input_.Feed(bytes));
+    int cols = 0, rows = 0;
+    if (input_.TakeWindow(&cols, &rows)) *toDoor += telnet_.WindowSize(cols, rows);
+    return true;
   }
-}
+  std::string ToCaller(std::string_view text) override { return std::string(text); }
+
+ private:
+  DoorTelnet& telnet_;
+  RloginInput input_;
+};
 
 // Refused: rlogin's error byte and why, then the line closed.
 void Refuse(const std::string& why) {
   SendAll(kBridgeCaller, "\x01" + why + "\r\n");
   ::shutdown(kBridgeCaller, SHUT_WR);
-}
-
-// Sends what of pending the socket takes now.
-bool Flush(int fd, std::string& pending) {
-  while (!pending.empty()) {
-    const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (n <= 0) return false;
-    pending.erase(0, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void Pump(DoorTelnet& telnet, RloginInput& input, std::string toDoor) {
-  std::string toCaller;
-  char buf[4096];
-  for (;;) {
-    if (!Flush(kBridgeDoor, toDoor) || !Flush(kBridgeCaller, toCaller)) return;
-    pollfd fds[2] = {
-        {kBridgeCaller, static_cast<short>((toDoor.size() < kMostPending ? POLLIN : 0) | (toCaller.empty() ? 0 : POLLOUT)), 0},
-        {kBridgeDoor, static_cast<short>((toCaller.size() < kMostPending ? POLLIN : 0) | (toDoor.empty() ? 0 : POLLOUT)), 0},
-    };
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t n = ::recv(kBridgeCaller, buf, sizeof buf, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;  // the caller hung up
-      if (n > 0) {
-        toDoor += DoorTelnet::FromCaller(input.Feed(std::string_view(buf, static_cast<std::size_t>(n))));
-        int cols = 0, rows = 0;
-        if (input.TakeWindow(&cols, &rows)) toDoor += telnet.WindowSize(cols, rows);
-      }
-    }
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t n = ::recv(kBridgeDoor, buf, sizeof buf, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        // The door ended the call: what it said last still reaches the caller.
-        for (int waited = 0; !toCaller.empty() && waited < kLastWordsMs; waited += 100) {
-          if (!Flush(kBridgeCaller, toCaller)) break;
-          pollfd out{kBridgeCaller, POLLOUT, 0};
-          if (!toCaller.empty()) ::poll(&out, 1, 100);
-        }
-        return;
-      }
-      if (n > 0) {
-        std::string reply;
-        toCaller += telnet.FromDoor(std::string_view(buf, static_cast<std::size_t>(n)), &reply);
-        toDoor += reply;
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -145,11 +94,10 @@ void RunRloginBridge(const BridgeSetup& setup) {
   ::fcntl(kBridgeCaller, F_SETFL, ::fcntl(kBridgeCaller, F_GETFL) | O_NONBLOCK);
   ::fcntl(kBridgeDoor, F_SETFL, ::fcntl(kBridgeDoor, F_GETFL) | O_NONBLOCK);
   DoorTelnet telnet(login.terminal, 0, 0);
-  RloginInput input;
-  std::string first = telnet.Opening() + DoorTelnet::FromCaller(input.Feed(rest));
-  int cols = 0, rows = 0;
-  if (input.TakeWindow(&cols, &rows)) first += telnet.WindowSize(cols, rows);
-  Pump(telnet, input, first);
+  RloginSide side(telnet);
+  std::string first = telnet.Opening(), unused;
+  side.FromCaller(rest, &first, &unused);
+  PumpCall(telnet, side, first);
 }
 
 }  // namespace doornode
