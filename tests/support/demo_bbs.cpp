@@ -26,7 +26,10 @@ void DemoBbs::Start() {
     DoorOptions d;
     d.program = DoorNode();
     d.args = {"--port", std::to_string(port), "--tree", Tree()};
-    d.args.insert(d.args.end(), options_.begin(), options_.end());
+    for (std::string option : options_) {
+      if (const std::size_t at = option.find("{root}"); at != std::string::npos) option.replace(at, 6, root_);
+      d.args.push_back(option);
+    }
     d.env = env_;
     d.stdoutFile = root_ + "/door-node.out";
     d.stderrFile = root_ + "/door-node.err";

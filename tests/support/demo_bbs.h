@@ -17,7 +17,8 @@ namespace e2e {
 
 class DemoBbs {
  public:
-  // options: door-node's own, after --port and --tree; beforeStart runs
+  // options: door-node's own, after --port and --tree ("{root}" in one
+  // stands for Root()); beforeStart runs
   // once door-node and the door are in place, before door-node starts; env:
   // set in door-node's environment (and so in the doors it starts).
   explicit DemoBbs(std::vector<std::string> options = {}, const std::function<void(DemoBbs&)>& beforeStart = {},

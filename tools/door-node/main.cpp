@@ -30,6 +30,7 @@
 #include "door-node/node_files.h"
 #include "door-node/node_server.h"
 #include "door-node/options.h"
+#include "door-node/plan.h"
 #include "door-node/passwords.h"
 #include "door-node/ssh_host.h"
 #include "door-node/user_file.h"
@@ -39,7 +40,9 @@
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_reload = 0;
 void OnStop(int) { g_stop = 1; }
+void OnReload(int) { g_reload = 1; }
 void OnChild(int) {}
 
 int Fail(const std::string& problem) {
@@ -72,6 +75,11 @@ int main(int argc, char** argv) {
     o.tree = doornode::CheckNodeTree(o).root;
   } catch (const std::exception& e) {
     return Fail(e.what());
+  }
+
+  if (parsed.action == doornode::Parsed::Action::kCheck) {
+    std::cout << doornode::PlanText(o);
+    return 0;
   }
 
   std::string problem;
@@ -116,13 +124,16 @@ int main(int argc, char** argv) {
   sa.sa_handler = OnStop;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  struct sigaction reload {};
+  reload.sa_handler = OnReload;
+  ::sigaction(SIGHUP, &reload, nullptr);
   // A door's end only wakes door-node's wait, which then reaps it.
   struct sigaction child {};
   child.sa_handler = OnChild;
   ::sigaction(SIGCHLD, &child, nullptr);
   sigset_t held;
   ::sigemptyset(&held);
-  for (int sig : {SIGINT, SIGTERM, SIGCHLD}) ::sigaddset(&held, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGCHLD, SIGHUP}) ::sigaddset(&held, sig);
   ::sigprocmask(SIG_BLOCK, &held, nullptr);
 
   std::cout << "door-node: listening on " << doornode::ListenersText(listeners) << " (" << o.nodes << " nodes, tree "
@@ -132,6 +143,9 @@ int main(int argc, char** argv) {
   if (sshBind != nullptr)
     std::cout << "door-node: ssh host key " << doornode::HostKeyFingerprint(tree.root) << "\n";
   std::cout << "door-node: the live nodes: door-sysop --list " << doornode::SeatDir(tree) << std::endl;
-  doornode::NodeServer(o, tree, listeners, sshBind).Run(g_stop);
+  // SIGHUP: the command line (and its config file) read again, for the
+  // settings a running door-node can change.
+  const auto reread = [argc, argv]() { return doornode::ParseOptions(argc, argv).options; };
+  doornode::NodeServer(o, tree, listeners, sshBind).Run(g_stop, g_reload, reread);
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "door-node/node_files.h"
 #include "door-node/passwords.h"
 #include "door-node/telnet_bytes.h"
+#include "ra-files/tree_guard.h"
 
 namespace doornode {
 
@@ -41,7 +42,7 @@ NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, std::v
     : options_(options),
       tree_(tree),
       listeners_(std::move(listeners)),
-      bridgeSetup_{&options, tree.root, sshBind},
+      bridgeSetup_{&options_, tree.root, sshBind},
       limits_(options.perAddress, options.connectsPerMinute, options.logins),
       users_(UserFile::PathIn(tree.root)),
       log_(ActivityLog(options, tree)) {
@@ -375,8 +376,53 @@ int NodeServer::PollTimeoutMs() const {
   return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 24 * 3600 * 1000));
 }
 
-void NodeServer::Run(const volatile sig_atomic_t& stop) {
+void NodeServer::Reload(const Options& fresh) {
+  // What the calls on and the tree are made of stays until a restart.
+  std::string kept;
+  const auto keep = [&](bool changed, const char* what) {
+    if (changed) kept += std::string(kept.empty() ? "" : ", ") + what;
+  };
+  const auto same = [](const std::function<std::string()>& resolve, const std::string& now) {
+    try {
+      return resolve() == now;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  keep(!same([&] { return bbstree::CheckedTreeRoot(fresh.tree); }, options_.tree), "the tree");
+  keep(!same([&] { return CheckedDoorProgram(fresh.door); }, options_.door), "the door");
+  keep(fresh.nodes != options_.nodes, "the nodes");
+  keep(fresh.drop != options_.drop, "the drop files");
+  bool listenersSame = fresh.listeners.size() == listeners_.size();
+  for (std::size_t i = 0; listenersSame && i < fresh.listeners.size(); ++i)
+    listenersSame = fresh.listeners[i].protocol == listeners_[i].endpoint.protocol &&
+                    fresh.listeners[i].address == listeners_[i].endpoint.address &&
+                    (fresh.listeners[i].port == listeners_[i].endpoint.port || fresh.listeners[i].port == 0);
+  keep(!listenersSame, "the listeners");
+  Options next = fresh;
+  next.tree = options_.tree;
+  next.door = options_.door;
+  next.nodes = options_.nodes;
+  next.drop = options_.drop;
+  next.listeners = options_.listeners;
+  next.webFiles = options_.webFiles;
+  options_ = next;
+  limits_ = CallerLimits(options_.perAddress, options_.connectsPerMinute, options_.logins);
+  std::cout << "door-node: settings read again" << (kept.empty() ? "" : "; " + kept + " stay until a restart")
+            << std::endl;
+}
+
+void NodeServer::Run(const volatile sig_atomic_t& stop, volatile sig_atomic_t& reload,
+                     const std::function<Options()>& reread) {
   while (!stop) {
+    if (reload) {
+      reload = 0;
+      try {
+        Reload(reread());
+      } catch (const std::exception& e) {
+        std::cerr << "door-node: the settings are kept: " << e.what() << std::endl;
+      }
+    }
     std::vector<pollfd> fds;
     for (const Listener& l : listeners_) fds.push_back({l.fd, POLLIN, 0});
     const std::size_t firstLogin = fds.size();

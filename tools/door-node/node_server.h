@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -34,7 +35,10 @@ class NodeServer {
   // still on and waits for their doors. The caller holds SIGINT, SIGTERM
   // and SIGCHLD blocked (with handlers set): they are let in only while
   // door-node waits.
-  void Run(const volatile sig_atomic_t& stop);
+  // reload set (by SIGHUP): reread gives the options anew (a bad config
+  // file: a cli::OptionError, and the old ones stay), and the settings
+  // that can change with calls on take effect; the calls go on.
+  void Run(const volatile sig_atomic_t& stop, volatile sig_atomic_t& reload, const std::function<Options()>& reread);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -104,12 +108,13 @@ class NodeServer {
   int LoginsNow() const;
   // The minutes the call used, into its caller's record.
   void NoteMinutes(const Call& call);
+  void Reload(const Options& fresh);
   void EndCall(pid_t pid, int status);
   void ReapCalls();
   int PollTimeoutMs() const;
   void Print(int node, const std::string& text) const;
 
-  const Options& options_;
+  Options options_;
   const bbstree::Tree& tree_;
   std::vector<Listener> listeners_;
   BridgeSetup bridgeSetup_;

@@ -13,6 +13,7 @@
 #include "cli/long_options.h"
 #include "cli/number_option.h"
 #include "door-node/caller_name.h"
+#include "door-node/config_file.h"
 
 namespace doornode {
 
@@ -26,7 +27,7 @@ std::string SelfDir() {
 
 enum OptionId {
   kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp,
-  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh, kPerAddress, kConnectsPerMinute, kLogins, kWeb, kWebFiles
+  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh, kPerAddress, kConnectsPerMinute, kLogins, kWeb, kWebFiles, kConfig, kCheck
 };
 
 const option kLongOptions[] = {
@@ -45,6 +46,7 @@ const option kLongOptions[] = {
     {"connects-per-minute", required_argument, nullptr, kConnectsPerMinute},
     {"logins", required_argument, nullptr, kLogins},
     {"web", required_argument, nullptr, kWeb},         {"web-files", required_argument, nullptr, kWebFiles},
+    {"config", required_argument, nullptr, kConfig},   {"check", no_argument, nullptr, kCheck},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -125,7 +127,40 @@ std::string DefaultTree() {
   return std::filesystem::path(base + "/qova/door-node").lexically_normal().string();
 }
 
+OptionKind OptionKindOf(const std::string& name) {
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (name != o->name) continue;
+    if (o->val == kHelp || o->val == kVersion || o->val == kConfig || o->val == kCheck) return OptionKind::kNone;
+    return o->has_arg == no_argument ? OptionKind::kFlag : OptionKind::kValue;
+  }
+  return OptionKind::kNone;
+}
+
 Parsed ParseOptions(int argc, char** argv) {
+  // A config file's settings come first, then the command line's own.
+  std::string config;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") break;
+    if (a == "--config" && i + 1 < argc) config = argv[i + 1];
+    else if (a.rfind("--config=", 0) == 0) config = a.substr(9);
+  }
+  if (!config.empty()) {
+    std::vector<std::string> all{argv[0]};
+    const std::vector<std::string> settings = ConfigArguments(config);
+    all.insert(all.end(), settings.begin(), settings.end());
+    for (int i = 1; i < argc; ++i) all.emplace_back(argv[i]);
+    std::vector<char*> raw;
+    for (std::string& a : all) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    Parsed p = ParseCommandLine(static_cast<int>(all.size()), raw.data());
+    p.options.configFile = config;
+    return p;
+  }
+  return ParseCommandLine(argc, argv);
+}
+
+Parsed ParseCommandLine(int argc, char** argv) {
   Parsed p;
   Options& o = p.options;
   optind = 0;  // glibc: getopt_long starts afresh
@@ -147,6 +182,8 @@ Parsed ParseOptions(int argc, char** argv) {
       case kRlogin: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kRlogin)); break;
       case kWeb: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kWeb)); break;
       case kWebFiles: o.webFiles = optarg; break;
+      case kConfig: break;  // read before
+      case kCheck: p.action = Parsed::Action::kCheck; break;
       case kSshGuest: o.sshGuest = true; break;
       case kPasswords: o.passwords = true; break;
       case kPerAddress:
@@ -274,6 +311,10 @@ std::string HelpText() {
       "                   CONFIG.RA's sysop command N, 1-10, run by Alt-FN at the\n"
       "                   door's seat: #NAME shows the text file NAME, other text is\n"
       "                   a command (at most 60 characters; may be repeated)\n"
+      "  --config FILE    the settings of an INI file's [door-node] section, the long\n"
+      "                   options as keys (\"nodes = 16\", \"passwords = yes\");\n"
+      "                   options given here win; SIGHUP reads it again\n"
+      "  --check          say what door-node would do, and do nothing\n"
       "  -h, --help       this text\n"
       "  --version        door-node's version (the kit's)\n";
   return text;

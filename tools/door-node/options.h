@@ -71,6 +71,8 @@ struct Options {
   std::string webFiles;  // default: DefaultWebFiles()
   // The boards whose callers may come over rlogin as "[TAG]name".
   std::vector<std::string> boards;
+  // The config file read ("" for none): SIGHUP reads it again.
+  std::string configFile;
   // CONFIG.RA's sysop commands (Alt-F1 ... Alt-F10), as --sysop-command gave them.
   bbstree::SysopCommands sysopCommands;
 };
@@ -87,13 +89,21 @@ std::string DefaultWebFiles();
 
 // What the command line asks for.
 struct Parsed {
-  enum class Action { kRun, kHelp, kVersion } action = Action::kRun;
+  enum class Action { kRun, kHelp, kVersion, kCheck } action = Action::kRun;
   Options options;
 };
 
-// Parses argv with getopt_long. A bad command line is a cli::OptionError
-// whose text names the option and the value.
+// Parses argv with getopt_long, after the settings of a --config file. A
+// bad command line is a cli::OptionError whose text names the option and
+// the value (a bad config line: the file and the line).
 Parsed ParseOptions(int argc, char** argv);
+// The command line alone.
+Parsed ParseCommandLine(int argc, char** argv);
+
+// What a long option takes: nothing, a value, or no such option (help,
+// version, config and check are none: a config file cannot give them).
+enum class OptionKind { kNone, kFlag, kValue };
+OptionKind OptionKindOf(const std::string& name);
 
 // The --help text, the defaults shown.
 std::string HelpText();
