@@ -9,7 +9,7 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 
@@ -49,7 +49,7 @@ inline void PrepareAnsiCaller(platform::FakeHost& host) {
   door.doorStarted = true;
   door.localOnly = false;
   door.ansi = true;
-  door.port.fossilPort = 0;
+  SetPort(0);
   door.exitInfo.Set(exitinfo::statusLine, 10);
   door.exitInfo.Set(exitinfo::timeLimit, 600);
   host.ConnectCaller(0);

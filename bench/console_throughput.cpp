@@ -22,11 +22,11 @@
 
 #include "bench_support.h"
 #include "bench_in_process.h"
+#include "comm/key_input.h"
 #include "door/door_hooks.h"
 #include "driver_host.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "core/door_state.h"
 #include "platform/fake/fake_host.h"
 
 using namespace qova::rt;
@@ -60,7 +60,7 @@ double ThreadCpuMs() {
 
 void StartDoorForAnsiCaller(platform::FakeHost& host) {
   bench::PrepareAnsiCaller(host);
-  door.keys.hotKeysEnabled = true;
+  comm::SetHotKeysEnabled(true);
   OpenPort();
   InstallDoorConsole();
 }

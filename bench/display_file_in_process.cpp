@@ -27,7 +27,7 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "driver_host.h"
 #include "platform/fake/fake_host.h"

@@ -35,20 +35,20 @@ int main(int argc, char** argv) {
   double cpuBefore = CpuSeconds();
   auto start = Clock::now();
   long releases = 0, keys = 0;
-  while (std::chrono::duration<double>(Clock::now() - start).count() < seconds && !host->StopRequested()) {
-    if (host->LocalKeyPressed()) {
-      host->LocalReadKey();
+  while (std::chrono::duration<double>(Clock::now() - start).count() < seconds && !host->Clock().StopRequested()) {
+    if (host->Console().LocalKeyPressed()) {
+      host->Console().LocalReadKey();
       ++keys;
       continue;
     }
-    host->Ticks();  // the watchdog reads the clock on every poll
-    host->ReleaseTimeSlice();
+    host->Clock().Ticks();  // the watchdog reads the clock on every poll
+    host->Clock().ReleaseTimeSlice();
     ++releases;
   }
   double wall = std::chrono::duration<double>(Clock::now() - start).count();
   double cpu = CpuSeconds() - cpuBefore;
   std::printf("waited %.1f s (%s): %ld time-slice releases, %ld keys, %.4f CPU s used\n", wall,
-              host->HasSysopTerminal() ? "sysop terminal" : "headless", releases, keys, cpu);
+              host->Console().HasSysopTerminal() ? "sysop terminal" : "headless", releases, keys, cpu);
   std::printf("CPU seconds per minute of waiting: %.4f\n", cpu * 60.0 / wall);
 
   const double floorBefore = CpuSeconds();

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "comm/fossil_port.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "bench_support.h"
 #include "driver_host.h"

@@ -29,7 +29,7 @@
 #include "bbs_file_kinds.h"
 #include "comm/door_console.h"
 #include "comm/terminal.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "door/exit_handler.h"
 #include "door/ra_config.h"
@@ -42,6 +42,7 @@
 #include "services/node_files.h"
 #include "services/security_limits.h"
 #include "sysop/control_codes.h"
+#include "services/language_state.h"
 
 using namespace qova::rt;
 using namespace rumour;
@@ -87,7 +88,7 @@ void RunReaders() {
     // The tree's own prompt file, the same bytes for every such input: its
     // edges only (no prompt 0, the first, the last it holds and the one
     // after, the last asked), not all of it again.
-    const uint16_t count = door.language.promptCount;
+    const uint16_t count = services::LanguageStateForTest().promptCount;
     for (uint16_t n : {uint16_t{0}, uint16_t{1}, static_cast<uint16_t>(count > 0 ? count - 1 : 0), count,
                        static_cast<uint16_t>(count + 1), kLastPromptAsked})
       GetPrompt(n);
@@ -269,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   host.SetProgramPath(doorDir + "rumour");
   host.SetEnv("RA", tree.raDir);
-  if (host.ChangeDir(tree.nodeDirs[0]) != 0) Fail("cannot enter the node directory");
+  if (host.Files().ChangeDir(tree.nodeDirs[0]) != 0) Fail("cannot enter the node directory");
   fuzzsupport::ScheduleCall(host);
 
   try {
@@ -280,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Whatever the files held, a caller's record the door wrote back is there
   // whole as the door last had it.
   if (door.exitInfoWritten) {
-    const std::vector<uint8_t> back = ReadTreeFile(host.HostPath(door.exitInfoPath.str()));
+    const std::vector<uint8_t> back = ReadTreeFile(host.Files().HostPath(door.exitInfoPath.str()));
     if (back.size() < exitinfo::kSize || !std::equal(door.exitInfo.data(), door.exitInfo.data() + exitinfo::kSize,
                                                      back.begin())) {
       Fail("EXITINFO.BBS not written back whole");

@@ -27,7 +27,7 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
 #include "platform/linux/serial_codec.h"
@@ -46,7 +46,7 @@ void ThroughKeyInput(const std::string& bytes) {
   fuzzsupport::ResetDoor(host);
   door.doorStarted = true;
   door.localOnly = false;
-  door.port.fossilPort = 0;
+  SetPort(0);
   host.ConnectCaller(0);
   host.CallerTypes(bytes);
   // The line drops once every byte has had time to arrive (a lone ESC waits
@@ -65,7 +65,7 @@ void ThroughKeyInput(const std::string& bytes) {
         ReadKey();
         continue;
       }
-      if (door.keys.remoteKeys.empty() && door.keys.localKeys.empty() && !CharWaiting()) break;
+      if (!comm::KeysBuffered() && !CharWaiting()) break;
     }
   } catch (const DoorExit&) {
     // The carrier drop: a wait for a byte that never came (ESC "[" at the end).
@@ -73,7 +73,7 @@ void ThroughKeyInput(const std::string& bytes) {
   } catch (const platform::FakeHostTimeout&) {
     Fail("key input waited past the carrier drop");
   }
-  if (door.keys.remoteKeys.size() > comm::kKeyBufferLimit + 3) Fail("remote key buffer overran");
+  if (comm::CallerKeysBuffered().size() > comm::kKeyBufferLimit + 3) Fail("remote key buffer overran");
   RestoreLocalConsole();
   platform::InstallHost(nullptr);
 }

@@ -10,10 +10,12 @@
 #include <string_view>
 
 #include "comm/door_console.h"
+#include "comm/fossil_port.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
+#include "sysop/control_code_state.h"
 
 using namespace qova::rt;
 
@@ -29,14 +31,15 @@ void CheckSane(platform::LocalScreen& screen) {
   }
   const int col = screen.CursorCol(), row = screen.CursorRow();
   if (col < w.left || col > w.right || row < w.top || row > w.bottom) Fail("cursor outside the window");
-  const auto& codes = door.codes;
+  const auto& codes = sysop::ControlCodeStateForTest();
   if (codes.codeBuffer.size() > sysop::kCodeBufferLimit) Fail("backquote code longer than its limit");
   if (codes.colourCollector.text.size() > 2 || codes.promptCollector.text.size() > 3 ||
       codes.fileNameCollector.text.size() > sysop::kTextCollectorLimit ||
       codes.commandCollector.text.size() > sysop::kTextCollectorLimit) {
     Fail("a code collector grew past its limit");
   }
-  if (door.console.outPos < 0 || door.console.outPos > comm::kConsoleBufferSize) Fail("console buffer position");
+  const int pending = comm::ConsoleBytesPending();
+  if (pending < 0 || pending > comm::kConsoleBufferSize) Fail("console buffer position");
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   door.exitInfo.Set(exitinfo::statusLine, (pick & 2) ? 1 : 10);
   door.doorStarted = true;
   door.localOnly = false;
-  door.port.fossilPort = 0;
+  SetPort(0);
   door.avatar = pick & 1;
   door.ansi = !door.avatar;
   fuzzsupport::ScheduleCall(host);
@@ -67,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::string_view piece = text.substr(0, chunk);
       text.remove_prefix(piece.size());
       Write(piece);
-      CheckSane(host.Screen());
+      CheckSane(host.Console().Screen());
     }
   } catch (const DoorExit&) {
     // A hang-up code, or the line dropped while the text waited for a key.
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const platform::FakeHostTimeout&) {
     Fail("console output waited past the carrier drop");
   }
-  CheckSane(host.Screen());
+  CheckSane(host.Console().Screen());
   RestoreLocalConsole();
   platform::InstallHost(nullptr);
   return 0;

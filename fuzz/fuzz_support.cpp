@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/host.h"
 

@@ -1,7 +1,8 @@
 // Asking the host about the caller's terminal, and saying what it found.
 #include "comm/caller_terminal.h"
 
-#include "core/door_state.h"
+#include "comm/fossil_port.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 
@@ -11,8 +12,9 @@ using Found = platform::CallerTerminal::Found;
 
 void FindCallerTerminal(platform::CallerEmulation emulation) {
   door.callerTerminal = platform::CallerTerminal{};
-  if (door.port.fossilPort == comm::kNoPort || door.localOnly) return;
-  door.callerTerminal = platform::TheHost().FossilFindTerminal(door.port.fossilPort, emulation);
+  const uint16_t port = comm::SelectedPort();
+  if (port == comm::kNoPort || door.localOnly) return;
+  door.callerTerminal = platform::TheLine().FossilFindTerminal(port, emulation);
 }
 
 PString CallerTerminalText(const platform::CallerTerminal& t) {

@@ -2,7 +2,7 @@
 // the host once, at start-up, before the door sends the caller anything.
 #pragma once
 
-#include "platform/caller_terminal.h"
+#include "platform/terminal_facts.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

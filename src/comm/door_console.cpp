@@ -18,13 +18,14 @@
 #include <cstring>
 #include <string>
 
+#include "comm/door_console_state.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/local_render.h"
-#include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
+#include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "util/text_utils.h"
@@ -33,21 +34,19 @@ namespace qova::rt {
 
 namespace {
 
-// A line holds at most 126 characters: with its CR LF it fills the 128-byte
-// input buffer exactly. A further printable key is refused (not stored, not
-// echoed); BS and CR still work.
-constexpr int kMaxLineLength = comm::kConsoleBufferSize - 2;
+using comm::console;
+using comm::kConsoleBufferSize;
+using comm::OutputAborted;
+using comm::PollDuringOutput;
 
 // Before installation the local console is standard output: the local
 // screen's writer in the local attribute, echoed for a headless host's log.
 void WriteLocal(const uint8_t* bytes, std::size_t n) {
   if (n == 0) return;
   auto& host = platform::TheHost();
-  host.Screen().Write(bytes, static_cast<int>(n), door.term.localAttr);
-  host.EchoLocal(bytes, n);
+  host.Console().Screen().Write(bytes, static_cast<int>(n), comm::LocalAttr());
+  host.Console().EchoLocal(bytes, n);
 }
-
-bool OutputAborted() { return !door.console.abortKeys.empty() && door.console.abortKeys[0] == 0; }
 
 void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
 
@@ -56,7 +55,7 @@ void HandleBuffer(const uint8_t* bytes, int n, bool quiet);
 // stands for the handler's first poll. Returns the same of its own closing
 // poll: true when it found no key and no stop key has been met.
 bool FlushOutput(bool quiet) {
-  HandleBuffer(door.console.outBuffer.data(), door.console.outPos, quiet);
+  HandleBuffer(console.outBuffer.data(), console.outPos, quiet);
   return !KeyAvailable() && !OutputAborted();
 }
 
@@ -65,20 +64,20 @@ bool FlushOutput(bool quiet) {
 // filled the buffer and its poll found nothing, the empty rest needs no
 // handler run and no second poll of its own.
 bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
-  if (!door.console.installed) {
+  if (!console.installed) {
     WriteLocal(bytes, n);
     return false;
   }
-  auto& con = door.console;
+  auto& con = console;
   bool handled = false;
   while (n > 0) {
-    std::size_t room = static_cast<std::size_t>(comm::kConsoleBufferSize - con.outPos);
+    std::size_t room = static_cast<std::size_t>(kConsoleBufferSize - con.outPos);
     std::size_t take = std::min(n, room);
     std::memcpy(con.outBuffer.data() + con.outPos, bytes, take);
     con.outPos += static_cast<int>(take);
     bytes += take;
     n -= take;
-    if (con.outPos == comm::kConsoleBufferSize) {
+    if (con.outPos == kConsoleBufferSize) {
       quiet = FlushOutput(quiet);
       handled = true;
     }
@@ -87,43 +86,49 @@ bool WriteBytes(const uint8_t* bytes, std::size_t n, bool quiet = false) {
   return FlushOutput(quiet);
 }
 
-// The byte's text after the hook table's output filter (itself without one).
+// The byte's text after the registered output filter (itself without one).
 PString Filtered(uint8_t ch) {
-  ++door.console.controlSteps;
-  if (door.hooks.outputFilter) return door.hooks.outputFilter(ch);
+  ++console.controlSteps;
+  if (OutputFilter* filter = Upward().outputFilter) return filter->Filter(ch);
   return PString::Char(ch);
 }
 
-// A whole code from bytes[0] on through the hook table's filter, in one
+// Whether the output filter is collecting a backquote code.
+bool FilterCodeOpen() {
+  const OutputFilter* filter = Upward().outputFilter;
+  return filter != nullptr && filter->CodeOpen();
+}
+
+// A whole code from bytes[0] on through the registered filter, in one
 // step, when the byte-by-byte way would not poll inside it (with stop keys
 // set and a poll due, the code's first byte would be followed by one);
 // returns the bytes the filter took, 0 when it took none.
 std::size_t WholeCode(const uint8_t* bytes, std::size_t n, bool pollDue) {
-  const auto whole = door.hooks.outputWholeCode;
-  if (whole == nullptr || OutputAborted() || (pollDue && !door.console.abortKeys.empty())) return 0;
-  const std::size_t taken = whole(bytes, n);
-  door.console.controlSteps += taken;
+  OutputFilter* filter = Upward().outputFilter;
+  if (filter == nullptr || OutputAborted() || (pollDue && !console.abortKeys.empty())) return 0;
+  const std::size_t taken = filter->WholeCode(bytes, n);
+  console.controlSteps += taken;
   return taken;
 }
 
 // The byte's text after the AVATAR filter.
 PString AvatarStep(uint8_t b) {
-  ++door.console.avatarSteps;
+  ++console.avatarSteps;
   return AvatarFilter(b);
 }
-
-// Reads the second half of an extended key and drops both.
-void DropExtendedKey() { ReadKey(); }
 
 // While the centring pass measures, the control-code filter only measures.
 class MeasuringScope {
  public:
-  MeasuringScope() : saved_(door.codes.measuring) { door.codes.measuring = true; }
-  ~MeasuringScope() { door.codes.measuring = saved_; }
+  MeasuringScope() : filter_(Upward().outputFilter), saved_(filter_ != nullptr && filter_->SetMeasuring(true)) {}
+  ~MeasuringScope() {
+    if (filter_ != nullptr) filter_->SetMeasuring(saved_);
+  }
   MeasuringScope(const MeasuringScope&) = delete;
   MeasuringScope& operator=(const MeasuringScope&) = delete;
 
  private:
+  OutputFilter* filter_;
   bool saved_;
 };
 
@@ -190,17 +195,15 @@ class PlainScan {
   // The control-code filter first: while it collects a code (its backquote
   // code buffer tells) no byte is plain.
   std::size_t ControlEnd(std::size_t i) {
-    if (door.hooks.outputFilter == nullptr) return n_;
-    if (!door.codes.codeBuffer.empty()) return i;
-    const uint64_t steps = door.console.controlSteps;
-    if (!control_.Holds(i, steps)) {
-      const auto ask = door.hooks.outputPlainPrefix;
-      control_.Set(i, i + (ask != nullptr ? ask(bytes_ + i, n_ - i) : 0), steps);
-    }
+    OutputFilter* filter = Upward().outputFilter;
+    if (filter == nullptr) return n_;
+    if (filter->CodeOpen()) return i;
+    const uint64_t steps = console.controlSteps;
+    if (!control_.Holds(i, steps)) control_.Set(i, i + filter->PlainPrefix(bytes_ + i, n_ - i), steps);
     return control_.end;
   }
   std::size_t AvatarEnd(std::size_t i) {
-    const uint64_t steps = door.console.avatarSteps;
+    const uint64_t steps = console.avatarSteps;
     if (!avatar_.Holds(i, steps)) avatar_.Set(i, i + AvatarPlainPrefix(bytes_ + i, n_ - i), steps);
     return avatar_.end;
   }
@@ -259,11 +262,11 @@ class PlainRun {
 // is done, a poll is due or a byte the AVATAR filter acts on comes; the
 // loop goes on from the place returned. pollDue as the loop keeps it.
 int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
-  if (door.hooks.outputFilter == nullptr) return i;  // no filter collects anything
-  while (i < n && !door.codes.codeBuffer.empty() && !OutputAborted() &&
-         !(pollDue && !door.console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
+  if (Upward().outputFilter == nullptr) return i;  // no filter collects anything
+  while (i < n && FilterCodeOpen() && !OutputAborted() &&
+         !(pollDue && !console.abortKeys.empty()) && AvatarPassesThrough(bytes[i])) {
     const PString text = Filtered(bytes[i++]);
-    if (!text.empty() || door.codes.codeBuffer.empty()) {
+    if (!text.empty() || !FilterCodeOpen()) {
       pollDue = true;
       SendAndShow(text);
       break;
@@ -272,89 +275,32 @@ int CollectCode(const uint8_t* bytes, int i, int n, bool& pollDue) {
   return i;
 }
 
-// Whether a backquote now only opens a code in the hook table's filter,
+// Whether a backquote now only opens a code in the registered filter,
 // changing nothing else and showing nothing: a whole code can be asked for.
 bool OpensCodeQuietly() {
-  return door.hooks.outputWholeCode != nullptr && door.codes.codeBuffer.empty() && !door.codes.measuring;
-}
-
-// Gives a key read during output its meaning for the abort keys.
-void CheckAbortKey() {
-  auto& keys = door.console.abortKeys;
-  uint8_t k = ReadKey();
-  if (k == 0) {
-    DropExtendedKey();
-  } else if (keys.contains(k)) {
-    keys.insert(0, PString::Char(0));
-    PutBackKey(k);
-  }
-}
-
-// The poll of the keyboards between bytes of output while stop keys are
-// set: true when it found a key (then given its meaning for them).
-bool PollDuringOutput() {
-  const bool found = KeyAvailable();
-  if (found) CheckAbortKey();
-  return found;
-}
-
-// The line editor shared by the console's line reader and the local one
-// before installation. Typed characters are stored in line (at most 126);
-// echo goes through Write, which reaches the screens the console reaches.
-// Returns the number of characters typed.
-int EditLine(uint8_t* line, bool throughConsole) {
-  int count = 0;
-  for (;;) {
-    uint8_t k = ReadKey();
-    if (k == 0) {
-      // An extended key adds nothing; the console ends the line on a second
-      // byte of 13, as on CR but without a line end.
-      if (ReadKey() == 13 && throughConsole) return count;
-      continue;
-    }
-    if (k == 8) {
-      if (count > 0) {
-        --count;
-        Write(std::string_view("\b \b"));
-      }
-      continue;
-    }
-    if (k == 13) {
-      Write(std::string_view("\r\n"));
-      return count;
-    }
-    if (k < 32 || count >= kMaxLineLength) continue;
-    // The control-code filter shows a doubled backquote as one.
-    uint8_t echo[2] = {k, k};
-    WriteBytes(echo, (k == kBackquote && throughConsole) ? 2 : 1);
-    line[count++] = k;
-  }
-}
-
-// The input stream's in-out handler: reads one line into the input buffer,
-// ended by CR LF.
-void ConsoleReadLine() {
-  auto& con = door.console;
-  int count = EditLine(con.inBuffer.data(), true);
-  con.inBuffer[count] = 13;
-  con.inBuffer[count + 1] = 10;
-  con.inPos = 0;
-  con.inEnd = count + 2;
+  const OutputFilter* filter = Upward().outputFilter;
+  return filter != nullptr && !filter->CodeOpen() && !filter->Measuring();
 }
 
 }  // namespace
 
+comm::ConsoleState comm::console;
+
+void comm::ResetConsole() { console = ConsoleState{}; }
+bool comm::ConsoleInstalled() { return console.installed; }
+int comm::ConsoleBytesPending() { return console.outPos; }
+
 void InstallDoorConsole() {
-  auto& con = door.console;
+  auto& con = console;
   con.outPos = 0;
   con.inPos = con.inEnd = 0;
   con.installed = true;
 }
 
 void RestoreLocalConsole() {
-  door.console.installed = false;
-  door.console.outPos = 0;
-  door.console.inPos = door.console.inEnd = 0;
+  console.installed = false;
+  console.outPos = 0;
+  console.inPos = console.inEnd = 0;
 }
 
 void Write(const PString& s) { WriteBytes(s.data(), s.size()); }
@@ -371,7 +317,7 @@ void WriteLiteral(std::string_view s) {
     if (b >= 0x20 && b != 0x7F) shown += c;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(shown.data());
-  if (!door.console.installed) {
+  if (!console.installed) {
     WriteLocal(bytes, shown.size());
     return;
   }
@@ -412,167 +358,156 @@ void WriteLn(std::string_view s) {
   Write(std::string_view(line));
 }
 
-PString ReadLn(uint8_t maxLength) {
-  auto& con = door.console;
-  PString line;
-  if (!con.installed) {
-    // The local console's line editor: local keys, local echo.
-    std::array<uint8_t, comm::kConsoleBufferSize> typed{};
-    int count = EditLine(typed.data(), false);
-    line = PString::FromBytes(typed.data(), count);
-    return line.substr(0, maxLength);
-  }
-  if (con.inPos >= con.inEnd) {
-    ConsoleReadLine();
-    KeyAvailable();
-  }
-  // The characters up to the line end, cut to the reader's length; the rest
-  // of the line, its line end included, is used up.
-  while (con.inPos < con.inEnd && con.inBuffer[con.inPos] != 13) {
-    if (line.size() < maxLength) line.push_back(con.inBuffer[con.inPos]);
-    ++con.inPos;
-  }
-  con.inPos = con.inEnd;
-  return line;
-}
-
 void ConsoleWriteBuffer(const uint8_t* bytes, int n) { HandleBuffer(bytes, n, false); }
 
 bool WritePiece(const uint8_t* bytes, std::size_t n, bool quiet) { return WriteBytes(bytes, n, quiet); }
 
 namespace {
 
-void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
-  // Work on a copy of our own and empty the stream's buffer first: text
-  // written while this runs (a hot key started by the poll, an AVATAR
-  // repeat pattern) starts a fresh buffer and leaves this one alone.
-  n = std::clamp(n, 0, comm::kConsoleBufferSize);
-  std::array<uint8_t, comm::kConsoleBufferSize> copy;  // only its first n bytes are read
-  std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
-  door.console.outPos = 0;
-  // The piece's sends (its runs, the colour changes and moves its codes
-  // make) reach the driver together; the poll's port calls take them first.
-  SendBatch batch;
-
-  // Centring: a piece beginning with the centring code (its letter in
-  // either case) is placed in the middle of the current row.
-  if (n >= 3 && copy[0] == kBackquote && UpCaseChar(copy[1]) == 'C' && copy[2] == ':') {
-    PString s = PString::FromBytes(copy.data(), static_cast<std::size_t>(n));
+// Centring: a piece beginning with the centring code (its letter in either
+// case) is placed in the middle of the current row.
+void CentreIfAsked(const uint8_t* bytes, int n) {
+  if (n >= 3 && bytes[0] == kBackquote && UpCaseChar(bytes[1]) == 'C' && bytes[2] == ':') {
+    PString s = PString::FromBytes(bytes, static_cast<std::size_t>(n));
     s.at(1) = 'C';
     DoorGotoXY(CentringColumn(s), WhereY());
   }
+}
 
-  // With abort keys set, the keyboards are polled before every byte. A poll
-  // that found no key leaves nothing to find until something else happens:
-  // the bytes after it, while they are plain text, are served by that
-  // answer, and the poll asks again after a key, after a byte that went
-  // through the filters, and after the run gathered so far has gone out.
-  // The poll that ended the piece before, when quiet, is such a poll.
-  PlainRun run;
-  PlainScan scan(copy.data(), static_cast<std::size_t>(n));
-  bool pollDue = !quiet;
-  // The poll that the top of the loop would make was made already (see the
-  // backquote below).
-  bool polledAhead = false;
-  for (int i = 0; i < n;) {
-    const bool polling = !door.console.abortKeys.empty();
-    if (!polledAhead) {
-      if (OutputAborted()) break;  // nothing more of the piece is shown
-      if (polling && pollDue) {
-        run.Flush();
-        pollDue = PollDuringOutput();
+// One piece on its way through the filters to both screens.
+//
+// With abort keys set, the keyboards are polled before every byte. A poll
+// that found no key leaves nothing to find until something else happens:
+// the bytes after it, while they are plain text, are served by that answer,
+// and the poll asks again after a key, after a byte that went through the
+// filters, and after the run gathered so far has gone out. The poll that
+// ended the piece before, when quiet, is such a poll.
+class PieceOutput {
+ public:
+  PieceOutput(const uint8_t* bytes, int n, bool quiet)
+      : bytes_(bytes), n_(n), scan_(bytes, static_cast<std::size_t>(n)), pollDue_(!quiet) {}
+
+  void Run() {
+    while (i_ < n_) {
+      polling_ = !console.abortKeys.empty();
+      if (!polledAhead_ && !PollBeforeByte()) break;  // nothing more of the piece is shown
+      polledAhead_ = false;
+      if (TakePlain()) continue;
+      const uint8_t b = bytes_[i_++];
+      const bool sent = run_.Flush();
+      if (AvatarPassesThrough(b)) {
+        TakeFilteredByte(b, sent);
+      } else {
+        TakeAvatarByte(b);
       }
     }
-    polledAhead = false;
-    std::size_t plain = scan.At(static_cast<std::size_t>(i));
-    if (plain > 0) {
-      // Plain text, the common case; after a key the next byte polls again.
-      if (polling && pollDue) plain = 1;
-      run.Add(copy.data() + i, plain);
-      i += static_cast<int>(plain);
-      continue;
+    run_.Flush();
+  }
+
+ private:
+  // Polls before the next byte when a poll is due; false once a stop key
+  // has ended the piece.
+  bool PollBeforeByte() {
+    if (OutputAborted()) return false;
+    if (polling_ && pollDue_) {
+      run_.Flush();
+      pollDue_ = PollDuringOutput();
     }
-    const uint8_t b = copy[i++];
-    const bool sent = run.Flush();
-    // A whole code from b on in one step (see WholeCode): past it, with a
-    // poll due after it.
-    auto wholeCodeTaken = [&](bool pollDueNow) {
-      const std::size_t taken = WholeCode(copy.data() + i - 1, static_cast<std::size_t>(n - i + 1), pollDueNow);
-      if (taken == 0) return false;
-      i += static_cast<int>(taken) - 1;
-      pollDue = true;
-      return true;
-    };
-    if (AvatarPassesThrough(b)) {
-      if (b == kBackquote && i < n && (pollDue || sent) && polling && OpensCodeQuietly()) {
-        // Taken a byte at a time, the backquote would open the code and the
-        // poll come right after it, before the byte after it. The poll comes
-        // first; when it finds no key, the code is still carried out in one
-        // step, else the backquote opens it and the loop goes on past that
-        // poll.
-        pollDue = PollDuringOutput();
-        if (!pollDue && !OutputAborted() && wholeCodeTaken(false)) continue;
-        SendAndShow(Filtered(b));
-        polledAhead = true;
-        continue;
-      }
-      // A whole code in one step, where taking it a byte at a time would
-      // poll nowhere inside it: a code carried out is followed by a poll.
-      if (wholeCodeTaken(pollDue || sent)) continue;
-      // A byte through the filters may act in any way (wait, run a
-      // program): what the piece gathered goes first.
-      FlushSends();
-      const PString text = Filtered(b);
-      // A byte the control-code filter only took into the backquote code it
-      // collects did nothing, and nothing went out before it: the last
-      // poll's answer still holds.
-      if (sent || !text.empty() || door.codes.codeBuffer.empty()) pollDue = true;
-      SendAndShow(text);
-      i = CollectCode(copy.data(), i, n, pollDue);
-      continue;
+    return true;
+  }
+
+  // Plain text, the common case, gathered into the run; after a key the
+  // next byte polls again.
+  bool TakePlain() {
+    std::size_t plain = scan_.At(static_cast<std::size_t>(i_));
+    if (plain == 0) return false;
+    if (polling_ && pollDue_) plain = 1;
+    run_.Add(bytes_ + i_, plain);
+    i_ += static_cast<int>(plain);
+    return true;
+  }
+
+  // A whole code from the byte just taken on, in one step (see WholeCode):
+  // past it, with a poll due after it.
+  bool TakeWholeCode(bool pollDueNow) {
+    const std::size_t taken = WholeCode(bytes_ + i_ - 1, static_cast<std::size_t>(n_ - i_ + 1), pollDueNow);
+    if (taken == 0) return false;
+    i_ += static_cast<int>(taken) - 1;
+    pollDue_ = true;
+    return true;
+  }
+
+  // A byte the AVATAR filter passes on, through the control-code filter.
+  void TakeFilteredByte(uint8_t b, bool sent) {
+    if (b == kBackquote && i_ < n_ && (pollDue_ || sent) && polling_ && OpensCodeQuietly()) {
+      TakeBackquoteAfterPoll(b);
+      return;
     }
-    pollDue = true;
+    // A whole code in one step, where taking it a byte at a time would poll
+    // nowhere inside it: a code carried out is followed by a poll.
+    if (TakeWholeCode(pollDue_ || sent)) return;
+    // A byte through the filters may act in any way (wait, run a program):
+    // what the piece gathered goes first.
+    FlushSends();
+    const PString text = Filtered(b);
+    // A byte the control-code filter only took into the backquote code it
+    // collects did nothing, and nothing went out before it: the last poll's
+    // answer still holds.
+    if (sent || !text.empty() || !FilterCodeOpen()) pollDue_ = true;
+    SendAndShow(text);
+    i_ = CollectCode(bytes_, i_, n_, pollDue_);
+  }
+
+  // Taken a byte at a time, the backquote would open the code and the poll
+  // come right after it, before the byte after it. The poll comes first;
+  // when it finds no key, the code is still carried out in one step, else
+  // the backquote opens it and the loop goes on past that poll.
+  void TakeBackquoteAfterPoll(uint8_t b) {
+    pollDue_ = PollDuringOutput();
+    if (!pollDue_ && !OutputAborted() && TakeWholeCode(false)) return;
+    SendAndShow(Filtered(b));
+    polledAhead_ = true;
+  }
+
+  // A byte of an AVATAR command: what the AVATAR filter passes on goes
+  // through the control-code filter.
+  void TakeAvatarByte(uint8_t b) {
+    pollDue_ = true;
     FlushSends();
     PString passed = AvatarStep(b);
     PString shown;
     for (std::size_t j = 0; j < passed.size(); ++j) shown += Filtered(passed[j]);
     SendAndShow(shown);
   }
-  run.Flush();
-  door.console.outPos = 0;
+
+  const uint8_t* bytes_;
+  int n_;
+  int i_ = 0;
+  PlainRun run_;
+  PlainScan scan_;
+  bool pollDue_;
+  bool polling_ = false;
+  // The poll that the top of the loop would make was made already (see
+  // TakeBackquoteAfterPoll).
+  bool polledAhead_ = false;
+};
+
+void HandleBuffer(const uint8_t* bytes, int n, bool quiet) {
+  // Work on a copy of our own and empty the stream's buffer first: text
+  // written while this runs (a hot key started by the poll, an AVATAR
+  // repeat pattern) starts a fresh buffer and leaves this one alone.
+  n = std::clamp(n, 0, kConsoleBufferSize);
+  std::array<uint8_t, kConsoleBufferSize> copy;  // only its first n bytes are read
+  std::memcpy(copy.data(), bytes, static_cast<std::size_t>(n));
+  console.outPos = 0;
+  // The piece's sends (its runs, the colour changes and moves its codes
+  // make) reach the driver together; the poll's port calls take them first.
+  SendBatch batch;
+  CentreIfAsked(copy.data(), n);
+  PieceOutput(copy.data(), n, quiet).Run();
+  console.outPos = 0;
 }
 
 }  // namespace
-
-void SetAbortKeys(const PString& keys) {
-  door.console.abortKeys = keys;
-  if (!door.localOnly) WaitOutputSent();
-}
-
-bool AbortRequested() {
-  auto& keys = door.console.abortKeys;
-  if (keys.empty()) return KeyAvailable();
-  if (OutputAborted()) return true;
-  if (!KeyAvailable()) return false;
-  uint8_t k = ReadKey();
-  if (k == 0) {
-    DropExtendedKey();
-    return false;
-  }
-  if (keys.contains(k)) {
-    PutBackKey(k);
-    return true;
-  }
-  return false;
-}
-
-uint8_t TakeAbortKey() {
-  // Waits without spinning: the time slice goes between polls.
-  while (!AbortRequested()) IdleUntilDue();
-  uint8_t k = ReadKey();
-  if (!door.localOnly) PurgeOutput();
-  door.console.abortKeys.clear();
-  return k;
-}
 
 }  // namespace qova::rt

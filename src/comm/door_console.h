@@ -5,9 +5,9 @@
 // filter, the control-code filter, the caller's port and the local renderer,
 // and every write and line read ends with one KeyAvailable.
 //
-// Hooks it calls (core/hooks.h): outputFilter, once for every byte after the
-// AVATAR filter, and for the ^F and ^K codes of a centred line while
-// door.codes.measuring is set (the filter must then only measure: no effect
+// Seams it calls (core/upward.h): the OutputFilter, once for every byte
+// after the AVATAR filter, and for the ^F and ^K codes of a centred line
+// while its measuring is set (the filter must then only measure: no effect
 // and its collecting state left alone).
 #pragma once
 
@@ -18,6 +18,36 @@
 #include "util/pstring.h"
 
 namespace qova::rt {
+
+namespace comm {
+// The size of each of the console's buffers, output and input.
+inline constexpr int kConsoleBufferSize = 128;
+
+// Not installed, nothing buffered, no abort keys: the state a door starts in.
+void ResetConsole();
+// Whether the door console is standard input and output now.
+bool ConsoleInstalled();
+// Bytes written and not yet handed to the output handler.
+int ConsoleBytesPending();
+// The abort keys SetAbortKeys set; a first byte 0 says one of them has
+// stopped the output.
+const PString& AbortKeys();
+// While one exists the output has no abort keys (a hot key's handler runs
+// so); those set before come back when it goes.
+class AbortKeysSuspended {
+ public:
+  AbortKeysSuspended();
+  ~AbortKeysSuspended();
+  AbortKeysSuspended(const AbortKeysSuspended&) = delete;
+  AbortKeysSuspended& operator=(const AbortKeysSuspended&) = delete;
+
+ private:
+  PString saved_;
+};
+// For tests: the abort keys as SetAbortKeys sets them, without its wait for
+// the output to drain.
+void SetAbortKeysForTest(const PString& keys);
+}  // namespace comm
 
 void InstallDoorConsole();
 // Puts the local console back as standard input and output.

@@ -1,5 +1,5 @@
 // The caller's serial line through the host's FOSSIL-style driver. While no
-// port is selected (fossilPort 255) every operation does nothing.
+// port is selected (comm::kNoPort) every operation does nothing.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,15 @@
 #include "util/pstring.h"
 
 namespace qova::rt {
+
+namespace comm {
+// The port number SetPort gives while no port is selected.
+inline constexpr uint16_t kNoPort = 255;
+// The FOSSIL port the door's line goes through (0 = COM1), kNoPort while none.
+uint16_t SelectedPort();
+// No port selected and nothing gathered for one: the state a door starts in.
+void ResetPort();
+}  // namespace comm
 
 void SetPort(uint16_t n);
 // Initialises the driver; a refusal ends the door (message, three BELs, exit 0).

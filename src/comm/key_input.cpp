@@ -4,21 +4,33 @@
 //
 // KeyAvailable is the door's heartbeat: each call runs the watchdogs, reads
 // one key from each side (running the sysop's hot keys and status-page keys
-// on the way), and checks for keyboard inactivity. The watchdogs, the hot
-// keys, the status pages, the inactivity warning and the log line are the
-// hook table's (see key_input.h).
+// on the way), and lets the watchdogs count the caller's idle time. The
+// watchdogs, the hot keys and the status pages are seams the layers above
+// register (see key_input.h).
 #include "comm/key_input.h"
 
+#include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/screen_services.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
+#include "core/upward.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 
 namespace qova::rt {
 
 namespace {
+
+// Both key buffers and the poll's flags.
+struct KeyState {
+  PString localKeys;               // keys from the sysop's keyboard not yet read
+  PString remoteKeys;              // keys from the caller not yet read
+  bool lastKeyLocal = false;
+  bool remotePairPending = false;  // the code of a remote extended key is next
+  bool hotKeysEnabled = false;
+};
+KeyState keyState;
 
 // How long the byte after a lone ESC may take: 10 tries, 10 ms apart.
 constexpr int kEscTries = 10;
@@ -27,7 +39,7 @@ constexpr unsigned kEscTryMs = 10;
 constexpr int kNulTries = 255;
 
 void RunWatchdogHook() {
-  if (door.hooks.runWatchdogs) door.hooks.runWatchdogs();
+  if (PollWatchdogs* watchdogs = Upward().watchdogs) watchdogs->Run();
 }
 
 void AppendExtended(PString& keys, uint8_t code) {
@@ -39,48 +51,41 @@ void AppendExtended(PString& keys, uint8_t code) {
 // the abort keys of the output it interrupted are off.
 class HotKeyScope {
  public:
-  HotKeyScope() : savedAbortKeys_(door.console.abortKeys) {
-    door.keys.hotKeysEnabled = false;
-    door.console.abortKeys.clear();
-  }
-  ~HotKeyScope() {
-    door.console.abortKeys = savedAbortKeys_;
-    door.keys.hotKeysEnabled = true;
-  }
+  HotKeyScope() { keyState.hotKeysEnabled = false; }
+  ~HotKeyScope() { keyState.hotKeysEnabled = true; }
   HotKeyScope(const HotKeyScope&) = delete;
   HotKeyScope& operator=(const HotKeyScope&) = delete;
 
  private:
-  PString savedAbortKeys_;
+  comm::AbortKeysSuspended abortKeysOff_;
 };
 
 // An extended key from the sysop's keyboard.
 void LocalExtendedKey(uint8_t k) {
-  auto& keys = door.keys;
   bool pageKeyOnly = (k >= kF1 && k <= kF7) || k == kF10;
   if (!pageKeyOnly) {
-    HotKeyHandler handler = k < kHotKeyCount ? door.hooks.hotKeys[k] : nullptr;
-    if (handler != nullptr && keys.hotKeysEnabled) {
+    HotKeys* hotKeys = Upward().hotKeys;
+    if (hotKeys != nullptr && k < kHotKeyCount && hotKeys->Handles(k) && keyState.hotKeysEnabled) {
       HotKeyScope scope;
-      handler();
+      hotKeys->Run(k);
     } else if (k != kF8 && k != kF9) {
-      AppendExtended(keys.localKeys, k);
+      AppendExtended(keyState.localKeys, k);
     }
   }
   // F1..F10 select a status page and redraw it even when it is shown.
-  if (k >= kF1 && k <= kF10 && door.hooks.showStatusPage) door.hooks.showStatusPage(static_cast<uint8_t>(k - 48));
+  StatusPages* pages = Upward().statusPages;
+  if (k >= kF1 && k <= kF10 && pages != nullptr) pages->Show(static_cast<uint8_t>(k - 48));
 }
 
 void PollLocal() {
   auto& host = platform::TheHost();
-  auto& keys = door.keys;
-  if (!host.LocalKeyPressed() || keys.localKeys.size() >= comm::kKeyBufferLimit) return;
-  uint8_t c = host.LocalReadKey();
+  if (!host.Console().LocalKeyPressed() || keyState.localKeys.size() >= comm::kKeyBufferLimit) return;
+  uint8_t c = host.Console().LocalReadKey();
   if (c != 0) {
-    keys.localKeys.push_back(c);
+    keyState.localKeys.push_back(c);
     return;
   }
-  LocalExtendedKey(host.LocalReadKey());
+  LocalExtendedKey(host.Console().LocalReadKey());
 }
 
 // The third byte of ESC "[": a cursor key or the three bytes as they came.
@@ -105,7 +110,7 @@ void RemoteCsiKey(PString& keys, uint8_t b3) {
 void RemoteEscape(PString& keys) {
   bool arrived = false;
   for (int i = 0; i < kEscTries && !arrived; ++i) {
-    if (i > 0) platform::TheHost().Delay(kEscTryMs);
+    if (i > 0) platform::TheClock().Delay(kEscTryMs);
     arrived = CharWaiting();
   }
   if (!arrived) {
@@ -128,7 +133,7 @@ void RemoteEscape(PString& keys) {
 }
 
 void PollRemote() {
-  auto& keys = door.keys.remoteKeys;
+  auto& keys = keyState.remoteKeys;
   if (door.localOnly || !CharWaiting() || keys.size() >= comm::kKeyBufferLimit) return;
   uint8_t b = ReceiveChar();
   switch (b) {
@@ -152,60 +157,47 @@ void PollRemote() {
   }
 }
 
-// About once a minute without keys the inactivity hook decides whether the
-// caller is to be disconnected.
-void CheckKeyboardInactivity() {
-  auto& wd = door.watchdog;
-  uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
-  if (sinceCheck <= platform::kTicksPerMinute) return;
-  wd.lastInactivityCheck = wd.inactivityTicks;
-  if (door.hooks.inactivity == nullptr) return;
-  if (!door.hooks.inactivity(static_cast<uint16_t>(wd.inactivityTicks / platform::kTicksPerMinute))) return;
-  if (door.hooks.writeLogLine) door.hooks.writeLogLine("Keyboard inactivity timeout. User disconnected.");
-  SetDtr(false);
-  EndDoor(0);
-}
-
 }  // namespace
 
-uint32_t TicksUntilInactivityCheck() {
-  const auto& wd = door.watchdog;
-  if (!wd.inactivityCounting) return kNoTickDue;
-  const uint16_t sinceCheck = static_cast<uint16_t>(wd.inactivityTicks - wd.lastInactivityCheck);
-  return sinceCheck <= platform::kTicksPerMinute ? platform::kTicksPerMinute + 1u - sinceCheck : 1;
+void comm::ResetKeyInput() { keyState = KeyState{}; }
+bool comm::HotKeysEnabled() { return keyState.hotKeysEnabled; }
+void comm::SetHotKeysEnabled(bool on) { keyState.hotKeysEnabled = on; }
+bool comm::LastKeyWasLocal() { return keyState.lastKeyLocal; }
+bool comm::KeysBuffered() { return !keyState.localKeys.empty() || !keyState.remoteKeys.empty(); }
+const PString& comm::LocalKeysBuffered() { return keyState.localKeys; }
+const PString& comm::CallerKeysBuffered() { return keyState.remoteKeys; }
+
+void comm::SetKeyBuffersForTest(const PString& local, const PString& caller) {
+  keyState.localKeys = local;
+  keyState.remoteKeys = caller;
 }
 
 bool KeyAvailable() {
   FlushSends();  // what was sent goes before the watchdogs and the hot keys act
-  if (!door.doorStarted) return platform::TheHost().LocalKeyPressed();
+  if (!door.doorStarted) return platform::TheConsole().LocalKeyPressed();
   RunWatchdogHook();
   PollLocal();
   PollRemote();
-  bool result = !door.keys.localKeys.empty() || !door.keys.remoteKeys.empty();
-  if (result) {
-    door.watchdog.inactivityTicks = 0;
-    door.watchdog.lastInactivityCheck = 0;
-  }
-  CheckKeyboardInactivity();
+  bool result = comm::KeysBuffered();
+  if (PollWatchdogs* watchdogs = Upward().watchdogs) watchdogs->KeysPolled(result);
   return result;
 }
 
 uint8_t ReadKey() {
-  if (!door.doorStarted) return platform::TheHost().LocalReadKey();
+  if (!door.doorStarted) return platform::TheConsole().LocalReadKey();
   while (!KeyAvailable()) IdleUntilDue();
-  auto& keys = door.keys;
   // Local keys come first, but the two halves of a remote extended key are
   // never separated.
   uint8_t k;
-  if ((keys.remotePairPending && !keys.remoteKeys.empty()) || keys.localKeys.empty()) {
-    k = keys.remoteKeys[0];
-    keys.remotePairPending = k == 0 && keys.remoteKeys.size() > 1;
-    keys.remoteKeys.erase(0, 1);
-    keys.lastKeyLocal = false;
+  if ((keyState.remotePairPending && !keyState.remoteKeys.empty()) || keyState.localKeys.empty()) {
+    k = keyState.remoteKeys[0];
+    keyState.remotePairPending = k == 0 && keyState.remoteKeys.size() > 1;
+    keyState.remoteKeys.erase(0, 1);
+    keyState.lastKeyLocal = false;
   } else {
-    k = keys.localKeys[0];
-    keys.localKeys.erase(0, 1);
-    keys.lastKeyLocal = true;
+    k = keyState.localKeys[0];
+    keyState.localKeys.erase(0, 1);
+    keyState.lastKeyLocal = true;
   }
   return k;
 }
@@ -223,7 +215,7 @@ void FlushKeys() {
 }
 
 void PutBackKey(uint8_t k) {
-  PString& buffer = door.keys.lastKeyLocal ? door.keys.localKeys : door.keys.remoteKeys;
+  PString& buffer = keyState.lastKeyLocal ? keyState.localKeys : keyState.remoteKeys;
   buffer.insert(0, PString::Char(k));
 }
 

@@ -24,12 +24,12 @@
 #include "comm/local_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/terminal.h"
-#include "core/door_state.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "util/byte_scan.h"
@@ -42,10 +42,28 @@ namespace {
 constexpr int kMaxPattern = PString::kCapacity - 4;
 constexpr int kMaxParams = 100;
 
-platform::LocalScreen& Screen() { return platform::TheHost().Screen(); }
+// The collecting state of both filters and the local insert mode.
+struct RenderState {
+  PString avatarPending;                  // AVATAR command collected so far
+  bool avatarInsert = false;              // local AVATAR insert mode
+  bool ansiInEscape = false;
+  uint8_t ansiParamIndex = 0;             // 0 = no parameter yet
+  std::array<uint8_t, kMaxParams> ansiParams{};  // parameters 1..100 at [0..99]
+  uint8_t ansiSavedColumn = 1, ansiSavedRow = 1;
+  uint8_t repeatDepth = 0;                // repeat patterns being written now
+};
+RenderState render;
+
+platform::LocalScreen& Screen() { return platform::TheConsole().Screen(); }
 
 // The local console writer in the local attribute.
-void LocalOutput(const uint8_t* bytes, int n) { Screen().Write(bytes, n, door.term.localAttr); }
+void LocalOutput(const uint8_t* bytes, int n) { Screen().Write(bytes, n, comm::LocalAttr()); }
+
+// Both screens now have attr.
+void SetBothAttrs(uint8_t attr) {
+  comm::SetLocalAttr(attr);
+  comm::NoteCallerAttr(attr);
+}
 
 void LocalGotoXY(int x, int y) { Screen().GotoXY(x, y); }
 
@@ -70,26 +88,25 @@ int AvatarCommandLength(const PString& cmd) {
   }
 }
 
-// A foreground colour set locally: a colour with any of bits 4..7 is its
+// A foreground colour set in attr: a colour with any of bits 4..7 is its
 // low four bits with blink, any other clears blink.
-void SetLocalForeground(uint8_t colour) {
+uint8_t WithForeground(uint8_t attr, uint8_t colour) {
   uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;
-  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x70) | fg);
+  return static_cast<uint8_t>((attr & 0x70) | fg);
 }
 
-void SetLocalBackground(uint8_t colour) {
-  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x8F) | ((colour & 7) << 4));
+uint8_t WithBackground(uint8_t attr, uint8_t colour) {
+  return static_cast<uint8_t>((attr & 0x8F) | ((colour & 7) << 4));
 }
 
 // Carries out a completed AVATAR command on the local screen.
 void CarryOutAvatar(const PString& cmd) {
-  auto& term = door.term;
   auto& scr = Screen();
   if (cmd[0] == kCtrlL) {
     SendString(PString("\x16\x01\x03"));
-    term.localAttr = term.remoteAttr = 3;
-    scr.ClrScr(term.localAttr);
-    term.avatarInsert = false;
+    SetBothAttrs(3);
+    scr.ClrScr(comm::LocalAttr());
+    render.avatarInsert = false;
     return;
   }
   if (cmd[0] == kCtrlY) {
@@ -102,24 +119,22 @@ void CarryOutAvatar(const PString& cmd) {
     RepeatPattern();
     return;
   }
-  term.avatarInsert = false;
+  render.avatarInsert = false;
   int x = scr.WhereX(), y = scr.WhereY();
   switch (op) {
     case 1:
-      term.localAttr = cmd[2] & 0x7F;
-      term.remoteAttr = term.localAttr;
+      SetBothAttrs(cmd[2] & 0x7F);
       break;
     case 2:
-      term.localAttr |= 0x80;
-      term.remoteAttr = term.localAttr;
+      SetBothAttrs(comm::LocalAttr() | 0x80);
       break;
     case 3: LocalGotoXY(x, y - 1); break;
     case 4: LocalGotoXY(x, y + 1); break;
     case 5: LocalGotoXY(x - 1, y); break;
     case 6: LocalGotoXY(x + 1, y); break;
-    case 7: scr.ClrEol(term.localAttr); break;
+    case 7: scr.ClrEol(comm::LocalAttr()); break;
     case 8: LocalGotoXY(cmd[3], cmd[2]); break;
-    case 9: term.avatarInsert = true; break;
+    case 9: render.avatarInsert = true; break;
     case 10:
     case 11: ScrollArea(op == 10, cmd[2], cmd[3], cmd[4], cmd[5], cmd[6]); break;
     case 12: FillArea(cmd[2] & 0x7F, ' ', cmd[3], cmd[4]); break;
@@ -132,37 +147,40 @@ void CarryOutAvatar(const PString& cmd) {
 // ---- ANSI ------------------------------------------------------------------
 
 // Parameter i (1-based) of the sequence being collected.
-uint8_t& Param(int i) { return door.render.ansiParams[static_cast<std::size_t>(i - 1)]; }
+uint8_t& Param(int i) { return render.ansiParams[static_cast<std::size_t>(i - 1)]; }
 
 void AnsiColours() {
-  auto& r = door.render;
-  auto& term = door.term;
+  const auto& r = render;
+  // The sequence's parameters act one after another on the local attribute,
+  // which takes the result at the end.
+  uint8_t attr = comm::LocalAttr();
+  const uint8_t callerAttr = comm::CallerAttr();
   // No parameter at all counts as one 0.
   int count = r.ansiParamIndex == 0 ? 1 : std::min<int>(r.ansiParamIndex, kMaxParams);
   for (int i = 1; i <= count; ++i) {
     uint8_t p = r.ansiParamIndex == 0 ? 0 : Param(i);
     switch (p) {
-      case 0: SetLocalForeground(7); SetLocalBackground(0); break;
-      case 1: term.localAttr |= 0x08; break;
-      case 2: case 22: term.localAttr &= 0xF7; break;
-      case 4: SetLocalForeground(1); break;
-      case 5: term.localAttr |= 0x80; break;
-      case 7: SetLocalForeground(0); SetLocalBackground(7); break;
-      case 8: SetLocalForeground(0); SetLocalBackground(0); break;
-      case 24: SetLocalForeground(7); break;
-      case 25: SetLocalForeground(term.remoteAttr & 0x0F); break;
-      case 27: SetLocalForeground(7); SetLocalBackground(0); break;
+      case 0: attr = WithBackground(WithForeground(attr, 7), 0); break;
+      case 1: attr |= 0x08; break;
+      case 2: case 22: attr &= 0xF7; break;
+      case 4: attr = WithForeground(attr, 1); break;
+      case 5: attr |= 0x80; break;
+      case 7: attr = WithBackground(WithForeground(attr, 0), 7); break;
+      case 8: attr = WithBackground(WithForeground(attr, 0), 0); break;
+      case 24: attr = WithForeground(attr, 7); break;
+      case 25: attr = WithForeground(attr, callerAttr & 0x0F); break;
+      case 27: attr = WithBackground(WithForeground(attr, 7), 0); break;
       default:
         if (p >= 30 && p <= 37) {
-          SetLocalForeground(static_cast<uint8_t>((term.localAttr & 0x88) + kAnsiColour[p - 30]));
+          attr = WithForeground(attr, static_cast<uint8_t>((attr & 0x88) + kAnsiColour[p - 30]));
         } else if (p >= 40 && p <= 47) {
-          SetLocalBackground(kAnsiColour[p - 40]);
+          attr = WithBackground(attr, kAnsiColour[p - 40]);
         }
         break;
     }
   }
   // The caller's terminal received the same sequence.
-  term.remoteAttr = term.localAttr;
+  SetBothAttrs(attr);
 }
 
 // Acts on the final byte of a sequence.
@@ -172,9 +190,9 @@ void AnsiFinal(uint8_t ch) {
     AnsiColours();
     return;
   }
-  auto& r = door.render;
+  auto& r = render;
   auto& scr = Screen();
-  auto& term = door.term;
+  const uint8_t attr = comm::LocalAttr();
   int x = scr.WhereX(), y = scr.WhereY();
   switch (ch) {
     case 'H':
@@ -194,15 +212,15 @@ void AnsiFinal(uint8_t ch) {
       break;
     }
     case 'J':
-      if (Param(1) == 2) scr.ClrScr(term.localAttr);
+      if (Param(1) == 2) scr.ClrScr(attr);
       break;
-    case 'K': scr.ClrEol(term.localAttr); break;
+    case 'K': scr.ClrEol(attr); break;
     case 'L':
     case 'M': {
       if (r.ansiParamIndex == 0) Param(1) = 1;
       for (int i = 0; i < Param(1); ++i) {
-        if (ch == 'L') scr.InsLine(term.localAttr);
-        else scr.DelLine(term.localAttr);
+        if (ch == 'L') scr.InsLine(attr);
+        else scr.DelLine(attr);
       }
       break;
     }
@@ -217,7 +235,7 @@ void AnsiFinal(uint8_t ch) {
 
 // A digit or ";" of a sequence's parameters; false for any other byte.
 inline bool AnsiParameterByte(uint8_t ch) {
-  auto& r = door.render;
+  auto& r = render;
   if (ch >= '0' && ch <= '9') {
     if (r.ansiParamIndex == 0) r.ansiParamIndex = 1;
     if (r.ansiParamIndex > kMaxParams) return true;  // past the 100th: ignored
@@ -241,7 +259,7 @@ inline bool AnsiParameterByte(uint8_t ch) {
 
 // The "[" that opens the parameters, or the final byte.
 void AnsiControlByte(uint8_t ch) {
-  auto& r = door.render;
+  auto& r = render;
   if (ch == '[') {
     // Each parameter is cleared when the sequence reaches it, the first two
     // now (a cursor move reads both), not all hundred for every sequence.
@@ -266,7 +284,7 @@ inline void AnsiEscapeByte(uint8_t ch) {
 // bytes may alias the renderer's state, so the count held in the state
 // would be read again after every parameter stored.
 std::size_t AnsiSequence(const uint8_t* bytes, std::size_t i, std::size_t n) {
-  auto& r = door.render;
+  auto& r = render;
   uint8_t index = r.ansiParamIndex;
   uint8_t* params = r.ansiParams.data();  // parameter k at params[k - 1]
   for (; i < n; ++i) {
@@ -308,18 +326,30 @@ std::size_t AnsiSequence(const uint8_t* bytes, std::size_t i, std::size_t n) {
 
 }  // namespace
 
+void comm::ResetLocalRender() { render = RenderState{}; }
+bool comm::AvatarInsertOn() { return render.avatarInsert; }
+void comm::EndAvatarInsert() { render.avatarInsert = false; }
+std::size_t comm::AvatarBytesCollected() { return render.avatarPending.size(); }
+int comm::RepeatPatternsWriting() { return render.repeatDepth; }
+
+comm::AnsiRendererState comm::AnsiRendererStateForTest() {
+  return {render.ansiInEscape, render.ansiParamIndex, render.ansiSavedColumn, render.ansiSavedRow};
+}
+
+void comm::SetAvatarInsertForTest(bool on) { render.avatarInsert = on; }
+
 bool AvatarPassesThrough(uint8_t b) {
-  return door.render.avatarPending.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY;
+  return render.avatarPending.empty() && b != kCtrlL && b != kCtrlV && b != kCtrlY;
 }
 
 std::size_t AvatarPlainPrefix(const uint8_t* bytes, std::size_t n) {
-  if (!door.render.avatarPending.empty()) return 0;
+  if (!render.avatarPending.empty()) return 0;
   // The commands start with ^L, ^V or ^Y; every other byte is plain.
   return bytescan::FirstOf<kCtrlL, kCtrlV, kCtrlY>(bytes, n);
 }
 
 PString AvatarFilter(uint8_t b) {
-  auto& pending = door.render.avatarPending;
+  auto& pending = render.avatarPending;
   if (AvatarPassesThrough(b)) return PString::Char(b);
   pending.push_back(b);
   int length = AvatarCommandLength(pending);
@@ -332,7 +362,7 @@ PString AvatarFilter(uint8_t b) {
   }
   if (length == 0 || static_cast<int>(pending.size()) < length) return {};
   if (repeatPattern) {
-    if (door.render.repeatDepth > 0) {
+    if (render.repeatDepth > 0) {
       pending.clear();  // nested in a pattern: dropped
     } else {
       RepeatPattern();  // writes the pattern itself; the command is not forwarded
@@ -348,22 +378,22 @@ PString AvatarFilter(uint8_t b) {
 
 void AnsiRender(uint8_t ch) {
   if (ch == kEsc) {
-    door.render.ansiInEscape = true;
+    render.ansiInEscape = true;
     return;
   }
-  if (door.render.ansiInEscape) {
+  if (render.ansiInEscape) {
     AnsiEscapeByte(ch);
     return;
   }
-  if (door.term.avatarInsert && ch != 7 && ch != 8 && ch != 9 && ch != 10 && ch != 13) InsertCell();
+  if (render.avatarInsert && ch != 7 && ch != 8 && ch != 9 && ch != 10 && ch != 13) InsertCell();
   LocalOutput(&ch, 1);
 }
 
 void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
-  auto& r = door.render;
+  auto& r = render;
   std::size_t i = 0;
   while (i < n) {
-    if (door.term.avatarInsert) {
+    if (render.avatarInsert) {
       AnsiRender(bytes[i++]);  // each character makes room for itself first
       continue;
     }
@@ -393,7 +423,7 @@ void DeleteCell() {
   auto& scr = Screen();
   int x = scr.WhereX(), y = scr.WhereY();
   for (int c = x; c < platform::kScreenCols; ++c) scr.Put(c, y, scr.At(c + 1, y));
-  scr.Put(platform::kScreenCols, y, platform::Cell{' ', door.term.remoteAttr});
+  scr.Put(platform::kScreenCols, y, platform::Cell{' ', comm::CallerAttr()});
 }
 
 void ScrollArea(bool up, uint8_t n, uint8_t r1, uint8_t c1, uint8_t r2, uint8_t c2) {
@@ -406,21 +436,20 @@ void ScrollArea(bool up, uint8_t n, uint8_t r1, uint8_t c1, uint8_t r2, uint8_t 
   platform::Window saved = scr.GetWindow();
   int savedCol = scr.CursorCol(), savedRow = scr.CursorRow();
   scr.SetWindow(left, top, right, bottom);
-  if (n == 0) scr.ClrScr(door.term.localAttr);
+  if (n == 0) scr.ClrScr(comm::LocalAttr());
   scr.GotoXY(1, up ? bottom - top + 1 : 1);
   static constexpr uint8_t kLineEnd[2] = {13, 10};
   for (int i = 0; i < n; ++i) {
     if (up) LocalOutput(kLineEnd, 2);
-    else scr.InsLine(door.term.localAttr);
+    else scr.InsLine(comm::LocalAttr());
   }
   scr.SetWindow(saved.left, saved.top, saved.right, saved.bottom);
   scr.SetCursorAbsolute(savedCol, savedRow);
 }
 
 void FillArea(uint8_t attr, uint8_t ch, uint8_t rows, uint8_t cols) {
-  auto& term = door.term;
   auto& scr = Screen();
-  term.remoteAttr = term.localAttr = attr;
+  SetBothAttrs(attr);
   int x = scr.WhereX(), y = scr.WhereY();
   int nCols = cols, nRows = rows;
   // The clamps end a cut area at column 79 and at row 24 or 22, as the
@@ -432,18 +461,18 @@ void FillArea(uint8_t attr, uint8_t ch, uint8_t rows, uint8_t cols) {
     nRows = 23 - y;
   }
   for (int r = y; r < y + nRows; ++r)
-    for (int c = x; c < x + nCols; ++c) scr.Put(c, r, platform::Cell{ch, term.remoteAttr});
+    for (int c = x; c < x + nCols; ++c) scr.Put(c, r, platform::Cell{ch, attr});
 }
 
 void RepeatPattern() {
-  PString cmd = door.render.avatarPending;
-  door.render.avatarPending.clear();
+  PString cmd = render.avatarPending;
+  render.avatarPending.clear();
   PString pattern = cmd.substr(3, cmd[2]);
   // Each repetition goes through the whole console path: plain text to the
   // caller, the local screen through the renderer.
   struct DepthScope {
-    DepthScope() { ++door.render.repeatDepth; }
-    ~DepthScope() { --door.render.repeatDepth; }
+    DepthScope() { ++render.repeatDepth; }
+    ~DepthScope() { --render.repeatDepth; }
   } depth;
   for (uint8_t count = cmd.back(); count != 0; --count) Write(pattern);
 }

@@ -9,6 +9,32 @@
 
 namespace qova::rt {
 
+namespace comm {
+// Nothing collected, insert mode off, the saved ANSI cursor at 1,1: the
+// state a door starts in.
+void ResetLocalRender();
+// The local AVATAR insert mode: ^V ^I turns it on; ^L, the other ^V
+// commands but the repeat pattern, and every AVATAR command the door sends
+// of its own turn it off.
+bool AvatarInsertOn();
+void EndAvatarInsert();
+// How many bytes of an AVATAR command the filter holds (0: none is open).
+std::size_t AvatarBytesCollected();
+// How many repeat patterns are being written now, one inside another.
+int RepeatPatternsWriting();
+
+// What the ANSI renderer holds between bytes: an open sequence, its
+// parameter count, the cursor its ESC[s saved.
+struct AnsiRendererState {
+  bool inEscape = false;
+  uint8_t paramIndex = 0;
+  uint8_t savedColumn = 1, savedRow = 1;
+};
+// For tests: the renderer's state, and insert mode set without a command.
+AnsiRendererState AnsiRendererStateForTest();
+void SetAvatarInsertForTest(bool on);
+}  // namespace comm
+
 // Takes AVATAR commands out of the stream, acts on them locally and
 // forwards them; returns the text to pass on.
 PString AvatarFilter(uint8_t b);

@@ -13,13 +13,17 @@
 #include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
+#include "core/upward.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {
 
 namespace {
+
+// Messages are being shown now: a clear screen among them shows none.
+bool showingMessages = false;
 
 // NODEn.RA in the node files' directory: CONFIG.RA's node-files path, else
 // the RA directory.
@@ -30,22 +34,22 @@ PString NodeMessagePath() {
 }
 
 // While a message is shown, its text is another caller's: the control-code
-// filter keeps only its colours and display codes (ControlCodeState's
-// callerText). It starts from no code open and leaves none open behind it:
+// filter keeps only its colours and display codes. It starts from no code open and leaves none open behind it:
 // what the filter had collected of the door's own text before is put back
 // afterwards, and whatever the message left half-written goes.
 class CallerTextCodes {
  public:
-  CallerTextCodes() : saved_(door.codes) {
-    door.codes = sysop::ControlCodeState{};
-    door.codes.callerText = true;
+  CallerTextCodes() : filter_(Upward().outputFilter) {
+    if (filter_ != nullptr) filter_->BeginCallerText();
   }
-  ~CallerTextCodes() { door.codes = saved_; }
+  ~CallerTextCodes() {
+    if (filter_ != nullptr) filter_->EndCallerText();
+  }
   CallerTextCodes(const CallerTextCodes&) = delete;
   CallerTextCodes& operator=(const CallerTextCodes&) = delete;
 
  private:
-  sysop::ControlCodeState saved_;
+  OutputFilter* filter_;
 };
 
 // Shows one message file and deletes it; false when there is none.
@@ -55,7 +59,7 @@ bool ShowMessageFile(const PString& path) {
   if (file.Open(path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) return false;
   // Gone before anything is shown, so no message is ever shown twice. The
   // open file still reads to its end.
-  CheckIo(platform::TheHost().DeleteFile(path.str()));
+  CheckIo(platform::TheFiles().DeleteFile(path.str()));
   // A line ends at CR, LF or CR LF, ^Z ends the text, a line is cut to 255 characters.
   bbsfiles::LineReader lines(file);
   PString line;
@@ -78,10 +82,10 @@ bool ShowMessageFile(const PString& path) {
 }  // namespace
 
 void ShowNodeMessages() {
-  if (!door.config.Get(config::multiNode) || door.term.showingNodeMessages) return;
-  door.term.showingNodeMessages = true;
+  if (!door.config.Get(config::multiNode) || showingMessages) return;
+  showingMessages = true;
   struct Done {
-    ~Done() { door.term.showingNodeMessages = false; }
+    ~Done() { showingMessages = false; }
   } done;
   // After each file the screens are cleared; a file that has arrived
   // meanwhile is shown next.

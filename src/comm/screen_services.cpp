@@ -8,8 +8,10 @@
 
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "comm/terminal.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
+#include "core/upward.h"
 #include "platform/host.h"
 
 namespace qova::rt {
@@ -26,17 +28,16 @@ constexpr uint32_t kMidnightTicks = 3;
 
 // Ticks from now until the poll next acts by the clock; 1 when unsure.
 uint32_t TicksUntilPollActs(uint32_t now) {
-  const DoorHooks& hooks = door.hooks;
-  if (!door.doorStarted || hooks.ticksUntilWatchdogsAct == nullptr || hooks.boundedWatchdogs != hooks.runWatchdogs)
-    return 1;
+  const PollWatchdogs* watchdogs = Upward().watchdogs;
+  if (!door.doorStarted || watchdogs == nullptr || !watchdogs->ActsOnlyByClock()) return 1;
   // Keys the door has buffered but not read are work already there; so is
   // a line the poll itself dropped (a hot key hung up), which no wait sees.
-  if (!door.keys.localKeys.empty() || !door.keys.remoteKeys.empty()) return 1;
+  if (comm::KeysBuffered()) return 1;
   if (!door.localOnly && !CarrierPresent()) return 1;
-  const uint32_t last = door.watchdog.lastTickCount;
+  const uint32_t last = watchdogs->LastMeasurement();
   if (last == 0 || now < last || now + kMidnightTicks >= platform::kTicksPerDay) return 1;
   // Counted from the watchdogs' last measurement.
-  uint32_t due = std::min(hooks.ticksUntilWatchdogsAct(), TicksUntilInactivityCheck());
+  uint32_t due = watchdogs->TicksUntilAct();
   due = std::min(due, platform::kTicksPerDay - kMidnightTicks - last);
   const uint32_t since = now - last;
   return due > since ? std::min(due - since, kLongestIdleTicks) : 1;
@@ -46,20 +47,20 @@ uint32_t TicksUntilPollActs(uint32_t now) {
 
 void ReleaseTimeSlice() {
   FlushSends();
-  platform::TheHost().ReleaseTimeSlice(1);
+  platform::TheClock().ReleaseTimeSlice(1);
 }
 
 void IdleUntilDue(uint32_t withinTicks) {
   FlushSends();  // nothing sent waits door-side while the door sleeps
   platform::Host& host = platform::TheHost();
-  const uint32_t ticks = std::min(TicksUntilPollActs(host.Ticks()), withinTicks);
-  host.ReleaseTimeSlice(ticks > 0 ? ticks : 1);
+  const uint32_t ticks = std::min(TicksUntilPollActs(host.Clock().Ticks()), withinTicks);
+  host.Clock().ReleaseTimeSlice(ticks > 0 ? ticks : 1);
 }
 
 void DelayPolling(uint16_t ms) {
   platform::Host& host = platform::TheHost();
   if (!door.doorStarted) {
-    host.Delay(ms);
+    host.Clock().Delay(ms);
     return;
   }
   // Whole clock ticks of about 55 ms, to the nearest tick.
@@ -68,18 +69,18 @@ void DelayPolling(uint16_t ms) {
   // so a wait across midnight (the count starts again from 0) still ends
   // after the same number of ticks.
   uint32_t passed = 0;
-  uint32_t last = host.Ticks();
+  uint32_t last = host.Clock().Ticks();
   while (passed < ticks) {
     KeyAvailable();  // keys are buffered, hot keys and watchdogs run
     IdleUntilDue(ticks - passed);
-    const uint32_t now = host.Ticks();
+    const uint32_t now = host.Clock().Ticks();
     passed += now >= last ? now - last : now + (platform::kTicksPerDay - last);
     last = now;
   }
 }
 
 std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint8_t height) {
-  const platform::LocalScreen& screen = platform::TheHost().Screen();
+  const platform::LocalScreen& screen = platform::TheConsole().Screen();
   auto saved = std::make_unique<ScreenSave>();
   saved->left = x;
   saved->top = y;
@@ -89,7 +90,7 @@ std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint
   saved->cursorRow = static_cast<uint8_t>(screen.CursorRow());
   saved->width = width;
   saved->height = height;
-  saved->remoteAttr = door.term.remoteAttr;
+  saved->remoteAttr = comm::CallerAttr();
   saved->statusPage = door.exitInfo.Get(exitinfo::statusLine);
   saved->cells.reserve(static_cast<std::size_t>(width) * height);
   // Cells outside the screen read as blanks and are never written back.
@@ -101,10 +102,10 @@ std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint
 
 void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
   if (!saved) return;
-  platform::LocalScreen& screen = platform::TheHost().Screen();
+  platform::LocalScreen& screen = platform::TheConsole().Screen();
   screen.SetCursorAbsolute(saved->cursorCol, saved->cursorRow);
-  door.term.localAttr = saved->remoteAttr;
-  door.term.remoteAttr = saved->remoteAttr;
+  comm::SetLocalAttr(saved->remoteAttr);
+  comm::NoteCallerAttr(saved->remoteAttr);
   std::size_t k = 0;
   for (int row = saved->top; row < saved->top + saved->height; ++row) {
     for (int col = saved->left; col < saved->left + saved->width; ++col) {
@@ -113,8 +114,8 @@ void RestoreScreen(std::unique_ptr<ScreenSave> saved) {
   }
   // The whole screen: the status line is drawn again, its page as it was.
   const bool wholeScreen = saved->width == platform::kScreenCols && saved->height == platform::kScreenRows;
-  if (wholeScreen && door.hooks.showStatusPage) {
-    door.hooks.showStatusPage(static_cast<uint8_t>(saved->statusPage + 10));
+  if (StatusPages* pages = Upward().statusPages; wholeScreen && pages != nullptr) {
+    pages->Show(static_cast<uint8_t>(saved->statusPage + 10));
   }
 }
 
@@ -126,9 +127,9 @@ void WriteScreenAt(uint8_t col, uint8_t row, const PString& s) {
   if (col + text.size() > 80) text = text.substr(0, 80 - col);
   // One cell per character, straight into screen memory (Put takes 1-based
   // whole-screen coordinates and marks the screen changed for the host).
-  platform::LocalScreen& screen = platform::TheHost().Screen();
+  platform::LocalScreen& screen = platform::TheConsole().Screen();
   for (std::size_t k = 0; k < text.size(); ++k) {
-    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], door.term.localAttr});
+    screen.Put(col + 1 + static_cast<int>(k), row + 1, platform::Cell{text[k], comm::LocalAttr()});
   }
 }
 

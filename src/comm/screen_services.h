@@ -1,7 +1,7 @@
 // PC screen services: idle release, polling delays, screen save and restore,
 // the direct write into screen memory.
 //
-// Hooks it calls (core/hooks.h): showStatusPage, when RestoreScreen puts the
+// Seams it calls (core/upward.h): StatusPages::Show, when RestoreScreen puts the
 // whole screen back, to draw the status line of the page that was saved.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/hooks.h"
+#include "core/upward.h"
 #include "platform/local_screen.h"
 #include "util/pstring.h"
 

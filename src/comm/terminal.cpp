@@ -9,9 +9,10 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "comm/local_render.h"
 #include "comm/node_messages.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "util/text_utils.h"
@@ -20,14 +21,21 @@ namespace qova::rt {
 
 namespace {
 
+// The two screens' attributes.
+struct TerminalState {
+  uint8_t localAttr = 0x07;   // attribute the local screen uses next
+  uint8_t remoteAttr = 0x07;  // attribute the caller's terminal has, as far as the door knows
+};
+TerminalState term;
+
 constexpr uint8_t kAvatarLead = kCtrlV;
 constexpr uint8_t kAvatarRepeat = kCtrlY;
 
-platform::LocalScreen& Local() { return platform::TheHost().Screen(); }
+platform::LocalScreen& Local() { return platform::TheConsole().Screen(); }
 
 // Sends an AVATAR command: every one of them ends the local insert mode.
 void SendAvatar(std::initializer_list<uint8_t> bytes) {
-  door.term.avatarInsert = false;
+  comm::EndAvatarInsert();
   PString cmd;
   for (uint8_t b : bytes) cmd.push_back(b);
   SendString(cmd);
@@ -135,6 +143,12 @@ void PlainMove(int x, int y) {
 
 }  // namespace
 
+uint8_t comm::LocalAttr() { return term.localAttr; }
+void comm::SetLocalAttr(uint8_t attr) { term.localAttr = attr; }
+uint8_t comm::CallerAttr() { return term.remoteAttr; }
+void comm::NoteCallerAttr(uint8_t attr) { term.remoteAttr = attr; }
+void comm::ResetTerminal() { term = TerminalState{}; }
+
 Emulation CurrentEmulation() {
   if (door.avatar) return Emulation::kAvatar;
   if (door.ansi) return Emulation::kAnsi;
@@ -144,28 +158,28 @@ Emulation CurrentEmulation() {
 void SetForeground(uint8_t colour) {
   // A colour above 15 asks for blink on its low four bits.
   const uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;
-  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x70) | fg);
+  term.localAttr = static_cast<uint8_t>((term.localAttr & 0x70) | fg);
   AfterLocalAttrChange();
 }
 
 void SetBackground(uint8_t colour) {
-  door.term.localAttr = static_cast<uint8_t>((door.term.localAttr & 0x8F) | ((colour & 7) << 4));
+  term.localAttr = static_cast<uint8_t>((term.localAttr & 0x8F) | ((colour & 7) << 4));
   AfterLocalAttrChange();
 }
 
 void LowIntensity() {
-  door.term.localAttr &= 0xF7;
+  term.localAttr &= 0xF7;
   AfterLocalAttrChange();
 }
 
 void HighIntensity() {
-  door.term.localAttr |= 0x08;
+  term.localAttr |= 0x08;
   AfterLocalAttrChange();
 }
 
 void SyncAttr() {
-  const uint8_t local = door.term.localAttr;
-  const uint8_t remote = door.term.remoteAttr;
+  const uint8_t local = term.localAttr;
+  const uint8_t remote = term.remoteAttr;
   if (local == remote) return;
   switch (CurrentEmulation()) {
     case Emulation::kAvatar:
@@ -185,7 +199,7 @@ void SyncAttr() {
     case Emulation::kPlain:
       return;  // nothing to send, and the caller's attribute stays as it was
   }
-  door.term.remoteAttr = local;
+  term.remoteAttr = local;
 }
 
 void DoorGotoXY(uint8_t x, uint8_t y) {
@@ -226,14 +240,14 @@ void DoorGotoXY(uint8_t x, uint8_t y) {
 
 void DoorClrScr() {
   if (!door.doorStarted) {
-    Local().ClrScr(door.term.localAttr);
+    Local().ClrScr(term.localAttr);
     return;
   }
   Write(PString());
   Write(PString(":\b \b"));
-  door.term.localAttr = 3;
-  door.term.remoteAttr = 3;
-  Local().ClrScr(door.term.localAttr);
+  term.localAttr = 3;
+  term.remoteAttr = 3;
+  Local().ClrScr(term.localAttr);
   if (CurrentEmulation() == Emulation::kAnsi) {
     SendString(Csi() + "0;36m" + Csi() + "2J" + Csi() + "H");
   } else {
@@ -243,7 +257,7 @@ void DoorClrScr() {
 }
 
 void DoorClrEol() {
-  Local().ClrEol(door.term.localAttr);
+  Local().ClrEol(term.localAttr);
   if (!door.doorStarted) return;
   switch (CurrentEmulation()) {
     case Emulation::kAvatar:
@@ -277,7 +291,7 @@ void RepaintCaller() {
   const Emulation emulation = CurrentEmulation();
   if (!door.doorStarted || emulation == Emulation::kPlain) return;
   auto& screen = Local();
-  const uint8_t doorAttr = door.term.localAttr;
+  const uint8_t doorAttr = term.localAttr;
   // Clear in grey on black: from there each cell's colour is sent only
   // where it differs from the one before it.
   if (emulation == Emulation::kAnsi) {
@@ -285,7 +299,7 @@ void RepaintCaller() {
   } else {
     SendAvatar({kAvatarLead, 0x01, 0x07, 0x0C});
   }
-  door.term.remoteAttr = 0x07;
+  term.remoteAttr = 0x07;
   const int rows = TextWindowRows();
   for (int row = 1; row <= rows; ++row) {
     // Blank grey cells at the end of a row are what the clear left there.
@@ -299,12 +313,12 @@ void RepaintCaller() {
     }
     for (int col = 1; col <= last; ++col) {
       const platform::Cell cell = screen.At(col, row);
-      door.term.localAttr = cell.attr;
+      term.localAttr = cell.attr;
       SyncAttr();
       SendChar(cell.ch < ' ' || cell.ch == 127 ? ' ' : cell.ch);
     }
   }
-  door.term.localAttr = doorAttr;
+  term.localAttr = doorAttr;
   SyncAttr();
   const int x = screen.CursorCol();
   const int y = screen.CursorRow();

@@ -6,6 +6,20 @@
 
 namespace qova::rt {
 
+namespace comm {
+// The attribute the local screen uses next: the colour the door's text is
+// written in.
+uint8_t LocalAttr();
+// Sets it and nothing else; the caller's terminal follows at the next SyncAttr.
+void SetLocalAttr(uint8_t attr);
+// The attribute the caller's terminal has, as far as the door knows.
+uint8_t CallerAttr();
+// What was sent has left the caller's terminal in attr (nothing is sent).
+void NoteCallerAttr(uint8_t attr);
+// Both screens in grey on black: the state a door starts in.
+void ResetTerminal();
+}  // namespace comm
+
 enum class Emulation { kPlain, kAnsi, kAvatar };
 
 // Avatar if the avatar flag is set, else Ansi if ansi, else Plain.

@@ -12,7 +12,7 @@ File::~File() { Abandon(); }
 int File::Open(const PString& path, platform::Access access, platform::Share share) {
   Abandon();
   int h = -1;
-  int err = platform::TheHost().OpenFile(path.str(), access, share, &h);
+  int err = platform::TheFiles().OpenFile(path.str(), access, share, &h);
   if (err == platform::dos_error::kOk) handle_ = h;
   return err;
 }
@@ -20,7 +20,7 @@ int File::Open(const PString& path, platform::Access access, platform::Share sha
 int File::Create(const PString& path) {
   Abandon();
   int h = -1;
-  int err = platform::TheHost().CreateFile(path.str(), &h);
+  int err = platform::TheFiles().CreateFile(path.str(), &h);
   if (err == platform::dos_error::kOk) handle_ = h;
   return err;
 }
@@ -28,7 +28,7 @@ int File::Create(const PString& path) {
 int File::CreateTemp(const PString& beside, std::string* path) {
   Abandon();
   int h = -1;
-  int err = platform::TheHost().CreateTempFile(beside.str(), &h, path);
+  int err = platform::TheFiles().CreateTempFile(beside.str(), &h, path);
   if (err == platform::dos_error::kOk) handle_ = h;
   return err;
 }
@@ -36,20 +36,20 @@ int File::CreateTemp(const PString& beside, std::string* path) {
 int File::OpenLock(const PString& path) {
   Abandon();
   int h = -1;
-  int err = platform::TheHost().OpenLockFile(path.str(), &h);
+  int err = platform::TheFiles().OpenLockFile(path.str(), &h);
   if (err == platform::dos_error::kOk) handle_ = h;
   return err;
 }
 
 void File::Abandon() {
-  if (handle_ >= 0) platform::TheHost().CloseFile(handle_);
+  if (handle_ >= 0) platform::TheFiles().CloseFile(handle_);
   handle_ = -1;
 }
 
 void File::Close() {
   int h = handle_;
   handle_ = -1;
-  CheckIo(platform::TheHost().CloseFile(h));
+  CheckIo(platform::TheFiles().CloseFile(h));
 }
 
 bool OpenFirst(std::initializer_list<PString> paths, platform::Access access, platform::Share share,
@@ -65,7 +65,7 @@ std::size_t ReadUpTo(const File& file, uint8_t* buf, std::size_t n) {
   // The host's read comes back short only at the end of the file: one is
   // all it takes, and another would only find the end again.
   std::size_t got = 0;
-  CheckIo(platform::TheHost().ReadFile(file.Handle(), buf, n, &got));
+  CheckIo(platform::TheFiles().ReadFile(file.Handle(), buf, n, &got));
   return got;
 }
 
@@ -77,12 +77,12 @@ bool IsAbsolute(const PString& path) {
 
 PString FullPath(const PString& path) {
   if (IsAbsolute(path)) return path;
-  return AddBackslash(PString(std::string_view(platform::TheHost().CurrentDir()))) + path;
+  return AddBackslash(PString(std::string_view(platform::TheFiles().CurrentDir()))) + path;
 }
 
 std::optional<PString> WholeFullPath(const PString& path) {
   if (IsAbsolute(path)) return path;
-  std::string full = platform::TheHost().CurrentDir();
+  std::string full = platform::TheFiles().CurrentDir();
   if (full.empty() || (full.back() != '/' && full.back() != '\\')) full += '/';
   full += path.view();
   if (full.size() > PString::kCapacity) return std::nullopt;
@@ -101,7 +101,7 @@ int LineReader::Peek() {
     pos_ = 0;
     end_ = 0;
     std::size_t got = 0;
-    CheckIo(platform::TheHost().ReadFile(handle_, buf_, sizeof buf_, &got));
+    CheckIo(platform::TheFiles().ReadFile(handle_, buf_, sizeof buf_, &got));
     if (got == 0) {
       eof_ = true;
       return -1;

@@ -32,10 +32,10 @@ class File {
   // host's error (0 = created).
   int Create(const PString& path);
   // Creates a new file beside `beside` under a name nobody can guess (see
-  // Host::CreateTempFile); *path names it. Returns the host's error.
+  // FileSystem::CreateTempFile); *path names it. Returns the host's error.
   int CreateTemp(const PString& beside, std::string* path);
   // Opens the lock file path, creating it when missing (see
-  // Host::OpenLockFile); returns the host's error.
+  // FileSystem::OpenLockFile); returns the host's error.
   int OpenLock(const PString& path);
   bool IsOpen() const { return handle_ >= 0; }
   int Handle() const { return handle_; }

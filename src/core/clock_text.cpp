@@ -14,12 +14,12 @@ PString TwoDigits(int value) { return PadLeftWith(IntToStr(value), 2, '0'); }
 }  // namespace
 
 PString DateString() {
-  const platform::DosDate d = platform::TheHost().Date();
+  const platform::DosDate d = platform::TheClock().Date();
   return TwoDigits(d.month) + "-" + TwoDigits(d.day) + "-" + TwoDigits(d.year % 100);
 }
 
 PString TimeString(bool withSeconds, bool withHundredths) {
-  const platform::DosTime t = platform::TheHost().Time();
+  const platform::DosTime t = platform::TheClock().Time();
   PString out = TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
   if (withSeconds) out += ":" + TwoDigits(t.second);
   if (withHundredths) out += "." + TwoDigits(t.hundredths);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 
 namespace qova::rt {
 
@@ -78,7 +78,7 @@ void UncaughtException(std::string_view what, ErrorPlace where) {
 void HostIoError(int error, ErrorPlace where) {
   RuntimeError fatal = ErrorAt(static_cast<uint16_t>(error), where);
   // The detail belongs to this error only when it is of the same failure.
-  platform::HostError detail = platform::TheHost().LastFileError();
+  platform::HostError detail = platform::TheFiles().LastFileError();
   if (detail.dosError == error) fatal.host = std::move(detail);
   Throw(fatal);
 }

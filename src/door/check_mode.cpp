@@ -3,7 +3,7 @@
 #include "door/check_mode.h"
 
 #include "core/bbs_file_io.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/exit_handler.h"
@@ -25,7 +25,7 @@ struct Report {
 };
 
 // A path as the door opens it: the names as they are on disk.
-PString OnDisk(const PString& path) { return PString(std::string_view(platform::TheHost().HostPath(path.str()))); }
+PString OnDisk(const PString& path) { return PString(std::string_view(platform::TheFiles().HostPath(path.str()))); }
 
 PString EmulationName(const ExitInfoImage& caller) {
   if (caller.Get(exitinfo::attribute2) & exitinfo::kAttr2Avatar) return "AVATAR";
@@ -44,7 +44,7 @@ void ReportLine(Report& r, bool local) {
     return;
   }
   bool usable = false;
-  const std::string how = platform::TheHost().DescribePort(static_cast<uint16_t>(door.comPort - 1), &usable);
+  const std::string how = platform::TheLine().DescribePort(static_cast<uint16_t>(door.comPort - 1), &usable);
   r.Add("line", PString(std::string_view(how)));
   if (!usable) r.stop = "the caller's line cannot be reached (" + how + ")";
 }
@@ -129,7 +129,7 @@ int RunCheckMode(const PString& argument, const std::function<bool(std::vector<s
   std::string out;
   for (const std::string& line : r.lines) out += platform::Cp437Glyphs(line) + "\n";
   out += r.stop.empty() ? "ready: the door would run for this caller\n" : "stop: " + platform::Cp437Glyphs(r.stop) + "\n";
-  platform::TheHost().WriteStream(platform::Stream::kOutput, out);
+  platform::TheProcess().WriteStream(platform::Stream::kOutput, out);
   return r.stop.empty() ? 0 : 1;
 }
 

@@ -2,10 +2,12 @@
 // drop file and node record handed over before, everything taken back after.
 #include "door/child_programs.h"
 
+#include <utility>
+
 #include "comm/fossil_port.h"
 #include "door/command_template.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/drop_files.h"
 #include "door/start_door.h"
 #include "platform/host.h"
@@ -17,6 +19,11 @@ namespace qova::rt {
 
 namespace {
 
+ChildLauncher& Launcher() {
+  static ChildLauncher launcher;
+  return launcher;
+}
+
 // The child as the host runs it: the program and its arguments word by word,
 // never through a shell. The command interpreter alone is an interactive shell.
 platform::ChildCommand ChildFor(const PString& commandTemplate) {
@@ -25,7 +32,7 @@ platform::ChildCommand ChildFor(const PString& commandTemplate) {
   if (words.empty()) return child;
   child.program = words.front();
   child.args.assign(words.begin() + 1, words.end());
-  auto comspec = platform::TheHost().GetEnv("COMSPEC");
+  auto comspec = platform::TheProcess().GetEnv("COMSPEC");
   child.interactiveShell = child.args.empty() && comspec && *comspec == child.program;
   return child;
 }
@@ -40,7 +47,7 @@ void RunCommand(const PString& commandTemplate) {
   PString expanded = ExpandStarCodes(commandTemplate, &effects);
 
   // The child's time is not the caller's.
-  bool wasSuspended = door.watchdog.chargingSuspended;
+  bool wasSuspended = ChargingSuspended();
   SetChargingSuspended(true);
 
   // The child sees the caller's current data.
@@ -50,8 +57,8 @@ void RunCommand(const PString& commandTemplate) {
   ShowStatusPage(10);
 
   // Into the directory the door was started in.
-  std::string returnDir = host.CurrentDir();
-  CheckIo(host.ChangeDir(door.startDir.str()));
+  std::string returnDir = host.Files().CurrentDir();
+  CheckIo(host.Files().ChangeDir(door.startDir.str()));
 
   // Program and parameter text.
   PString program, params;
@@ -65,22 +72,21 @@ void RunCommand(const PString& commandTemplate) {
 
   // The child, after everything the door sent.
   FlushSends();
-  if (effects.viaHook && door.hooks.exec) {
-    door.hooks.exec(program, params);
+  if (const ChildLauncher launcher = Launcher(); effects.viaHook && launcher) {
+    launcher(program, params);
   } else {
     platform::ChildCommand child = ChildFor(commandTemplate);
-    if (!child.program.empty()) host.RunChild(child);
+    if (!child.program.empty()) host.Process().RunChild(child);
   }
 
   // The line back.
   OpenCallerPort();
 
   // The child's run time is no idle time of the caller's.
-  door.watchdog.inactivityTicks = 0;
-  door.watchdog.lastInactivityCheck = 0;
+  RestartIdleTime();
 
   // Back where the door was.
-  CheckIo(host.ChangeDir(returnDir));
+  CheckIo(host.Files().ChangeDir(returnDir));
 
   // The child may have changed the caller's record.
   ReadExitInfo();
@@ -97,5 +103,11 @@ void RunCommand(const PString& commandTemplate) {
   // The node record is the door's own again.
   WriteUserOnRecord();
 }
+
+void SetChildLauncher(ChildLauncher launcher) { Launcher() = std::move(launcher); }
+
+void ResetChildPrograms() { Launcher() = ChildLauncher(); }
+
+void DoorCommandRunner::Run(const PString& commandTemplate) { RunCommand(commandTemplate); }
 
 }  // namespace qova::rt

@@ -3,7 +3,7 @@
 #include "door/command_line.h"
 
 #include "door/check_mode.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/exit_handler.h"
 #include "platform/host.h"
 
@@ -72,16 +72,16 @@ std::string VersionText(const DoorProgram& program) {
 
 int RunCommandLine(const CommandLine& line, const DoorProgram& program) {
   platform::Host& host = platform::TheHost();
-  host.SetProgramName(program.name);
+  host.Process().SetProgramName(program.name);
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      host.WriteStream(platform::Stream::kOutput, UsageText(program.name));
+      host.Process().WriteStream(platform::Stream::kOutput, UsageText(program.name));
       return 0;
     case CommandLine::Action::kVersion:
-      host.WriteStream(platform::Stream::kOutput, VersionText(program));
+      host.Process().WriteStream(platform::Stream::kOutput, VersionText(program));
       return 0;
     case CommandLine::Action::kUsageError:
-      host.TellStandardError(line.error + "\nTry '" + program.name + " --help'.");
+      host.Process().TellStandardError(line.error + "\nTry '" + program.name + " --help'.");
       return 2;
     case CommandLine::Action::kCheck:
       return RunCheckMode(PString(std::string_view(line.dropFile)), program.check);

@@ -1,6 +1,6 @@
 #include "door/command_template.h"
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "util/text_utils.h"
 
@@ -26,7 +26,7 @@ bool StarCodeValue(uint8_t code, PString* value, StarCodeEffects* effects) {
   const PString name = door.exitInfo.Get(exitinfo::userName);
   switch (code) {
     case 'B': *value = IntToStr(door.exitInfo.Get(exitinfo::baud)); break;
-    case 'C': *value = PString(platform::TheHost().GetEnv("COMSPEC").value_or("")); break;
+    case 'C': *value = PString(platform::TheProcess().GetEnv("COMSPEC").value_or("")); break;
     case 'F': *value = FirstName(name); break;
     case 'L': *value = LastName(name); break;
     case 'G': *value = door.ansi ? "1" : "0"; break;

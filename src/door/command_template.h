@@ -11,7 +11,7 @@ namespace qova::rt {
 
 struct StarCodeEffects {
   bool keepPort = false;       // *H: the port stays open while the child runs
-  bool viaHook = false;        // *M: the application's exec hook starts the child
+  bool viaHook = false;        // *M: the application's child launcher starts the child
   bool clearChatWish = false;  // *#: the wants-chat flag is cleared afterwards
 };
 

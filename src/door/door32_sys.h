@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/state/drop_file_call.h"
+#include "door/drop_file_call.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

@@ -1,17 +1,20 @@
-// Filling the hook table (core/hooks.h) with the door's own handlers: the
-// seams through which the lower layers call up.
+// Registering the door's own implementations of the seams through which the
+// lower layers call up (core/upward.h), and returning every module to its
+// start state.
 #pragma once
 
 namespace qova::rt {
 
-// Wires the poll's watchdogs, the console's output filter, the status page,
-// the log line and running a command. The hot keys, the time-left and
-// inactivity warnings and the exec hook are set where the door starts and
-// by the application. InitRuntime calls this.
+// Registers the poll's watchdogs, the console's output filter, the sysop's
+// hot keys, the status pages and running a command. The hot keys' handlers,
+// the time-left and inactivity warnings and the application's child
+// launcher are set where the door starts and by the application.
+// InitRuntime calls this.
 void InstallDoorHooks();
 
-// A fresh door: every run state cleared (door = DoorState{}) and the hooks
-// wired as InstallDoorHooks wires them, as a program sees it before start-up.
+// A fresh door: the shared record cleared, each module's own reset run
+// (no state of any module left from before) and the seams registered as
+// InstallDoorHooks registers them, as a program sees it before start-up.
 void ResetDoor();
 
 }  // namespace qova::rt

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/state/drop_file_call.h"
+#include "door/drop_file_call.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

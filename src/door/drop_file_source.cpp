@@ -51,7 +51,7 @@ PString DropFileIn(const PString& dir) {
     // cut, the path would name another file.
     if (dir.size() + std::string_view(name).size() > PString::kCapacity) continue;
     const PString path = dir + name;
-    if (platform::TheHost().FileExists(path.str())) return path;
+    if (platform::TheFiles().FileExists(path.str())) return path;
   }
   return {};
 }
@@ -67,7 +67,7 @@ struct EnvironmentMapping {
 
 EnvironmentMapping PortMappingOf(uint8_t comPort) {
   EnvironmentMapping m;
-  m.value = platform::TheHost().GetEnv("DOOR_COM" + std::to_string(comPort)).value_or("");
+  m.value = platform::TheProcess().GetEnv("DOOR_COM" + std::to_string(comPort)).value_or("");
   const std::string first = m.value.substr(0, m.value.find(','));
   if (m.value.empty())
     m.kind = EnvironmentMapping::Kind::kNone;
@@ -106,7 +106,7 @@ bool CheckLineDescriptor(const DropFileCall& call, DropFileProblem* problem) {
                         " (3 to 1023), or DOOR_COM1 set";
     return false;
   }
-  const platform::DescriptorKind kind = platform::TheHost().InheritedDescriptor(call.handle);
+  const platform::DescriptorKind kind = platform::TheLine().InheritedDescriptor(call.handle);
   const platform::DescriptorKind wanted =
       telnet ? platform::DescriptorKind::kSocket : platform::DescriptorKind::kTerminal;
   if (kind == wanted) return true;
@@ -123,7 +123,7 @@ DropFileFinding FindDropFileCall(const PString& argument) {
   if (argument.empty()) {
     found.path = DropFileIn(PString());
     if (found.path.empty()) {
-      found.reason = "no DOOR32.SYS or DOOR.SYS in " + PString(std::string_view(host.CurrentDir()));
+      found.reason = "no DOOR32.SYS or DOOR.SYS in " + PString(std::string_view(host.Files().CurrentDir()));
       return found;
     }
   } else {
@@ -142,7 +142,7 @@ DropFileFinding FindDropFileCall(const PString& argument) {
   }
   // Messages name the file as it is on disk.
   found.path = bbsfiles::FullPath(found.path);
-  found.path = PString(std::string_view(host.HostPath(found.path.str())));
+  found.path = PString(std::string_view(host.Files().HostPath(found.path.str())));
 
   bbsfiles::File file;
   if (file.Open(found.path, platform::Access::kRead, platform::Share::kDenyNone) != platform::dos_error::kOk) {
@@ -178,7 +178,7 @@ void MapDropFileLine(const DropFileCall& call) {
   const std::string options = env.kind == EnvironmentMapping::Kind::kOptionsOnly ? env.value
                               : call.line == CallerLine::kTelnet                ? "telnet"
                                                                                 : "";
-  platform::TheHost().MapPortToDescriptor(static_cast<uint16_t>(call.comPort - 1), call.handle, options);
+  platform::TheLine().MapPortToDescriptor(static_cast<uint16_t>(call.comPort - 1), call.handle, options);
 }
 
 }  // namespace qova::rt

@@ -4,7 +4,7 @@
 // file is read, never written; the line it names is checked before use.
 #pragma once
 
-#include "core/state/drop_file_call.h"
+#include "door/drop_file_call.h"
 #include "util/pstring.h"
 
 namespace qova::rt {

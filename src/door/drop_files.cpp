@@ -7,7 +7,7 @@
 #include "core/bbs_file_io.h"
 #include "core/clock_text.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/start_door.h"
 #include "services/activity_log.h"
 #include "services/node_files.h"
@@ -64,8 +64,8 @@ void WriteExitInfo() {
   }
   door.exitInfo.Set(exitinfo::timeOfCreation, TimeString(false, false));
   // Record 0 only: anything a longer file has past it stays as it was.
-  CheckIo(platform::TheHost().SeekFile(h.Handle(), 0));
-  CheckIo(platform::TheHost().WriteFile(h.Handle(), door.exitInfo.data(), exitinfo::kSize));
+  CheckIo(platform::TheFiles().SeekFile(h.Handle(), 0));
+  CheckIo(platform::TheFiles().WriteFile(h.Handle(), door.exitInfo.data(), exitinfo::kSize));
   h.Close();
   door.exitInfoWritten = true;
 }

@@ -11,7 +11,7 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/drop_files.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
@@ -62,9 +62,9 @@ void ExitHandler(const RuntimeError* error) {
     // A board's drop-file call wrote no node files to delete.
     if (door.bbsKind != kBbsDropFile) DeleteUserDoes();
   }
-  platform::TheHost().SpeakerOff();
+  platform::TheConsole().SpeakerOff();
   // Back to where the BBS started the door (noted by InitRuntime).
-  if (!door.startDir.empty()) CheckIo(platform::TheHost().ChangeDir(door.startDir.str()));
+  if (!door.startDir.empty()) CheckIo(platform::TheFiles().ChangeDir(door.startDir.str()));
 }
 
 namespace {
@@ -73,13 +73,13 @@ namespace {
 // line there with the error's location in the source and the host's detail.
 void TraceRuntimeError(const RuntimeError& error, const std::string& detail) {
   platform::Host& host = platform::TheHost();
-  const std::optional<std::string> trace = host.GetEnv("DOOR_TRACE");
+  const std::optional<std::string> trace = host.Process().GetEnv("DOOR_TRACE");
   if (!trace || trace->empty()) return;
   std::string line = "Runtime error " + std::to_string(error.number) + " at " + ErrorLocation(error).str() + " (" +
                      error.file + ":" + std::to_string(error.line) + ")";
   if (!detail.empty()) line += ": " + detail;
   line += "\n";
-  (void)host.AppendToFile(*trace, line.data(), line.size());  // a trace never stops the door
+  (void)host.Files().AppendToFile(*trace, line.data(), line.size());  // a trace never stops the door
 }
 
 // The run-time's own report of a fatal error, on the local screen only; the
@@ -88,16 +88,16 @@ void TraceRuntimeError(const RuntimeError& error, const std::string& detail) {
 void ReportRuntimeError(const RuntimeError& error) {
   const PString line = PString("Runtime error ") + IntToStr(error.number) + " at " + ErrorLocation(error) + ".\r\n";
   platform::Host& host = platform::TheHost();
-  host.Screen().Write(line.data(), static_cast<int>(line.size()), 0x07);
-  host.EchoLocal(line.data(), line.size());
+  host.Console().Screen().Write(line.data(), static_cast<int>(line.size()), 0x07);
+  host.Console().EchoLocal(line.data(), line.size());
   const std::string detail = error.host.dosError != 0 ? platform::DescribeHostError(error.host) : std::string();
   if (!detail.empty()) {
     const std::string echoed = "  " + detail + "\r\n";
-    host.EchoLocal(reinterpret_cast<const uint8_t*>(echoed.data()), echoed.size());
+    host.Console().EchoLocal(reinterpret_cast<const uint8_t*>(echoed.data()), echoed.size());
   }
   if (!error.exception.empty()) {
     const std::string said = "  exception: " + error.exception + "\r\n";
-    host.EchoLocal(reinterpret_cast<const uint8_t*>(said.data()), said.size());
+    host.Console().EchoLocal(reinterpret_cast<const uint8_t*>(said.data()), said.size());
   }
   TraceRuntimeError(error, detail);
 }
@@ -135,7 +135,7 @@ int FinishDoor() {
   }
   if (failed) ReportRuntimeError(fatal);
   // A seat watching the door hears how it ended; its socket goes.
-  platform::TheHost().CloseSeat(code);
+  platform::TheSeat().CloseSeat(code);
   EndDoorRun();
   return code;
 }

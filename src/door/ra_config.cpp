@@ -6,7 +6,7 @@
 #include "comm/door_console.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "sysop/seat_facts.h"
 #include "util/text_utils.h"
@@ -12,26 +12,26 @@ namespace qova::rt {
 
 PString SeatSocketPath() {
   platform::Host& host = platform::TheHost();
-  std::optional<std::string> chosen = host.GetEnv("DOOR_SEAT_DIR");
+  std::optional<std::string> chosen = host.Process().GetEnv("DOOR_SEAT_DIR");
   std::string dir;
   if (chosen && !chosen->empty()) {
     dir = *chosen;
   } else if (door.bbsKind == kBbsRemoteAccess && !door.config.Get(config::nodeFilesPath).empty()) {
-    dir = host.HostPath(door.config.Get(config::nodeFilesPath).str());
+    dir = host.Files().HostPath(door.config.Get(config::nodeFilesPath).str());
   } else {
     dir = door.startDir.str();
   }
   // Absolute, so the socket is found again however the current directory changes.
-  if (dir.empty() || dir[0] != '/') dir = host.CurrentDir() + "/" + dir;
+  if (dir.empty() || dir[0] != '/') dir = host.Files().CurrentDir() + "/" + dir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return PString(std::string_view(dir + "/SEAT" + std::to_string(door.nodeNumber) + ".SOCK"));
 }
 
 void OfferSysopSeat() {
   platform::Host& host = platform::TheHost();
-  if (door.localOnly || host.HasSysopTerminal()) return;
-  door.seat.offered = host.OfferSeat(SeatSocketPath().str());
-  if (door.seat.offered) PublishSeatFacts();
+  if (door.localOnly || host.Console().HasSysopTerminal()) return;
+  SetSeatOffered(host.Seat().OfferSeat(SeatSocketPath().str()));
+  if (SeatOffered()) PublishSeatFacts();
 }
 
 }  // namespace qova::rt

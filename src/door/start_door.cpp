@@ -5,11 +5,13 @@
 #include "comm/caller_terminal.h"
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
+#include "comm/key_input.h"
 #include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
+#include "door/drop_file_call.h"
 #include "door/drop_file_source.h"
 #include "door/drop_files.h"
 #include "door/ra_config.h"
@@ -26,6 +28,12 @@
 namespace qova::rt {
 
 namespace {
+
+// The call a board's drop file describes (bbsKind kBbsDropFile).
+DropFileCall& TheDropFileCall() {
+  static DropFileCall call;
+  return call;
+}
 
 PString FromHost(const std::string& s) { return PString(std::string_view(s)); }
 
@@ -46,11 +54,11 @@ void LearnCallersTerminal() {
 
 PString UnusableDirectoryReason() {
   platform::Host& host = platform::TheHost();
-  const std::string program = host.ProgramPath();
+  const std::string program = host.Process().ProgramPath();
   std::size_t programDir = program.find_last_of("/\\") + 1;  // with its separator
   // A program path relative to the current directory is joined to it.
-  if (!program.empty() && program[0] != '/') programDir += host.CurrentDir().size() + 1;
-  if (host.CurrentDir().size() + 1 > kLongestDirectory) {
+  if (!program.empty() && program[0] != '/') programDir += host.Files().CurrentDir().size() + 1;
+  if (host.Files().CurrentDir().size() + 1 > kLongestDirectory) {
     return "the current directory's path is longer than " + IntToStr(kLongestDirectory - 1) + " characters";
   }
   if (programDir > kLongestDirectory) {
@@ -69,20 +77,19 @@ void InitRuntime() {
   }
 
   // The directory of the door's own program file, with its separator.
-  PString dir = bbsfiles::FullPath(FromHost(host.ProgramPath()));
+  PString dir = bbsfiles::FullPath(FromHost(host.Process().ProgramPath()));
   while (!dir.empty() && !IsSeparator(dir.back())) dir.resize(dir.size() - 1);
   door.doorDir = dir;
 
   // Linux paths are longer than DOS's 80 characters: up to 255 are kept
   // (and a directory leaves room for a file name behind it, above).
-  door.startDir = FromHost(host.CurrentDir());
+  door.startDir = FromHost(host.Files().CurrentDir());
   door.startDirSlash = AddBackslash(door.startDir);
 
   InstallDoorHooks();
   InstallSysopHotKeys();
-  door.keys.hotKeysEnabled = true;
-  door.watchdog.inactivityCounting = true;
-  door.watchdog.chargingSuspended = false;
+  comm::SetHotKeysEnabled(true);
+  StartWatchdogs();
 
   door.comPort = 0;
   door.nodeNumber = 1;
@@ -90,16 +97,18 @@ void InitRuntime() {
 
 bool ProbeBbsFile(const PString& name, const PString& variable) {
   platform::Host& host = platform::TheHost();
-  if (host.FileExists(name.str())) return true;
-  std::optional<std::string> value = host.GetEnv(variable.str());
+  if (host.Files().FileExists(name.str())) return true;
+  std::optional<std::string> value = host.Process().GetEnv(variable.str());
   PString dir = AddBackslash(FromHost(value.value_or(std::string())));
-  return host.FileExists((dir + name).str());
+  return host.Files().FileExists((dir + name).str());
 }
+
+void ResetDropFileCall() { TheDropFileCall() = DropFileCall{}; }
 
 void TellBbsWhyStopping(const PString& reason) {
   platform::Host& host = platform::TheHost();
   // The sysop's terminal shows the local screen; a headless door's BBS logs standard error.
-  if (!host.HasSysopTerminal()) host.TellStandardError(reason.str());
+  if (!host.Console().HasSysopTerminal()) host.Process().TellStandardError(reason.str());
 }
 
 namespace {
@@ -111,7 +120,7 @@ void TakeDropFileCall() {
     case DropFileOutcome::kReady:
       door.bbsKind = kBbsDropFile;
       door.dropFilePath = found.path;
-      door.dropCall = found.call;
+      TheDropFileCall() = found.call;
       door.raPath.clear();  // no Remote Access directory: every other file is looked for here
       return;
     case DropFileOutcome::kNotFound:
@@ -131,7 +140,7 @@ void TakeDropFileCall() {
 
 void ReadRemoteAccessSystem() {
   door.bbsKind = kBbsRemoteAccess;
-  PString ra = FromHost(platform::TheHost().GetEnv("RA").value_or(std::string()));
+  PString ra = FromHost(platform::TheProcess().GetEnv("RA").value_or(std::string()));
   door.raPath = ra.empty() ? ra : AddBackslash(ra);
   ReadRaConfig();
 }
@@ -164,12 +173,12 @@ namespace {
 // The caller's record, line and node from the board's drop file; nothing
 // of the Remote Access files (DORINFO1.DEF, USERON.BBS) is read.
 void UseDropFileCall() {
-  door.exitInfo = door.dropCall.caller;
-  door.comPort = door.dropCall.comPort;
-  door.nodeNumber = door.dropCall.node;
+  door.exitInfo = TheDropFileCall().caller;
+  door.comPort = TheDropFileCall().comPort;
+  door.nodeNumber = TheDropFileCall().node;
   // As reading EXITINFO.BBS does: the status line drawn next shows the terminal.
   TakeTerminalFromRecord();
-  MapDropFileLine(door.dropCall);
+  MapDropFileLine(TheDropFileCall());
 }
 
 }  // namespace
@@ -194,13 +203,13 @@ void PrepareBbsDefaults() {
 
 PString NoBbsReason() {
   return "no CONFIG.RA here or in $RA, and no DOOR32.SYS or DOOR.SYS in " +
-         PString(std::string_view(platform::TheHost().CurrentDir()));
+         PString(std::string_view(platform::TheFiles().CurrentDir()));
 }
 
 void StartDoor() {
   platform::Host& host = platform::TheHost();
   // A Ctrl-Break on the local keyboard does not end the door.
-  host.SetBreakCheck(false);
+  host.Console().SetBreakCheck(false);
   // A second call keeps the caller's record it loaded the first time:
   // clearing it would write zeros back at the end (or nothing at all).
   door.configLoaded = false;
@@ -218,9 +227,9 @@ void StartDoor() {
   if (door.doorStarted) return;
   door.doorStarted = true;
   // Both attributes start plain; the local screen is cleared.
-  door.term.localAttr = 7;
-  door.term.remoteAttr = 7;
-  host.Screen().ClrScr(door.term.localAttr);
+  comm::SetLocalAttr(7);
+  comm::NoteCallerAttr(7);
+  host.Console().Screen().ClrScr(comm::LocalAttr());
   // The caller's record and the line the BBS names: from EXITINFO.BBS and
   // DORINFO1.DEF, or from the board's drop file.
   const bool dropFileCall = door.bbsKind == kBbsDropFile;
@@ -244,7 +253,7 @@ void StartDoor() {
   door.shellReturnText = PString("\r\n") + GetPrompt(73) + "\r\n";
   // A caller at 0 bps is the sysop at the local keyboard: no line to open.
   // A drop file says so itself.
-  door.localOnly = dropFileCall ? door.dropCall.line == CallerLine::kLocal : door.exitInfo.Get(exitinfo::baud) == 0;
+  door.localOnly = dropFileCall ? TheDropFileCall().line == CallerLine::kLocal : door.exitInfo.Get(exitinfo::baud) == 0;
   OpenCallerPort();
   LearnCallersTerminal();
   // From here on the door's text goes through the console, the poll runs
@@ -252,8 +261,8 @@ void StartDoor() {
   InstallDoorConsole();
   RunWatchdogs();
   ShowStatusPage(static_cast<uint8_t>(door.exitInfo.Get(exitinfo::statusLine) + 10));
-  door.hooks.timeLeft = WarnTimeLeft;
-  door.hooks.inactivity = WarnInactivity;
+  SetTimeLeftWarning(StandardTimeLeftWarning());
+  SetInactivityWarning(StandardInactivityWarning());
   // Every open names its own mode on this host: there is no open mode to
   // put back. DOS sharing and locks are the host's open-file-description
   // locks, which every Linux kernel the door runs on has: nothing to probe.

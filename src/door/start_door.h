@@ -31,5 +31,7 @@ void PrepareBbsDefaults();
 // Why no BBS was found, for the sysop.
 PString NoBbsReason();
 void TellBbsWhyStopping(const PString& reason);
+// A fresh door: no drop file's call taken.
+void ResetDropFileCall();
 
 }  // namespace qova::rt

@@ -1,5 +1,5 @@
 // The caller's record, read-only, and the door's own directory.
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "kit/kit_text.h"
 #include "qova/door.h"

@@ -28,7 +28,7 @@ void RunDoorFunction(const std::function<void()>& door) {
 void CallGoesOn() {
   if (!CallEndedWhileDoorGoesOn()) return;
   const int code = FinishDoor();
-  platform::TheHost().EndProgram(code);
+  platform::TheProcess().EndProgram(code);
 }
 
 }  // namespace qova::rt::kit

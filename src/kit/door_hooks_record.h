@@ -1,6 +1,6 @@
 // The hooks a door put in (time-left, inactivity, the sysop's hot keys):
 // kept by the kit whenever the door sets them, before StartDoor too, and
-// put into the door's hook table once the door has started.
+// handed to the watchdogs and the hot-key table once the door has started.
 #pragma once
 
 #include <cstddef>
@@ -13,13 +13,13 @@ namespace qova::rt::kit {
 void KeepTimeLeft(qova::TimeLeftHook hook);
 void KeepInactivity(qova::InactivityHook hook);
 void KeepHotKey(std::size_t code, qova::HotKeyHandler handler);
-// Put what the door set for one hook into the hook table (nothing when the
+// Put what the door set for one hook into the runtime (nothing when the
 // door set nothing for it).
 void PutTimeLeft();
 void PutInactivity();
 void PutHotKey(std::size_t code);
 
-// Puts all the door's recorded hooks into the hook table, over what
+// Puts all the door's recorded hooks into the runtime, over what
 // start-up put there (StartDoor calls it after the runtime's start).
 void ApplyDoorHooks();
 // Forgets every recorded hook: a fresh door (the test host's new BBS).

@@ -1,16 +1,17 @@
 // A door's own hooks: the time-left and inactivity warnings and the sysop's
-// hot keys. The door's std::functions are kept here; the door's hook table
-// holds plain functions, so each slot gets a small function that calls the
-// door's. A hook set before StartDoor is put in when the door starts.
+// hot keys. The door's std::functions are kept here and handed as they are
+// to the watchdogs and the hot-key table once the door has started; a hook
+// set before StartDoor is put in when the door starts.
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <utility>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "kit/door_hooks_record.h"
 #include "qova/door.h"
+#include "sysop/hot_keys.h"
 #include "sysop/watchdogs.h"
 
 namespace qova::rt::kit {
@@ -29,43 +30,21 @@ DoorHooksRecord& Record() {
   return record;
 }
 
-void CallTimeLeft(uint16_t minutesLeft) {
-  if (const auto& hook = Record().timeLeft; hook && *hook) (*hook)(minutesLeft);
-}
-
-bool CallInactivity(uint16_t minutesIdle) {
-  const auto& hook = Record().inactivity;
-  return hook && *hook && (*hook)(minutesIdle);
-}
-
-template <std::size_t K>
-void CallHotKey() {
-  if (const auto& handler = Record().hotKeys[K]; handler && *handler) (*handler)();
-}
-
-template <std::size_t... K>
-constexpr std::array<void (*)(), sizeof...(K)> HotKeyCallers(std::index_sequence<K...>) {
-  return {&CallHotKey<K>...};
-}
-
-// The hook table's function for each key: it calls the door's handler.
-constexpr auto kHotKeyCallers = HotKeyCallers(std::make_index_sequence<kHotKeyCount>());
-
 }  // namespace
 
 void PutTimeLeft() {
   const auto& hook = Record().timeLeft;
-  if (hook) door.hooks.timeLeft = *hook ? &CallTimeLeft : nullptr;
+  if (hook) SetTimeLeftWarning(*hook);
 }
 
 void PutInactivity() {
   const auto& hook = Record().inactivity;
-  if (hook) door.hooks.inactivity = *hook ? &CallInactivity : nullptr;
+  if (hook) SetInactivityWarning(*hook);
 }
 
 void PutHotKey(std::size_t code) {
   const auto& handler = Record().hotKeys[code];
-  if (handler) door.hooks.hotKeys[code] = *handler ? kHotKeyCallers[code] : nullptr;
+  if (handler) SetHotKey(static_cast<uint8_t>(code), *handler);
 }
 
 void ApplyDoorHooks() {

@@ -1,7 +1,7 @@
 // Keys from both sides and the caller's line of text.
 #include "comm/door_console.h"
 #include "comm/key_input.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "kit/kit_text.h"
 #include "qova/door.h"
@@ -25,7 +25,7 @@ Key ReadKeyPress() {
   kit::CallGoesOn();
   Key key;
   key.code = rt::ReadKey();
-  key.fromSysop = door.keys.lastKeyLocal;
+  key.fromSysop = comm::LastKeyWasLocal();
   if (key.code == 0) {
     key.extended = true;
     key.code = rt::ReadKey();

@@ -71,7 +71,7 @@ void ClearToEndOfLine() {
 
 void SetLocalCursorVisible(bool visible) {
   kit::CallGoesOn();
-  platform::TheHost().Screen().SetCursorShape(visible ? platform::kCursorNormal : platform::kCursorHidden);
+  platform::TheConsole().Screen().SetCursorShape(visible ? platform::kCursorNormal : platform::kCursorHidden);
 }
 
 void Pause(int ms) {

@@ -8,7 +8,7 @@
 
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "platform/host.h"
 #include "qova/door.h"
@@ -96,7 +96,7 @@ class ChangeLock {
     // stopped in the middle of it): the wait gives way to the BBS's stop
     // request, a lost carrier and the time running out, and gives up after
     // its bound; the door then ends, the file left as it was.
-    if (error != platform::dos_error::kOk && platform::TheHost().StopRequested()) RunWatchdogs();
+    if (error != platform::dos_error::kOk && platform::TheClock().StopRequested()) RunWatchdogs();
     CheckIo(error, where);
   }
 
@@ -114,7 +114,7 @@ class NewFile final : public qova::NewLines {
   }
   ~NewFile() override {
     file_.Abandon();
-    if (!renamed_ && !path_.empty()) platform::TheHost().DeleteFile(path_);
+    if (!renamed_ && !path_.empty()) platform::TheFiles().DeleteFile(path_);
   }
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
@@ -125,14 +125,14 @@ class NewFile final : public qova::NewLines {
       bytes += line;
       bytes += "\r\n";
     }
-    if (!bytes.empty()) CheckIo(platform::TheHost().WriteFile(file_.Handle(), bytes.data(), bytes.size()), where_);
+    if (!bytes.empty()) CheckIo(platform::TheFiles().WriteFile(file_.Handle(), bytes.data(), bytes.size()), where_);
   }
   // Flushes and closes the file and renames it over target in one step;
   // the directory's flush is the caller's (FlushDirectoryOf).
   void Commit(const std::string& target) {
-    CheckIo(platform::TheHost().SyncFile(file_.Handle()), where_);
+    CheckIo(platform::TheFiles().SyncFile(file_.Handle()), where_);
     file_.Close();
-    CheckIo(platform::TheHost().RenameFileUnflushed(path_, target), where_);
+    CheckIo(platform::TheFiles().RenameFileUnflushed(path_, target), where_);
     renamed_ = true;
   }
 
@@ -164,7 +164,7 @@ std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, CallSit
   // line ends (a huge sparse one, say) would otherwise be read whole, under
   // the lock that every node's change waits for.
   int64_t size = 0;
-  CheckIo(host.FileSize(file.Handle(), &size), where);
+  CheckIo(host.Files().FileSize(file.Handle(), &size), where);
   constexpr int64_t kLargestPiece = 64 * 1024;
   std::string piece(static_cast<std::size_t>(std::min(size, kLargestPiece)), '\0');
   LineCutter lines(maxLines);
@@ -173,7 +173,7 @@ std::vector<std::string> SharedTextFile::ReadLines(std::size_t maxLines, CallSit
   while (left > 0 && wantsMore) {
     const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kLargestPiece));
     std::size_t got = 0;
-    CheckIo(host.ReadFile(file.Handle(), piece.data(), want, &got), where);
+    CheckIo(host.Files().ReadFile(file.Handle(), piece.data(), want, &got), where);
     wantsMore = lines.Take(piece.data(), got) && got == want;
     left -= static_cast<int64_t>(got);
   }
@@ -209,23 +209,23 @@ void SharedTextFile::Change(
   // node reads the renamed file at once and need not wait for this disk
   // write too. A crash before it leaves the old file or the new one, each
   // whole, and the change is done only once it is on the disk.
-  CheckIo(platform::TheHost().FlushDirectoryOf(Path()), where);
+  CheckIo(platform::TheFiles().FlushDirectoryOf(Path()), where);
 }
 
 bool SharedTextFile::Check(std::vector<std::string>* lines) const {
   platform::Host& host = platform::TheHost();
   const std::string path = Path();
-  const bool exists = host.FileExists(path);
-  const bool dirWritable = host.MayWrite(door.doorDir.str());
-  std::string line = fileName_ + ": " + host.HostPath(path);
+  const bool exists = host.Files().FileExists(path);
+  const bool dirWritable = host.Files().MayWrite(door.doorDir.str());
+  std::string line = fileName_ + ": " + host.Files().HostPath(path);
   if (exists) {
-    line += dirWritable && host.MayWrite(path) ? ", writable" : ", NOT writable: nothing can be saved";
+    line += dirWritable && host.Files().MayWrite(path) ? ", writable" : ", NOT writable: nothing can be saved";
   } else {
     line += dirWritable ? ", not there yet (made at the first call)" : ", missing and its directory is not writable";
   }
   lines->push_back(line);
   if (exists || dirWritable) return true;
-  lines->push_back(fileName_ + " cannot be created in " + host.HostPath(door.doorDir.str()));
+  lines->push_back(fileName_ + " cannot be created in " + host.Files().HostPath(door.doorDir.str()));
   return false;
 }
 

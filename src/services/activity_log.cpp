@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/clock_text.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "util/text_utils.h"
@@ -58,7 +58,7 @@ void WriteLogLine(const PString& text) {
   line += "\r\n";
   // One write in append mode, so lines from several nodes never interleave.
   // Any failure is dropped: the log must never stop the door.
-  (void)platform::TheHost().AppendToFile(name.str(), line.data(), line.size());
+  (void)platform::TheFiles().AppendToFile(name.str(), line.data(), line.size());
 }
 
 }  // namespace qova::rt

@@ -1,7 +1,7 @@
 // Dates in the caller's format and flag sets as rows of marks.
 #include "services/date_format.h"
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "services/language.h"
 #include "util/text_utils.h"
 

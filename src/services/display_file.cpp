@@ -27,9 +27,10 @@
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
+#include "comm/terminal.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/language.h"
@@ -38,6 +39,18 @@
 namespace qova::rt {
 
 namespace {
+
+// The displays under way.
+struct DisplayState {
+  bool displayInProgress = false;  // a file is being shown (a file code inside it nests)
+  bool displayPaged = false;       // the display in progress pauses with "more"
+  uint8_t depth = 0;               // displays running, the outermost included
+};
+
+DisplayState& State() {
+  static DisplayState state;
+  return state;
+}
 
 constexpr uint16_t kPromptMore = 68;
 constexpr std::size_t kBlock = 128;
@@ -57,7 +70,7 @@ class DisplayedFile {
       return false;
     }
     int64_t size = 0;
-    CheckIo(platform::TheHost().FileSize(file_.Handle(), &size));
+    CheckIo(platform::TheFiles().FileSize(file_.Handle(), &size));
     left_ = size;
     return true;
   }
@@ -87,7 +100,7 @@ class DisplayedFile {
     CheckIo(error_);
     if (!block_) block_ = std::make_unique<uint8_t[]>(kReadAhead);
     std::size_t got = 0;
-    error_ = platform::TheHost().ReadFile(file_.Handle(), block_.get(), kReadAhead, &got);
+    error_ = platform::TheFiles().ReadFile(file_.Handle(), block_.get(), kReadAhead, &got);
     pos_ = 0;
     end_ = got;
     if (got == 0) CheckIo(error_);
@@ -129,11 +142,11 @@ bool FindFile(DisplayedFile& file, const PString& name) {
 
 // Everything a display ends with when it is the outermost one.
 void EndOfDisplay(bool nested) {
-  --door.display.depth;
+  --State().depth;
   if (nested) return;
   SetAbortKeys(PString());
   FlushKeys();
-  door.display.displayInProgress = false;
+  State().displayInProgress = false;
 }
 
 enum class Answer { kContinue, kStop, kNonStop };
@@ -141,7 +154,7 @@ enum class Answer { kContinue, kStop, kNonStop };
 // The "more" prompt: shown in colour 7, answered with one of its three
 // keys (Enter continues), then erased and the colour put back.
 Answer MorePrompt(const PString& prompt) {
-  const uint8_t savedAttr = door.term.localAttr;
+  const uint8_t savedAttr = comm::LocalAttr();
   Write(PString("`A7:") + prompt.substr(4));
   const PString keys = UpperCase(prompt.substr(0, 3));
   Answer answer;
@@ -197,10 +210,18 @@ std::size_t ScanPage(const uint8_t* buf, std::size_t from, std::size_t n, uint8_
 
 }  // namespace
 
+bool DisplayInProgress() { return State().displayInProgress; }
+
+bool DisplayPaged() { return State().displayPaged; }
+
+uint8_t DisplayDepth() { return State().depth; }
+
+void ResetDisplay() { State() = DisplayState{}; }
+
 uint8_t DisplayFile(const PString& name, const PString& abortKeys, bool paged) {
-  auto& ds = door.display;
+  auto& ds = State();
   const bool nested = ds.displayInProgress;
-  if (ds.depth >= services::kMaxDisplayDepth) return 1;
+  if (ds.depth >= kMaxDisplayDepth) return 1;
   ++ds.depth;
   ds.displayInProgress = true;
   ds.displayPaged = paged;

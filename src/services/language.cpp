@@ -12,9 +12,10 @@
 
 #include "comm/door_console.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
+#include "services/language_state.h"
 #include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 #include "util/text_utils.h"
@@ -28,6 +29,11 @@ using platform::Share;
 using platform::TheHost;
 
 static_assert(services::kLanguageRecordSize == language::kSize);
+
+services::LanguageState& State() {
+  static services::LanguageState state;
+  return state;
+}
 
 constexpr std::string_view kLanguageFileName = "Language.Ra";
 // The prompt file tried when no language record can be used.
@@ -148,13 +154,13 @@ PString DefaultPromptText(uint16_t n) {
 
 // Opens a BBS file for reading while letting other nodes read it too.
 int OpenShared(const PString& path, int* handle) {
-  return TheHost().OpenFile(path.str(), Access::kRead, Share::kDenyWrite, handle);
+  return platform::TheFiles().OpenFile(path.str(), Access::kRead, Share::kDenyWrite, handle);
 }
 
 // Reads the open prompt file's bytes (up to the most a prompt can reach)
 // and its size into the language's state.
 int ReadPromptImage(int handle) {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   std::vector<uint8_t>& image = lang.promptImage;
   image.clear();
   // A file of the usual size comes in one read; a larger one in a second.
@@ -163,20 +169,20 @@ int ReadPromptImage(int handle) {
     if (got < image.size()) break;  // the end of the file came first
     image.resize(want);
     std::size_t more = 0;
-    if (int err = TheHost().ReadFile(handle, image.data() + got, want - got, &more)) return err;
+    if (int err = platform::TheFiles().ReadFile(handle, image.data() + got, want - got, &more)) return err;
     got += more;
   }
   image.resize(std::min(got, services::kPromptImageLimit));
   lang.promptFileSize = static_cast<int64_t>(got);
   // Past the limit only the size still counts.
-  if (got > services::kPromptImageLimit) return TheHost().FileSize(handle, &lang.promptFileSize);
+  if (got > services::kPromptImageLimit) return platform::TheFiles().FileSize(handle, &lang.promptFileSize);
   return platform::dos_error::kOk;
 }
 
 // The word at position `at` of the prompt file, as a read of it would give
 // it: nothing when it does not lie wholly inside the file.
 std::optional<uint16_t> PromptWord(std::size_t at) {
-  const std::vector<uint8_t>& image = door.language.promptImage;
+  const std::vector<uint8_t>& image = State().promptImage;
   if (at + 2 > image.size()) return std::nullopt;
   return static_cast<uint16_t>(image[at] | (image[at + 1] << 8));
 }
@@ -185,7 +191,7 @@ std::optional<uint16_t> PromptWord(std::size_t at) {
 // false when a read of the file there would have failed (a position or a
 // length past its end).
 bool ReadPromptText(uint16_t n, PString* text) {
-  const services::LanguageState& lang = door.language;
+  const services::LanguageState& lang = State();
   const std::optional<uint16_t> stored = PromptWord(2 * std::size_t{n});
   if (!stored) return false;
   uint32_t end = 0;
@@ -235,14 +241,14 @@ bool ReadLanguageRecordAndOpen(uint8_t number, services::LanguageRecord* record,
   // the whole record does not hold it.
   std::size_t got = 0;
   if (number != 0) {
-    CheckIo(host.SeekFile(handle, int64_t{number - 1} * int64_t{language::kSize}));
-    CheckIo(host.ReadFile(handle, record->data(), language::kSize, &got));
+    CheckIo(host.Files().SeekFile(handle, int64_t{number - 1} * int64_t{language::kSize}));
+    CheckIo(host.Files().ReadFile(handle, record->data(), language::kSize, &got));
   }
   if (got < language::kSize) {
-    host.CloseFile(handle);
+    host.Files().CloseFile(handle);
     return false;
   }
-  CheckIo(host.CloseFile(handle));
+  CheckIo(host.Files().CloseFile(handle));
   return OpenShared(record->Get(language::promptFile), promptHandle) == platform::dos_error::kOk;
 }
 
@@ -251,27 +257,27 @@ bool ReadLanguageRecordAndOpen(uint8_t number, services::LanguageRecord* record,
 bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record) {
   int promptHandle = -1;
   const bool usable = ReadLanguageRecordAndOpen(number, record, &promptHandle);
-  if (promptHandle >= 0) TheHost().CloseFile(promptHandle);
+  if (promptHandle >= 0) platform::TheFiles().CloseFile(promptHandle);
   return usable;
 }
 
 PString LanguageFilePath() {
   for (const PString& dir : {door.startDirSlash, door.raPath}) {
     const PString path = dir + PString(kLanguageFileName);
-    if (!dir.empty() && TheHost().FileExists(path.str())) return path;
+    if (!dir.empty() && platform::TheFiles().FileExists(path.str())) return path;
   }
   return {};
 }
 
 void UseBuiltInPrompts() {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   door.exitInfo.Set(exitinfo::language, 0);
   lang.record.Set(language::languageName, PString("Default"));
   lang.record.Set(language::promptFile, PString());
 }
 
 void LoadLanguage() {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   if (door.exitInfo.Get(exitinfo::language) == 0) door.exitInfo.Set(exitinfo::language, 1);
 
   // The prompt file that made a language usable stays open as the call's.
@@ -280,7 +286,7 @@ void LoadLanguage() {
   if (!usable) {
     WriteLn(std::string_view("Unable to use requested .RAL file. Trying language 1."));
     // A plain wait: the caller's port is not open yet, so nothing may poll it.
-    TheHost().Delay(1000);
+    platform::TheClock().Delay(1000);
     usable = ReadLanguageRecordAndOpen(1, &lang.record, &handle);
   }
   if (!usable) {
@@ -290,7 +296,7 @@ void LoadLanguage() {
     lang.record.Set(language::promptFile, Trim(PString(kFallbackPromptFile)));
     if (OpenShared(lang.record.Get(language::promptFile), &handle) != platform::dos_error::kOk) {
       WriteLn(kNoPromptFileWarning);
-      TheHost().Delay(1000);
+      platform::TheClock().Delay(1000);
       WriteLogLine(PString(kNoPromptFileWarning));
       return;
     }
@@ -305,7 +311,7 @@ void LoadLanguage() {
 
 PString GetPrompt(uint16_t n) {
   PString text;
-  if (n != 0 && n <= door.language.promptCount) {
+  if (n != 0 && n <= State().promptCount) {
     // A failed read gives the empty text, not the default: the door goes on.
     if (!ReadPromptText(n, &text)) return {};
   }
@@ -314,16 +320,20 @@ PString GetPrompt(uint16_t n) {
 }
 
 void CloseLanguage() {
-  services::LanguageState& lang = door.language;
+  services::LanguageState& lang = State();
   // A prompt file whose count is 0 was opened too: close whatever is open.
-  if (lang.promptHandle >= 0) TheHost().CloseFile(lang.promptHandle);
+  if (lang.promptHandle >= 0) platform::TheFiles().CloseFile(lang.promptHandle);
   lang.promptHandle = -1;
   lang.promptCount = 0;
   lang.promptImage.clear();
   lang.promptFileSize = 0;
 }
 
-PString LanguageName() { return door.language.record.Get(language::languageName); }
-PString LanguageTextPath() { return door.language.record.Get(language::textPath); }
+services::LanguageState& services::LanguageStateForTest() { return State(); }
+
+void ResetLanguage() { State() = services::LanguageState{}; }
+
+PString LanguageName() { return State().record.Get(language::languageName); }
+PString LanguageTextPath() { return State().record.Get(language::textPath); }
 
 }  // namespace qova::rt

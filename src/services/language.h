@@ -3,10 +3,15 @@
 
 #include <cstdint>
 
-#include "core/state/language_state.h"
+#include "core/records/record_image.h"
 #include "util/pstring.h"
 
 namespace qova::rt {
+
+namespace services {
+inline constexpr std::size_t kLanguageRecordSize = 466;
+using LanguageRecord = records::Image<kLanguageRecordSize>;
+}  // namespace services
 
 bool ReadLanguageRecord(uint8_t number, services::LanguageRecord* record);
 void LoadLanguage();
@@ -21,5 +26,8 @@ void CloseLanguage();
 // The current language's name and text directory.
 PString LanguageName();
 PString LanguageTextPath();
+// A fresh door: the record empty, no prompt file (an open one is forgotten,
+// not closed).
+void ResetLanguage();
 
 }  // namespace qova::rt

@@ -2,7 +2,6 @@
 
 #include "comm/door_console.h"
 #include "comm/screen_services.h"
-#include "core/door_state.h"
 #include "platform/host.h"
 #include "services/activity_log.h"
 #include "util/text_utils.h"
@@ -30,10 +29,10 @@ void TellGivenUp(const PString& name) {
 int WaitForExclusiveLock(int handle, const PString& name) {
   platform::Host& host = platform::TheHost();
   uint32_t waited = 0;
-  uint32_t last = host.Ticks();
+  uint32_t last = host.Clock().Ticks();
   for (;;) {
-    const int error = host.TryLockFileExclusive(handle);
-    if (error != platform::dos_error::kLockViolation || host.StopRequested()) return error;
+    const int error = host.Files().TryLockFileExclusive(handle);
+    if (error != platform::dos_error::kLockViolation || host.Clock().StopRequested()) return error;
     if (waited >= kWaitTicks) {
       TellGivenUp(name);
       return error;
@@ -41,7 +40,7 @@ int WaitForExclusiveLock(int handle, const PString& name) {
     // Keys are read and the watchdogs run meanwhile; the first poll hands
     // what was written so far to the caller.
     DelayPolling(kRetryMs);
-    const uint32_t now = host.Ticks();
+    const uint32_t now = host.Clock().Ticks();
     waited += now >= last ? now - last : now + (platform::kTicksPerDay - last);
     last = now;
   }

@@ -9,7 +9,7 @@
 #include "core/bbs_file_io.h"
 #include "core/clock_text.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {
@@ -18,6 +18,17 @@ using platform::Access;
 using platform::Share;
 
 namespace {
+
+// The node's activity text, and how many times it was written.
+struct NodeActivityState {
+  PString text;
+  uint32_t changes = 0;
+};
+
+NodeActivityState& Activity() {
+  static NodeActivityState state;
+  return state;
+}
 
 PString UserOnPath() { return door.raPath + "UserOn.BBS"; }
 PString PageStatPath() { return door.raPath + "PageStat.RA"; }
@@ -65,25 +76,31 @@ void WriteUserOnRecord() {
   door.userOnRecord.Set(useron::location, door.exitInfo.Get(exitinfo::location));
   bbsfiles::File f;
   if (f.Open(UserOnPath(), Access::kReadWrite, Share::kDenyNone) != platform::dos_error::kOk) return;
-  CheckIo(platform::TheHost().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
-  CheckIo(platform::TheHost().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
+  CheckIo(platform::TheFiles().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
+  CheckIo(platform::TheFiles().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
   f.Close();
 }
+
+const PString& NodeActivity() { return Activity().text; }
+
+uint32_t NodeActivityChanges() { return Activity().changes; }
+
+void ResetNodeFiles() { Activity() = NodeActivityState{}; }
 
 void WriteUserDoes(const PString& text) {
   const PString line = text.substr(0, 70) + "\r\n";
   // The sysop's seat lists it too, single-node or not.
-  door.seat.activity = text.substr(0, 70);
-  door.seat.stale = true;
+  Activity().text = text.substr(0, 70);
+  ++Activity().changes;
   if (!door.config.Get(config::multiNode)) return;
   platform::Host& host = platform::TheHost();
   int h = -1;
-  if (host.CreateFile(UserDoesPath().str(), &h) != platform::dos_error::kOk) return;
-  host.WriteFile(h, line.data(), line.size());  // nothing here is worth stopping the door for
-  host.CloseFile(h);
+  if (host.Files().CreateFile(UserDoesPath().str(), &h) != platform::dos_error::kOk) return;
+  host.Files().WriteFile(h, line.data(), line.size());  // nothing here is worth stopping the door for
+  host.Files().CloseFile(h);
 }
 
-void DeleteUserDoes() { platform::TheHost().DeleteFile(UserDoesPath().str()); }
+void DeleteUserDoes() { platform::TheFiles().DeleteFile(UserDoesPath().str()); }
 
 namespace {
 
@@ -119,10 +136,10 @@ uint8_t ReadPageStatus() {
 void WritePageStatus(uint8_t value) {
   platform::Host& host = platform::TheHost();
   int h = -1;
-  CheckIo(host.CreateFile(PageStatPath().str(), &h));
+  CheckIo(host.Files().CreateFile(PageStatPath().str(), &h));
   const PString line = IntToStr(value) + "\r\n";
-  int err = host.WriteFile(h, line.data(), line.size());
-  int closeErr = host.CloseFile(h);
+  int err = host.Files().WriteFile(h, line.data(), line.size());
+  int closeErr = host.Files().CloseFile(h);
   CheckIo(err);
   CheckIo(closeErr);
 }
@@ -135,7 +152,7 @@ bool Less(const PString& a, const PString& b) { return a.view() < b.view(); }
 }  // namespace
 
 bool PagingAllowed() {
-  const uint8_t w = platform::TheHost().Date().weekday % 7;
+  const uint8_t w = platform::TheClock().Date().weekday % 7;
   switch (ReadPageStatus()) {
     case 2: return false;
     case 3: return true;

@@ -5,7 +5,7 @@
 
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 
 namespace qova::rt {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
@@ -52,7 +52,7 @@ PString GroupName(char letter, uint16_t g) {
   int handle = -1;
   bool open = false;
   for (const PString& dir : {door.startDirSlash, door.raPath}) {
-    if (host.OpenFile((dir + name).str(), platform::Access::kRead, platform::Share::kDenyWrite, &handle) ==
+    if (host.Files().OpenFile((dir + name).str(), platform::Access::kRead, platform::Share::kDenyWrite, &handle) ==
         platform::dos_error::kOk) {
       open = true;
       break;
@@ -62,10 +62,10 @@ PString GroupName(char letter, uint16_t g) {
   const uint16_t record = static_cast<uint16_t>(g - 1);
   std::array<uint8_t, kGroupRecord> rec{};
   std::size_t got = 0;
-  bool read = host.SeekFile(handle, record * kGroupRecord) == platform::dos_error::kOk &&
-              host.ReadFile(handle, rec.data(), rec.size(), &got) == platform::dos_error::kOk &&
+  bool read = host.Files().SeekFile(handle, record * kGroupRecord) == platform::dos_error::kOk &&
+              host.Files().ReadFile(handle, rec.data(), rec.size(), &got) == platform::dos_error::kOk &&
               got == rec.size();
-  host.CloseFile(handle);
+  host.Files().CloseFile(handle);
   if (!read) return {};
   // The name's length byte, cut to what the record holds after it.
   std::size_t n = rec[kGroupNameOffset];

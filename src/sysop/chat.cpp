@@ -5,6 +5,7 @@
 // caller's terminal by drawing it again.
 #include "sysop/chat.h"
 
+#include <array>
 #include <memory>
 
 #include "comm/door_console.h"
@@ -12,14 +13,37 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/pc_keys.h"
+#include "sysop/hot_keys.h"
 #include "sysop/status_line.h"
 #include "sysop/watchdogs.h"
 
 namespace qova::rt {
 
 namespace {
+
+// A chat row holds at most 79 characters: the 80th column is never written,
+// so neither terminal wraps on its own.
+constexpr int kChatRowWidth = 79;
+
+// The chat's own state.
+struct ChatState {
+  bool active = false;         // a chat runs
+  bool endRequested = false;   // the door asked the running chat to end
+  bool keyOff = false;         // Alt-C is an ordinary key for the door, not a chat
+  // The row typed so far since the last line end: each character with the
+  // colour of the side that typed it, so a word wrapped to the next row
+  // keeps its colour.
+  std::array<uint8_t, kChatRowWidth> rowChars{};
+  std::array<uint8_t, kChatRowWidth> rowAttrs{};
+  uint8_t rowLength = 0;
+};
+
+ChatState& State() {
+  static ChatState state;
+  return state;
+}
 
 // How long the end text stays on the caller's screen before the door's
 // screen comes back.
@@ -30,24 +54,23 @@ constexpr uint16_t kEndTextMs = 1000;
 class ChatScope {
  public:
   ChatScope()
-      : hotKeys_(door.keys.hotKeysEnabled),
-        counting_(door.watchdog.inactivityCounting),
-        suspended_(door.watchdog.chargingSuspended) {
-    door.chat.active = true;
-    door.chat.endRequested = false;
-    door.chat.rowLength = 0;
-    door.keys.hotKeysEnabled = false;
-    door.watchdog.inactivityCounting = false;
+      : hotKeys_(comm::HotKeysEnabled()),
+        counting_(InactivityCounting()),
+        suspended_(ChargingSuspended()) {
+    State().active = true;
+    State().endRequested = false;
+    State().rowLength = 0;
+    comm::SetHotKeysEnabled(false);
+    SetInactivityCounting(false);
     SetChargingSuspended(true);
   }
   ~ChatScope() {
-    door.chat.active = false;
-    door.chat.endRequested = false;
-    door.keys.hotKeysEnabled = hotKeys_;
+    State().active = false;
+    State().endRequested = false;
+    comm::SetHotKeysEnabled(hotKeys_);
     // The idle count starts afresh: the chat was not idle time.
-    door.watchdog.inactivityTicks = 0;
-    door.watchdog.lastInactivityCheck = 0;
-    door.watchdog.inactivityCounting = counting_;
+    RestartIdleTime();
+    SetInactivityCounting(counting_);
     SetChargingSuspended(suspended_);
   }
   ChatScope(const ChatScope&) = delete;
@@ -58,7 +81,7 @@ class ChatScope {
 };
 
 void UseColour(uint8_t attr) {
-  door.term.localAttr = attr;
+  comm::SetLocalAttr(attr);
   SyncAttr();
 }
 
@@ -76,13 +99,13 @@ void Show(uint8_t ch, uint8_t attr) {
 
 void NewRow() {
   WriteLn();
-  door.chat.rowLength = 0;
+  State().rowLength = 0;
 }
 
 // A full row: the word being typed moves to the next row, unless the row is
 // one word.
 void WrapRow() {
-  auto& chat = door.chat;
+  auto& chat = State();
   int start = chat.rowLength;
   while (start > 0 && chat.rowChars[start - 1] != ' ') --start;
   if (start == 0) {
@@ -93,7 +116,7 @@ void WrapRow() {
   PString erase;
   for (int i = 0; i < wordLength; ++i) erase += PString("\b \b");
   if (!erase.empty()) Write(erase);
-  std::array<uint8_t, sysop::kChatRowWidth> chars = chat.rowChars, attrs = chat.rowAttrs;
+  std::array<uint8_t, kChatRowWidth> chars = chat.rowChars, attrs = chat.rowAttrs;
   NewRow();
   for (int i = 0; i < wordLength; ++i) {
     Show(chars[start + i], attrs[start + i]);
@@ -104,8 +127,8 @@ void WrapRow() {
 }
 
 void Type(uint8_t ch, uint8_t attr) {
-  auto& chat = door.chat;
-  if (chat.rowLength == sysop::kChatRowWidth) {
+  auto& chat = State();
+  if (chat.rowLength == kChatRowWidth) {
     // A space at the end of a full row is the line end itself.
     if (ch == ' ') {
       NewRow();
@@ -120,24 +143,24 @@ void Type(uint8_t ch, uint8_t attr) {
 }
 
 void Backspace() {
-  if (door.chat.rowLength == 0) return;
-  --door.chat.rowLength;
+  if (State().rowLength == 0) return;
+  --State().rowLength;
   Write(std::string_view("\b \b"));
 }
 
 // Waits for a key without spinning; false when the door asked the chat to end.
 bool AwaitKey() {
   while (!KeyAvailable()) {
-    if (door.chat.endRequested) return false;
+    if (State().endRequested) return false;
     IdleUntilDue();
   }
-  return !door.chat.endRequested;
+  return !State().endRequested;
 }
 
 void ChatLoop() {
   while (AwaitKey()) {
     const uint8_t k = ReadKey();
-    const bool local = door.keys.lastKeyLocal;
+    const bool local = comm::LastKeyWasLocal();
     if (k == 0) {
       const uint8_t code = ReadKey();
       if (local && code == kAltC) return;
@@ -161,7 +184,7 @@ void ChatKey() { RunChat(); }
 }  // namespace
 
 void RunChat() {
-  if (door.chat.active) return;
+  if (State().active) return;
   std::unique_ptr<ScreenSave> saved = SaveScreen(1, 1, 80, 25);
   {
     ChatScope scope;
@@ -187,17 +210,19 @@ void RunChat() {
   RepaintCaller();
 }
 
-bool ChatActive() { return door.chat.active; }
+bool ChatActive() { return State().active; }
 
 void EndChat() {
-  if (door.chat.active) door.chat.endRequested = true;
+  if (State().active) State().endRequested = true;
 }
 
 void SetChatKey(bool on) {
-  door.chat.keyOff = !on;
-  door.hooks.hotKeys[kAltC] = on ? &ChatKey : nullptr;
+  State().keyOff = !on;
+  SetHotKey(kAltC, on ? SysopKeyHandler([] { ChatKey(); }) : SysopKeyHandler());
 }
 
-void InstallChatKey() { SetChatKey(!door.chat.keyOff); }
+void InstallChatKey() { SetChatKey(!State().keyOff); }
+
+void ResetChat() { State() = ChatState{}; }
 
 }  // namespace qova::rt

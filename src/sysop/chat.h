@@ -34,5 +34,7 @@ void EndChat();
 void SetChatKey(bool on);
 // Installs the Alt-C handler in the hot-key table unless the door turned it off.
 void InstallChatKey();
+// A fresh door: no chat, Alt-C on.
+void ResetChat();
 
 }  // namespace qova::rt

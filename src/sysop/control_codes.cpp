@@ -13,13 +13,14 @@
 // - Ratios ^F ? and ^F @ with a stored count of -1 divide by 1 (see
 //   caller_codes.cpp).
 // - The console measures ^F and ^K codes of a centred line through
-//   MeasureControlCode (or with door.codes.measuring set): that measuring
+//   MeasureControlCode (or while measuring is set): that measuring
 //   has no effects and leaves this filter's state alone, so a centred line
 //   holding ^K X, [, ], ! or the backslash acts once, when it is shown.
 // - The file-name and command collectors are disarmed before the file is
 //   shown or the command runs: what those write passes through this filter
 //   again and must not be collected.
-// - Text another caller composed (door.codes.callerText) keeps its colours
+// - Text another caller composed (callerText, between BeginCallerText and
+//   EndCallerText) keeps its colours
 //   and display codes only: ^F codes and ^K codes but [ and the backslash
 //   stand for nothing, and ^X is dropped as where command codes are not
 //   allowed, the text after such a code showing as ordinary text.
@@ -27,24 +28,38 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/backquote_codes.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/display_file.h"
 #include "services/language.h"
 #include "sysop/code_texts.h"
+#include "sysop/control_code_state.h"
 #include "util/byte_scan.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {
 
 namespace {
+
+// The filter's state, and the door's own state set aside while another
+// caller's text is shown (one entry for each such text under way).
+struct ControlCodes {
+  sysop::ControlCodeState state;
+  std::vector<sysop::ControlCodeState> beforeCallerText;
+};
+
+ControlCodes& Codes() {
+  static ControlCodes codes;
+  return codes;
+}
 
 constexpr uint8_t kBar = '|';
 
@@ -87,7 +102,7 @@ void CarryOutCode(uint8_t u, const CodeArgument& arg) {
   switch (u) {
     case 'A':
       // A plain-text caller keeps the colour it has, on both screens.
-      if (CurrentEmulation() != Emulation::kPlain) door.term.localAttr = LowByte(arg);
+      if (CurrentEmulation() != Emulation::kPlain) comm::SetLocalAttr(LowByte(arg));
       SyncAttr();
       break;
     case 'B': SetBackground(LowByte(arg)); break;
@@ -120,7 +135,7 @@ void CarryOutCode(uint8_t u, const CodeArgument& arg) {
 
 // Steps of the backquote path for ch while a code is open (or ch opens one).
 PString BackquotePath(uint8_t ch) {
-  PString& code = door.codes.codeBuffer;
+  PString& code = Codes().state.codeBuffer;
   const uint8_t u = UpCaseChar(ch);
   if (!ContinuesCode(u)) {
     PString shown = code + ch;
@@ -157,8 +172,8 @@ PString BackquotePath(uint8_t ch) {
 // ^K !  name |: the file is shown; inside a display it keeps the outer
 // display's settings.
 void ShowNamedFile(const PString& name) {
-  if (door.display.displayInProgress) {
-    DisplayFile(name, PString(), door.display.displayPaged);
+  if (DisplayInProgress()) {
+    DisplayFile(name, PString(), DisplayPaged());
   } else {
     DisplayFile(name, PString("sS"), true);
   }
@@ -168,8 +183,8 @@ void ShowNamedFile(const PString& name) {
 // restored; the caller's screen is left as it is.
 void RunCommandCode(const PString& command) {
   auto saved = SaveScreen(1, 1, 80, 25);
-  platform::TheHost().Screen().ClrScr(door.term.localAttr);
-  if (door.hooks.runCommand) door.hooks.runCommand(command);
+  platform::TheConsole().Screen().ClrScr(comm::LocalAttr());
+  if (CommandRunner* runner = Upward().commandRunner) runner->Run(command);
   RestoreScreen(std::move(saved));
 }
 
@@ -194,7 +209,7 @@ void Arm(sysop::Collector& c) {
 bool CallerTextMay(uint8_t systemCode) { return systemCode == '[' || systemCode == '\\'; }
 
 PString SystemCode(uint8_t u) {
-  auto& s = door.codes;
+  auto& s = Codes().state;
   if (s.callerText && !CallerTextMay(u)) return {};
   switch (u) {
     case 'X':
@@ -210,7 +225,7 @@ PString SystemCode(uint8_t u) {
 
 // Steps of the control path, in order; one applies per character.
 PString ControlPath(uint8_t ch) {
-  auto& s = door.codes;
+  auto& s = Codes().state;
   if (s.fileNameCollector.armed) {
     if (CollectUntilBar(s.fileNameCollector, ch)) ShowNamedFile(s.fileNameCollector.text);
     return {};
@@ -223,7 +238,7 @@ PString ControlPath(uint8_t ch) {
     s.colourCollector.text.push_back(UpCaseChar(ch));
     if (s.colourCollector.text.size() == 2) {
       s.colourCollector.armed = false;
-      door.term.localAttr = HexToByte(s.colourCollector.text);  // every emulation, unlike code A
+      comm::SetLocalAttr(HexToByte(s.colourCollector.text));  // every emulation, unlike code A
       SyncAttr();
     }
     return {};
@@ -261,7 +276,7 @@ PString ControlPath(uint8_t ch) {
 // The filter while measuring: a ^F or ^K waits for its selector in a pending
 // byte of its own; nothing else is looked at.
 PString Measure(uint8_t ch) {
-  auto& s = door.codes;
+  auto& s = Codes().state;
   if (s.measurePending != 0) {
     uint8_t code = s.measurePending;
     s.measurePending = 0;
@@ -277,13 +292,13 @@ PString Measure(uint8_t ch) {
 }  // namespace
 
 PString ControlCodeFilter(uint8_t ch) {
-  if (door.codes.measuring) return Measure(ch);
-  if (ch == kBackquote || !door.codes.codeBuffer.empty()) return BackquotePath(ch);
+  if (Codes().state.measuring) return Measure(ch);
+  if (ch == kBackquote || !Codes().state.codeBuffer.empty()) return BackquotePath(ch);
   return ControlPath(ch);
 }
 
 std::size_t ControlCodePlainPrefix(const uint8_t* bytes, std::size_t n) {
-  const auto& s = door.codes;
+  const auto& s = Codes().state;
   const bool collecting = s.measuring || !s.codeBuffer.empty() || s.systemCodePending || s.callerCodePending ||
                           s.colourCollector.armed || s.promptCollector.armed || s.fileNameCollector.armed ||
                           s.commandCollector.armed;
@@ -294,7 +309,7 @@ std::size_t ControlCodePlainPrefix(const uint8_t* bytes, std::size_t n) {
 }
 
 std::size_t ControlCodeWhole(const uint8_t* bytes, std::size_t n) {
-  const auto& s = door.codes;
+  const auto& s = Codes().state;
   if (s.measuring || !s.codeBuffer.empty() || n < 3 || bytes[0] != kBackquote) return 0;
   const uint8_t letter = UpCaseChar(bytes[1]);
   if (!IsCodeLetter(letter)) return 0;
@@ -309,10 +324,46 @@ std::size_t ControlCodeWhole(const uint8_t* bytes, std::size_t n) {
   return end + 1;
 }
 
+sysop::ControlCodeState& sysop::ControlCodeStateForTest() { return Codes().state; }
+
+void ResetControlCodes() { Codes() = ControlCodes{}; }
+
+PString DoorControlCodes::Filter(uint8_t ch) { return ControlCodeFilter(ch); }
+
+std::size_t DoorControlCodes::PlainPrefix(const uint8_t* bytes, std::size_t n) {
+  return ControlCodePlainPrefix(bytes, n);
+}
+
+std::size_t DoorControlCodes::WholeCode(const uint8_t* bytes, std::size_t n) { return ControlCodeWhole(bytes, n); }
+
+bool DoorControlCodes::CodeOpen() const { return !Codes().state.codeBuffer.empty(); }
+
+bool DoorControlCodes::SetMeasuring(bool on) {
+  const bool before = Codes().state.measuring;
+  Codes().state.measuring = on;
+  return before;
+}
+
+bool DoorControlCodes::Measuring() const { return Codes().state.measuring; }
+
+void DoorControlCodes::BeginCallerText() {
+  ControlCodes& codes = Codes();
+  codes.beforeCallerText.push_back(codes.state);
+  codes.state = sysop::ControlCodeState{};
+  codes.state.callerText = true;
+}
+
+void DoorControlCodes::EndCallerText() {
+  ControlCodes& codes = Codes();
+  if (codes.beforeCallerText.empty()) return;
+  codes.state = codes.beforeCallerText.back();
+  codes.beforeCallerText.pop_back();
+}
+
 PString MeasureControlCode(uint8_t code, uint8_t selector) {
   const uint8_t u = UpCaseChar(selector);
   // In text another caller composed no ^F or ^K code shows anything.
-  if (door.codes.callerText && (code == kCtrlF || code == kCtrlK)) return {};
+  if (Codes().state.callerText && (code == kCtrlF || code == kCtrlK)) return {};
   if (code == kCtrlF) return sysop::CallerCodeText(u);
   if (code == kCtrlK) return sysop::SystemCodeText(u);
   return PString::Char(code) + selector;

@@ -1,9 +1,10 @@
 // The sysop's hot keys: extended keys of the local keyboard that act on the
 // call instead of reaching the door. The key poll looks a local extended key
-// up in door.hooks.hotKeys and runs its handler (with the hot keys and the
+// up in this table and runs its handler (with the hot keys and the
 // abort keys off meanwhile); keys from the caller never reach the table.
 #include "sysop/hot_keys.h"
 
+#include <array>
 #include <utility>
 
 #include "comm/door_console.h"
@@ -11,7 +12,7 @@
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "platform/pc_keys.h"
 #include "services/activity_log.h"
@@ -40,9 +41,9 @@ void RedrawStatusPage() { ShowStatusPage(static_cast<uint8_t>(StatusPage() + 10)
 // letter or digit the prompt is waiting for.
 uint8_t ReadLocalKeyDirect() {
   auto& host = platform::TheHost();
-  host.Present(true);  // the sysop sees the prompt just written to the status rows
-  uint8_t k = host.LocalReadKey();
-  if (k == 0) host.LocalReadKey();
+  host.Console().Present(true);  // the sysop sees the prompt just written to the status rows
+  uint8_t k = host.Console().LocalReadKey();
+  if (k == 0) host.Console().LocalReadKey();
   return k;
 }
 
@@ -61,8 +62,8 @@ void DosShell() {
   Write(door.shellLeaveText);
   auto saved = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
-  platform::TheHost().Screen().ClrScr(door.term.localAttr);
-  if (door.hooks.runCommand) door.hooks.runCommand(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
+  platform::TheConsole().Screen().ClrScr(comm::LocalAttr());
+  if (CommandRunner* runner = Upward().commandRunner) runner->Run(door.config.Get(config::shellViaHook) ? "*C*M" : "*C");
   // The whole screen comes back, and with it the status page it showed.
   RestoreScreen(std::move(saved));
   Write(door.shellReturnText);
@@ -96,12 +97,12 @@ void ToggleSysopNext() {
 // Alt-O: paging by the paging hours, off, or on.
 void PagingOptions() {
   auto& host = platform::TheHost();
-  host.SpeakerOff();
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = StatusColour();
+  host.Console().SpeakerOff();
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(StatusColour());
   WriteScreenAt(0, 23, PadRight("Paging options: Paging Hours/Off/oN. (H/O/N)", 80));
   WriteScreenAt(0, 24, Replicate(' ', 80));
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 
   static constexpr uint8_t kModes[] = {'H', 'O', 'N'};
   for (;;) {
@@ -123,8 +124,8 @@ void PagingOptions() {
 // starts a new number; Backspace removes the last digit; Enter applies the
 // level with its limits, ESC leaves everything as it was.
 void NewSecurity() {
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = StatusColour();
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(StatusColour());
   uint32_t value = door.exitInfo.Get(exitinfo::security);
   bool first = true;
   WriteScreenAt(0, 24, Replicate(' ', 80));
@@ -145,7 +146,7 @@ void NewSecurity() {
   } while (k != kReturn && k != kEsc);
   if (k == kReturn) ApplySecurityLimits(static_cast<uint16_t>(value));
   RedrawStatusPage();
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 }
 
 // Up: one minute more.
@@ -157,7 +158,7 @@ void MinuteMore() {
 // Down: one minute less, charged as a minute of the clock would be, with
 // the caller's warnings and the end of the door at 0.
 void MinuteLess() {
-  door.watchdog.minuteTicks = platform::kTicksPerMinute;
+  CompleteMinute();
   ShowStatusPage(1);
   RunWatchdogs();
 }
@@ -178,9 +179,9 @@ uint8_t NoiseChar() {
   uint32_t r;
   do {
     // Up to three draws: most characters come out as controls or spaces.
-    r = host.Random(255);
-    if (r > 32) r = host.Random(255);
-    if (r > 32) r = host.Random(255);
+    r = host.Process().Random(255);
+    if (r > 32) r = host.Process().Random(255);
+    if (r > 32) r = host.Process().Random(255);
   } while (ExcludedFromNoise(r));
   return static_cast<uint8_t>(r);
 }
@@ -192,40 +193,61 @@ void LineNoise() {
   Write(noise);
 }
 
-template <int K>
-void SysopCommandKey() {
-  RunSysopCommand(K);
-}
+// The table's own state: a handler per key, and whether the line noise's
+// generator has been seeded (once a run).
+struct HotKeyTable {
+  std::array<SysopKeyHandler, kHotKeyCount> handlers;
+  bool randomSeeded = false;
+};
 
-template <int... K>
-void InstallCommandKeys(std::integer_sequence<int, K...>) {
-  ((door.hooks.hotKeys[kAltF1 + K] = &SysopCommandKey<K + 1>), ...);
+HotKeyTable& State() {
+  static HotKeyTable state;
+  return state;
 }
 
 void SeedLineNoise() {
-  if (door.watchdog.randomSeeded) return;
+  if (State().randomSeeded) return;
   auto& host = platform::TheHost();
-  platform::DosTime t = host.Time();
-  host.SeedRandom(((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths);
-  door.watchdog.randomSeeded = true;
+  platform::DosTime t = host.Clock().Time();
+  host.Process().SeedRandom(((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths);
+  State().randomSeeded = true;
 }
 
 }  // namespace
 
+void SetHotKey(uint8_t code, SysopKeyHandler handler) {
+  if (code < kHotKeyCount) State().handlers[code] = std::move(handler);
+}
+
+const SysopKeyHandler& HotKey(uint8_t code) {
+  static const SysopKeyHandler none;
+  return code < kHotKeyCount ? State().handlers[code] : none;
+}
+
+void ResetHotKeys() { State() = HotKeyTable{}; }
+
+bool SysopHotKeys::Handles(uint8_t k) const { return static_cast<bool>(HotKey(k)); }
+
+void SysopHotKeys::Run(uint8_t k) {
+  // A copy: the handler may put another in its own place while it runs.
+  const SysopKeyHandler handler = HotKey(k);
+  if (handler) handler();
+}
+
 void InstallSysopHotKeys() {
-  auto& table = door.hooks.hotKeys;
+  auto& table = State().handlers;
   table.fill(nullptr);
-  table[kAltQ] = &QuitToBbs;
-  table[kAltO] = &PagingOptions;
-  table[kAltS] = &NewSecurity;
-  table[kAltG] = &LineNoise;
-  table[kAltH] = &HangUp;
-  table[kAltJ] = &DosShell;
-  table[kAltL] = &LockOut;
-  table[kAltN] = &ToggleSysopNext;
-  table[kUp] = &MinuteMore;
-  table[kDown] = &MinuteLess;
-  InstallCommandKeys(std::make_integer_sequence<int, 10>{});
+  table[kAltQ] = [] { QuitToBbs(); };
+  table[kAltO] = [] { PagingOptions(); };
+  table[kAltS] = [] { NewSecurity(); };
+  table[kAltG] = [] { LineNoise(); };
+  table[kAltH] = [] { HangUp(); };
+  table[kAltJ] = [] { DosShell(); };
+  table[kAltL] = [] { LockOut(); };
+  table[kAltN] = [] { ToggleSysopNext(); };
+  table[kUp] = [] { MinuteMore(); };
+  table[kDown] = [] { MinuteLess(); };
+  for (int k = 1; k <= 10; ++k) table[kAltF1 + k - 1] = [k] { RunSysopCommand(k); };
   InstallChatKey();
   SeedLineNoise();
 }
@@ -240,7 +262,7 @@ void RunSysopCommand(int k) {
   }
   DoorClrScr();
   WriteLn(GetPrompt(kPromptRunningCommand));
-  if (door.hooks.runCommand) door.hooks.runCommand(command);
+  if (CommandRunner* runner = Upward().commandRunner) runner->Run(command);
 }
 
 }  // namespace qova::rt

@@ -9,5 +9,10 @@ void PublishSeatFacts();
 // Gives them when they changed since the last time (called at every
 // watchdog run: a comparison, nothing more, while nothing changed).
 void RefreshSeatFacts();
+// Whether a seat is offered (start-up offers it): only then are facts kept current.
+void SetSeatOffered(bool offered);
+bool SeatOffered();
+// A fresh door: no seat, nothing given.
+void ResetSeatFacts();
 
 }  // namespace qova::rt

@@ -7,17 +7,31 @@
 
 #include "comm/caller_terminal.h"
 #include "comm/screen_services.h"
+#include "comm/terminal.h"
 #include "core/clock_text.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
 #include "services/node_files.h"
+#include "sysop/chat.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {
 
 namespace {
+
+// What the status line last drew of its changing fields.
+struct StatusState {
+  uint16_t shownMinutes = 0;     // minutes-left value last drawn on page 1
+  uint8_t shownChatWish = 0;     // chat-request byte last drawn on page 1
+  uint32_t clockDrawnAt = 0;     // tick count when page 4's clock was last drawn
+};
+
+StatusState& State() {
+  static StatusState state;
+  return state;
+}
 
 constexpr uint8_t kTopRow = 23;     // row 24, counted from 0 for WriteScreenAt
 constexpr uint8_t kBottomRow = 24;  // row 25
@@ -57,10 +71,10 @@ uint8_t ChatColour() {
 // Writes at a 1-based column of a 0-based status row in the given colour,
 // leaving the door's own attribute as it was.
 void Paint(uint8_t col, uint8_t row, const PString& s, uint8_t attr) {
-  uint8_t saved = door.term.localAttr;
-  door.term.localAttr = attr;
+  uint8_t saved = comm::LocalAttr();
+  comm::SetLocalAttr(attr);
   WriteScreenAt(static_cast<uint8_t>(col - 1), row, s);
-  door.term.localAttr = saved;
+  comm::SetLocalAttr(saved);
 }
 
 void PageOne(PString* top, PString* bottom) {
@@ -202,12 +216,12 @@ void DrawPageOneFields() {
   uint8_t wish = ChatWish();
   Paint(23, kBottomRow, PadRight(Num(minutes) + " mins ", 10), StatusColour());
   if (wish != 0) Paint(57, kBottomRow, "[WANTS CHAT]", ChatColour());
-  door.status.shownMinutes = minutes;
-  door.status.shownChatWish = wish;
+  State().shownMinutes = minutes;
+  State().shownChatWish = wish;
 }
 
 void DrawClock() {
-  door.status.clockDrawnAt = platform::TheHost().Ticks();
+  State().clockDrawnAt = platform::TheClock().Ticks();
   Paint(68, kTopRow, ClockField(), StatusColour());
 }
 
@@ -237,10 +251,10 @@ void ShowStatusPage(uint8_t n) {
   }
   if (n == 1 && ChatWish() != 0) Paint(57, kBottomRow, "[WANTS CHAT]", ChatColour());
   // While the sysop chats with the caller every page says so.
-  if (n != kNoStatusLine && door.chat.active) Paint(57, kBottomRow, "[CHAT]", ChatColour());
+  if (n != kNoStatusLine && ChatActive()) Paint(57, kBottomRow, "[CHAT]", ChatColour());
 
   // The door's window: the cursor stays where it was, but never on the status rows.
-  auto& screen = platform::TheHost().Screen();
+  auto& screen = platform::TheConsole().Screen();
   int col = screen.CursorCol();
   int row = screen.CursorRow();
   if (n == kNoStatusLine) {
@@ -256,20 +270,24 @@ void ShowStatusPage(uint8_t n) {
 void RefreshStatusFields() {
   uint8_t page = StatusPage();
   if (page == 1) {
-    if (door.exitInfo.Get(exitinfo::timeLimit) != door.status.shownMinutes ||
-        ChatWish() != door.status.shownChatWish)
+    if (door.exitInfo.Get(exitinfo::timeLimit) != State().shownMinutes ||
+        ChatWish() != State().shownChatWish)
       DrawPageOneFields();
   } else if (page == 4) {
     // The clock is redrawn once a minute, and at once when midnight has passed.
-    uint32_t now = platform::TheHost().Ticks();
-    uint32_t drawn = door.status.clockDrawnAt;
+    uint32_t now = platform::TheClock().Ticks();
+    uint32_t drawn = State().clockDrawnAt;
     if (now < drawn || now > drawn + platform::kTicksPerMinute) DrawClock();
   }
 }
 
+void ResetStatusLine() { State() = StatusState{}; }
+
+void DoorStatusPages::Show(uint8_t n) { ShowStatusPage(n); }
+
 uint32_t TicksUntilStatusClock(uint32_t now) {
   if (StatusPage() != 4) return kNoTickDue;
-  const uint32_t drawn = door.status.clockDrawnAt;
+  const uint32_t drawn = State().clockDrawnAt;
   const uint32_t redraw = drawn + platform::kTicksPerMinute + 1;  // the first tick past a minute
   return now < drawn || now >= redraw ? 1 : redraw - now;
 }
@@ -280,7 +298,7 @@ int CallerAge() {
   int32_t day = StrToInt(birth.substr(3, 2));
   int32_t year = StrToInt(birth.substr(6, 2));
   if (!(year >= 0 && year <= 99 && month >= 1 && month <= 12 && day >= 1 && day <= 31)) return 0;
-  platform::DosDate today = platform::TheHost().Date();
+  platform::DosDate today = platform::TheClock().Date();
   // The BBS keeps two digits of the year: one above this year's two digits
   // is of the century before (in 2026, 70 is 1970 and 26 is 2026).
   int32_t century = today.year - today.year % 100;

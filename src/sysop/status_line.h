@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/upward.h"
+
 namespace qova::rt {
 
 // n 1..10 selects page n (drawn unless shown); n + 10 draws it in any case.
@@ -19,5 +21,13 @@ int CallerAge();
 uint8_t StatusPage();
 // The status line's colour from CONFIG.RA: foreground + 16 x background.
 uint8_t StatusColour();
+// A fresh door: no field drawn yet.
+void ResetStatusLine();
+
+// The status pages as the poll and the screen restore see them.
+class DoorStatusPages : public StatusPages {
+ public:
+  void Show(uint8_t n) override;
+};
 
 }  // namespace qova::rt

@@ -6,7 +6,7 @@
 #include "core/clock_text.h"
 #include "core/bbs_file_io.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "platform/host.h"
 #include "services/date_format.h"
 #include "services/language.h"
@@ -37,7 +37,7 @@ PString MsgInfoWord(int i) {
   if (!OpenMessageBaseFile("MsgInfo.Bbs", &file)) return "0";
   std::array<uint8_t, kMsgInfoRecord> rec{};
   std::size_t got = 0;
-  CheckIo(platform::TheHost().ReadFile(file.Handle(), rec.data(), rec.size(), &got));
+  CheckIo(platform::TheFiles().ReadFile(file.Handle(), rec.data(), rec.size(), &got));
   if (got < rec.size()) RunError(platform::dos_error::kDiskReadError);
   file.Close();
   return IntToStr(rec[2 * i] | (rec[2 * i + 1] << 8));
@@ -48,12 +48,12 @@ PString UserCount() {
   bbsfiles::File file;
   if (!OpenMessageBaseFile("Users.Bbs", &file)) return "0";
   int64_t size = 0;
-  CheckIo(platform::TheHost().FileSize(file.Handle(), &size));
+  CheckIo(platform::TheFiles().FileSize(file.Handle(), &size));
   file.Close();
   return IntToStr(static_cast<int32_t>(size / kUserRecord));
 }
 
-PString WeekdayName() { return GetPrompt(static_cast<uint16_t>(kPromptSunday + platform::TheHost().Date().weekday)); }
+PString WeekdayName() { return GetPrompt(static_cast<uint16_t>(kPromptSunday + platform::TheClock().Date().weekday)); }
 
 }  // namespace
 

@@ -60,9 +60,9 @@ class HostLinuxTest : public ::testing::Test {
 
 TEST_F(HostLinuxTest, ClockAgreesWithItselfAndTheCalendar) {
   auto host = HeadlessHost();
-  platform::DosTime t = host->Time();
-  uint32_t ticks = host->Ticks();
-  platform::DosDate d = host->Date();
+  platform::DosTime t = host->Clock().Time();
+  uint32_t ticks = host->Clock().Ticks();
+  platform::DosDate d = host->Clock().Date();
   uint64_t ms = ((t.hour * 60ull + t.minute) * 60ull + t.second) * 1000ull + t.hundredths * 10ull;
   uint64_t fromTime = ms * 1193180ull / 65536000ull;
   // Read a moment apart: a tick or two, unless midnight came between.
@@ -87,7 +87,7 @@ TEST_F(HostLinuxTest, ChildGetsItsArgumentsExactlyAndNoShell) {
   ChildCommand cmd;
   cmd.program = "/bin/sh";
   cmd.args = {"-c", "printf '%s|' \"$@\" > " + out.string(), "sh", "a b", "*", "$HOME", "", "x;y"};
-  ASSERT_TRUE(host->RunChild(cmd));
+  ASSERT_TRUE(host->Process().RunChild(cmd));
   EXPECT_EQ(ReadAll(out), "a b|*|$HOME||x;y|");
 }
 
@@ -107,7 +107,7 @@ TEST_F(HostLinuxTest, ProgramsAreFoundWhateverTheirCase) {
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "ran.txt");
-    EXPECT_EQ(host->RunChild({c.program, {c.program}, false}), c.starts) << c.program;
+    EXPECT_EQ(host->Process().RunChild({c.program, {c.program}, false}), c.starts) << c.program;
     EXPECT_EQ(fs::exists(dir_ / "ran.txt"), c.starts) << c.program;
     if (c.starts) {
       EXPECT_EQ(ReadAll(dir_ / "ran.txt"), "ran " + c.program + "\n");
@@ -115,20 +115,20 @@ TEST_F(HostLinuxTest, ProgramsAreFoundWhateverTheirCase) {
   }
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", ((dir_ / "Bin").string() + ":" + path).c_str(), 1);
-  EXPECT_TRUE(host->RunChild({"MYTOOL", {"p"}, false}));
+  EXPECT_TRUE(host->Process().RunChild({"MYTOOL", {"p"}, false}));
   EXPECT_EQ(ReadAll(dir_ / "ran.txt"), "ran p\n");
   setenv("PATH", path.c_str(), 1);
 
   // Not executable: cannot start.
   std::ofstream(dir_ / "Bin" / "PLAIN") << "#!/bin/sh\n";
-  EXPECT_FALSE(host->RunChild({"C:\\BIN\\PLAIN", {}, false}));
+  EXPECT_FALSE(host->Process().RunChild({"C:\\BIN\\PLAIN", {}, false}));
   // Executable, but exec fails (its interpreter is missing): cannot start either.
   std::ofstream(dir_ / "Bin" / "BROKEN") << "#!/no/such/interpreter\n";
   fs::permissions(dir_ / "Bin" / "BROKEN", fs::perms::owner_all);
-  EXPECT_FALSE(host->RunChild({"C:\\BIN\\BROKEN", {}, false}));
+  EXPECT_FALSE(host->Process().RunChild({"C:\\BIN\\BROKEN", {}, false}));
   unsetenv("DOOR_DRIVE_C");
   // An interactive shell gets no arguments at all.
-  EXPECT_TRUE(host->RunChild({"/bin/sh", {"-c", "exit 3"}, true}));
+  EXPECT_TRUE(host->Process().RunChild({"/bin/sh", {"-c", "exit 3"}, true}));
 }
 
 TEST_F(HostLinuxTest, HeadlessChildSeesNullStdioAndTheCallersLineButNotDoorFiles) {
@@ -140,7 +140,7 @@ TEST_F(HostLinuxTest, HeadlessChildSeesNullStdioAndTheCallersLineButNotDoorFiles
   ASSERT_EQ(pipe(line), 0);
   auto host = HeadlessHost();
   int doorFile = -1;
-  ASSERT_EQ(host->CreateFile((dir_ / "DOOR.DAT").string(), &doorFile), platform::dos_error::kOk);
+  ASSERT_EQ(host->Files().CreateFile((dir_ / "DOOR.DAT").string(), &doorFile), platform::dos_error::kOk);
   const fs::path out = dir_ / "fds.txt";
   ChildCommand cmd{"/bin/sh",
                    {"-c",
@@ -148,7 +148,7 @@ TEST_F(HostLinuxTest, HeadlessChildSeesNullStdioAndTheCallersLineButNotDoorFiles
                         "; for f in /proc/$$/fd/*; do readlink $f; done >> " + out.string() +
                         "; echo hi > /proc/$$/fd/" + std::to_string(line[1])},
                    false};
-  ASSERT_TRUE(host->RunChild(cmd));
+  ASSERT_TRUE(host->Process().RunChild(cmd));
   std::string seen = ReadAll(out);
   EXPECT_EQ(seen.substr(0, 30), "/dev/null\n/dev/null\n/dev/null\n");
   EXPECT_EQ(seen.find("DOOR.DAT"), std::string::npos) << seen;
@@ -157,7 +157,7 @@ TEST_F(HostLinuxTest, HeadlessChildSeesNullStdioAndTheCallersLineButNotDoorFiles
   EXPECT_EQ(std::string(buf, 3), "hi\n");
   close(line[0]);
   close(line[1]);
-  host->CloseFile(doorFile);
+  host->Files().CloseFile(doorFile);
 }
 
 TEST_F(HostLinuxTest, SignalsAskTheDoorToEndAndSigpipeNeverKillsIt) {
@@ -172,11 +172,11 @@ TEST_F(HostLinuxTest, SignalsAskTheDoorToEndAndSigpipeNeverKillsIt) {
   for (const Case& c : cases) {
     int rc = InChild([&c] {
       auto host = HeadlessHost();
-      if (host->StopRequested()) return 9;
-      host->SetBreakCheck(c.breakCheck);
+      if (host->Clock().StopRequested()) return 9;
+      host->Console().SetBreakCheck(c.breakCheck);
       kill(getpid(), c.sig);
-      host->ReleaseTimeSlice();  // the signal wakes the wait; nothing ends here
-      return host->StopRequested() ? 1 : 0;
+      host->Clock().ReleaseTimeSlice();  // the signal wakes the wait; nothing ends here
+      return host->Clock().StopRequested() ? 1 : 0;
     });
     EXPECT_EQ(rc, c.stops ? 1 : 0) << "signal " << c.sig << " break check " << c.breakCheck;
   }
@@ -198,9 +198,9 @@ TEST_F(HostLinuxTest, HeadlessEchoGoesToStandardErrorAsLines) {
     if (fd < 0) return 2;
     dup2(fd, 2);
     auto host = HeadlessHost();
-    if (host->HasSysopTerminal()) return 3;
+    if (host->Console().HasSysopTerminal()) return 3;
     const std::string text = "Rumour door\r\nno \xCD\xCD config\x07\r\nbye";
-    host->EchoLocal(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    host->Console().EchoLocal(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     host.reset();  // the unfinished line comes out when the door ends
     return 0;
   });
@@ -212,34 +212,34 @@ TEST_F(HostLinuxTest, FilesUseTheProcessCurrentDirectory) {
   const fs::path here = dir_;
   int rc = InChild([&here] {
     auto host = HeadlessHost();
-    if (host->ChangeDir(here.string()) != 0) return 2;
-    if (host->CurrentDir() != here.string()) return 3;
+    if (host->Files().ChangeDir(here.string()) != 0) return 2;
+    if (host->Files().CurrentDir() != here.string()) return 3;
     if (fs::current_path() != here) return 4;  // the process's own
-    if (host->AppendToFile("NOTE.TXT", "n", 1) != 0) return 5;
+    if (host->Files().AppendToFile("NOTE.TXT", "n", 1) != 0) return 5;
     if (!fs::exists(here / "NOTE.TXT")) return 6;
-    if (host->ChangeDir("bin") != 0 || fs::current_path() != here / "Bin") return 7;
+    if (host->Files().ChangeDir("bin") != 0 || fs::current_path() != here / "Bin") return 7;
     return 0;
   });
   EXPECT_EQ(rc, 0);
   auto host = HeadlessHost();
-  std::string self = host->ProgramPath();
+  std::string self = host->Process().ProgramPath();
   EXPECT_TRUE(fs::exists(self));
   EXPECT_EQ(fs::path(self).filename(), "door_host_tests");
-  EXPECT_EQ(host->GetEnv("DOOR_LOCAL"), "none");
-  EXPECT_FALSE(host->GetEnv("DOOR_SURELY_UNSET_VARIABLE").has_value());
+  EXPECT_EQ(host->Process().GetEnv("DOOR_LOCAL"), "none");
+  EXPECT_FALSE(host->Process().GetEnv("DOOR_SURELY_UNSET_VARIABLE").has_value());
 }
 
 TEST_F(HostLinuxTest, RandomIsSeededAndBounded) {
   auto a = HeadlessHost();
   auto b = HeadlessHost();
-  a->SeedRandom(7);
-  b->SeedRandom(7);
+  a->Process().SeedRandom(7);
+  b->Process().SeedRandom(7);
   for (int i = 0; i < 200; ++i) {
-    uint32_t r = a->Random(6);
+    uint32_t r = a->Process().Random(6);
     ASSERT_LT(r, 6u);
-    ASSERT_EQ(r, b->Random(6));
+    ASSERT_EQ(r, b->Process().Random(6));
   }
-  EXPECT_EQ(a->Random(0), 0u);
+  EXPECT_EQ(a->Process().Random(0), 0u);
 }
 
 }  // namespace

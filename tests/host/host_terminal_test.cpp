@@ -88,16 +88,16 @@ TEST(HostTerminal, ShowsTheScreenReadsKeysAndLeavesTheLastScreen) {
   const fs::path keysFile = fs::temp_directory_path() / ("hostterm-keys-" + std::to_string(rd()));
   PtyDoor door([&keysFile] {
     auto host = platform::MakeLinuxHost();
-    if (!host->HasSysopTerminal()) return 3;
-    platform::LocalScreen& s = host->Screen();
+    if (!host->Console().HasSysopTerminal()) return 3;
+    platform::LocalScreen& s = host->Console().Screen();
     const uint8_t hi[] = {'H', 'i', 0xDB};
     s.Write(hi, 2, 0x1E);  // yellow on blue
     s.Put(5, 2, platform::Cell{0xDB, 0x0C});
     s.Put(6, 2, platform::Cell{0x01, 0x8A});  // the smiley, blinking bright green
     s.SetCursorAbsolute(10, 3);
-    host->Present(true);
+    host->Console().Present(true);
     std::ofstream out(keysFile, std::ios::binary);
-    for (int i = 0; i < 8; ++i) out << int(host->LocalReadKey()) << ' ';
+    for (int i = 0; i < 8; ++i) out << int(host->Console().LocalReadKey()) << ' ';
     out.close();
     s.SetCursorShape(platform::kCursorHidden);
     s.Put(1, 4, platform::Cell{'E', 0x07});
@@ -141,7 +141,7 @@ TEST(HostTerminal, DoorLocalNoneKeepsTheTerminalHeadless) {
   PtyDoor door([] {
     setenv("DOOR_LOCAL", "none", 1);
     auto host = platform::MakeLinuxHost();
-    return host->HasSysopTerminal() ? 3 : 0;
+    return host->Console().HasSysopTerminal() ? 3 : 0;
   });
   int code = -1;
   ASSERT_TRUE(door.PumpUntil([&] { return door.Ended(&code); }));
@@ -150,7 +150,7 @@ TEST(HostTerminal, DoorLocalNoneKeepsTheTerminalHeadless) {
   PtyDoor stdio([] {
     setenv("DOOR_COM1", "stdio,telnet", 1);  // the caller is on standard input and output
     auto host = platform::MakeLinuxHost();
-    return host->HasSysopTerminal() ? 3 : 0;
+    return host->Console().HasSysopTerminal() ? 3 : 0;
   });
   ASSERT_TRUE(stdio.PumpUntil([&] { return stdio.Ended(&code); }));
   EXPECT_EQ(code, 0);

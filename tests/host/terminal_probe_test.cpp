@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/caller_terminal.h"
 #include "platform/host.h"
 #include "platform/linux/serial_driver.h"
+#include "platform/terminal_facts.h"
 #include "support/vterm_screen.h"
 
 using namespace qova::rt;

@@ -33,7 +33,7 @@ class BoardCall : public bbstest::BbsTest {
     fs::create_directories(DoorDir());
     fs::create_directories(BoardDir());
     host_.SetProgramPath(DoorDir() + "rumour");
-    EXPECT_EQ(host_.ChangeDir(BoardDir()), 0);
+    EXPECT_EQ(host_.Files().ChangeDir(BoardDir()), 0);
   }
   std::string DoorDir() const { return (root_ / "doors" / "rumour").string() + "/"; }
   std::string BoardDir() const { return (root_ / "board").string() + "/"; }
@@ -193,7 +193,7 @@ TEST_F(BoardCall, APathTooLongIsRefusedNeverCut) {
     // The directory: long enough for the case, below the board's.
     std::string dir = BoardDir() + (c.dir.empty() ? std::string(250 - BoardDir().size(), 'x') : c.dir);
     fs::create_directories(dir);
-    ASSERT_EQ(host_.ChangeDir(dir), 0);
+    ASSERT_EQ(host_.Files().ChangeDir(dir), 0);
     std::string argument = c.argument, planted = c.planted;
     if (c.dir == "d") {
       // dir/P is 255 characters: the argument P.mine cut there is P.

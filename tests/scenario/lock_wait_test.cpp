@@ -63,7 +63,7 @@ class LockWait : public ::testing::Test {
     ResetDoor();
     host.SetProgramPath((DoorDir() / "rumour").string());
     host.SetEnv("RA", tree_.raDir);
-    ASSERT_EQ(host.ChangeDir(tree_.nodeDirs.at(0)), 0);
+    ASSERT_EQ(host.Files().ChangeDir(tree_.nodeDirs.at(0)), 0);
     host.ConnectCaller(0);
     host.CallerBytesAt(2000, "held up\r");
     host.CallerBytesAt(3000, "\r");

@@ -38,7 +38,7 @@ class RumourCaller : public bbstest::BbsTest {
     caller.Feed(host_.Sent());
     for (int row = top; row <= bottom; ++row) {
       for (int col = left; col <= right; ++col) {
-        const platform::Cell local = host_.Screen().At(col, row);
+        const platform::Cell local = host_.Console().Screen().At(col, row);
         ASSERT_EQ(caller.Char(col, row), local.ch) << col << "," << row << ": " << host_.RowText(row);
         if (local.ch == ' ') continue;  // a blank's foreground does not show
         ASSERT_EQ(caller.Attr(col, row), local.attr) << col << "," << row;
@@ -48,8 +48,8 @@ class RumourCaller : public bbstest::BbsTest {
   void ExpectCursorsAgree() {
     vtjudge::TerminalScreen caller;
     caller.Feed(host_.Sent());
-    EXPECT_EQ(caller.CursorCol(), host_.Screen().CursorCol());
-    EXPECT_EQ(caller.CursorRow(), host_.Screen().CursorRow());
+    EXPECT_EQ(caller.CursorCol(), host_.Console().Screen().CursorCol());
+    EXPECT_EQ(caller.CursorRow(), host_.Console().Screen().CursorRow());
   }
 };
 

@@ -51,7 +51,7 @@ class RumourFlow : public bbstest::BbsTest {
   }
 
   std::string Text(int col, int row, int n) const { return host_.RowText(row).substr(col - 1, n); }
-  uint8_t Attr(int col, int row) { return host_.Screen().At(col, row).attr; }
+  uint8_t Attr(int col, int row) { return host_.Console().Screen().At(col, row).attr; }
   void ExpectText(int col, int row, const std::string& text, uint8_t attr) {
     EXPECT_EQ(Text(col, row, static_cast<int>(text.size())), text) << col << "," << row;
     for (int i = 0; i < static_cast<int>(text.size()); ++i) {
@@ -136,11 +136,11 @@ TEST_F(RumourFlow, TitleScreenAsTheCallerTypes) {
     if (row >= 4 && row <= 20) continue;  // banner and box rows checked below
     for (int col = 1; col <= (row == 23 ? 79 : 80); ++col) {
       const int i = (row - 1) * 80 + col - 1;
-      ASSERT_EQ(host_.Screen().At(col, row).ch, static_cast<uint8_t>("Qel"[i % 3])) << col << "," << row;
+      ASSERT_EQ(host_.Console().Screen().At(col, row).ch, static_cast<uint8_t>("Qel"[i % 3])) << col << "," << row;
       ASSERT_EQ(Attr(col, row), colours[(i / 3) % 3]) << col << "," << row;
     }
   }
-  EXPECT_EQ(host_.Screen().At(80, 23), (platform::Cell{'Q', 8}));
+  EXPECT_EQ(host_.Console().Screen().At(80, 23), (platform::Cell{'Q', 8}));
   EXPECT_EQ(Text(1, 24, 80), std::string(80, ' '));
 
   ExpectText(1, 1, RumourTitle(), 4);
@@ -156,9 +156,9 @@ TEST_F(RumourFlow, TitleScreenAsTheCallerTypes) {
   ExpectText(71, 19, "\xB3", 4);
   ExpectText(10, 20, "\xC8" + std::string(60, '\xC4') + "\xBC", 4);
   EXPECT_EQ(Text(11, 19, 60), std::string(60, ' '));
-  EXPECT_EQ(host_.Screen().CursorCol(), 11);
-  EXPECT_EQ(host_.Screen().CursorRow(), 19);
-  EXPECT_EQ(host_.Screen().CursorShape(), platform::kCursorHidden);
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 11);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 19);
+  EXPECT_EQ(host_.Console().Screen().CursorShape(), platform::kCursorHidden);
   ASSERT_TRUE(DatExists());  // read (and created) before the title screen
 }
 
@@ -214,7 +214,7 @@ TEST_F(RumourFlow, CreditsAndTheCursorBackAtTheEnd) {
   ExpectText(20, 1, "Coded By QuOrTaLiNe ", 2);
   ExpectText(1, 2, "Another Qel Production", 7);
   EXPECT_EQ(Text(1, 3, 80), std::string(80, ' '));
-  EXPECT_EQ(host_.Screen().CursorShape(), platform::kCursorNormal);
+  EXPECT_EQ(host_.Console().Screen().CursorShape(), platform::kCursorNormal);
   // Three credit lines of 600 + 2 x 50 ms and the closing second, after the keys.
   EXPECT_GE(host_.ElapsedMs() - start, 3000u + 3 * 700 + 1000 - 200);
 }

@@ -11,6 +11,7 @@
 #include "door/start_door.h"
 #include "services/language.h"
 #include "support/bbs_fixture.h"
+#include "sysop/watchdog_state.h"
 
 using namespace qova::rt;
 
@@ -53,7 +54,7 @@ class RunCommandTest : public BbsTest {
       if (u.size() >= 2 * useron::kSize)
         std::copy_n(u.begin() + useron::kSize, useron::kSize, v.userOnOnDisk.Raw().begin());
       v.deinitsBefore = host_.DeinitCount();
-      v.cwd = host_.CurrentDir();
+      v.cwd = host_.Files().CurrentDir();
       if (childBody) childBody();
       seen.push_back(v);
       return true;
@@ -112,7 +113,7 @@ TEST_F(RunCommandTest, ChildTimeCostsTheCallerNothing) {
     DelayPolling(2000);  // the door polls again after the child
     after = door.exitInfo.Get(exitinfo::timeLimit);
     elapsedAfter = door.exitInfo.Get(exitinfo::elapsed);
-    EXPECT_LT(door.watchdog.inactivityTicks, 1092);
+    EXPECT_LT(sysop::WatchdogStateForTest().inactivityTicks, 1092);
   });
   EXPECT_EQ(after, before);
   EXPECT_EQ(elapsedAfter, elapsedBefore);

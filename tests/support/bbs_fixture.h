@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
@@ -56,7 +56,7 @@ class BbsTest : public ::testing::Test {
     std::filesystem::create_directories(root_ / "doors" / "rumour");
     host_.SetProgramPath((root_ / "doors" / "rumour" / "rumour").string());
     host_.SetEnv("RA", tree_.raDir);
-    ASSERT_EQ(host_.ChangeDir(NodeDir(o.node)), 0);
+    ASSERT_EQ(host_.Files().ChangeDir(NodeDir(o.node)), 0);
   }
   std::string NodeDir(int n) const { return tree_.nodeDirs.at(n - 1); }
   // The door's paths as InitRuntime and DetectBbs leave them.

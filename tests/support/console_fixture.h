@@ -12,7 +12,9 @@
 #include <string>
 
 #include "comm/door_console.h"
-#include "core/door_state.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "support/sysop_fixture.h"  // FreshDir
@@ -33,7 +35,7 @@ class ConsoleTest : public ::testing::Test {
     ResetDoor();
     // No status line: the door's window is the whole screen.
     door.exitInfo.Set(exitinfo::statusLine, 10);
-    door.keys.hotKeysEnabled = true;
+    comm::SetHotKeysEnabled(true);
     host_.SetTimeLimitMs(10 * 60 * 1000);
   }
   ~ConsoleTest() override {
@@ -46,7 +48,7 @@ class ConsoleTest : public ::testing::Test {
   void StartCaller(bool ansi = true, bool avatar = false) {
     door.doorStarted = true;
     door.localOnly = false;
-    door.port.fossilPort = 0;
+    SetPort(0);
     door.ansi = ansi;
     door.avatar = avatar;
     host_.ConnectCaller(0);
@@ -59,7 +61,7 @@ class ConsoleTest : public ::testing::Test {
     InstallDoorConsole();
   }
 
-  platform::LocalScreen& Scr() { return host_.Screen(); }
+  platform::LocalScreen& Scr() { return host_.Console().Screen(); }
   std::string Row(int row) { return host_.RowText(row); }
   // Row text without its trailing spaces.
   std::string RowTrimmed(int row) {

@@ -19,21 +19,21 @@ class DoorScreenTest : public consoletest::ConsoleTest {
   // The status line off: the door's window is the whole screen.
   void NoStatusLine() {
     door.exitInfo.Set(exitinfo::statusLine, 10);
-    host_.Screen().SetWindow(1, 1, 80, 25);
+    host_.Console().Screen().SetWindow(1, 1, 80, 25);
   }
   // The status line on: rows 24 and 25 are the sysop's, the window is rows 1-23.
   void WithStatusLine() {
     door.exitInfo.Set(exitinfo::statusLine, 1);
-    host_.Screen().SetWindow(1, 1, 80, 23);
+    host_.Console().Screen().SetWindow(1, 1, 80, 23);
   }
   // The door started with a remote caller on COM1 using the given terminal,
   // both screens in grey on black.
   void StartCaller(Emulation emulation) {
     ConsoleTest::StartCaller(emulation == Emulation::kAnsi, emulation == Emulation::kAvatar);
-    door.term.localAttr = 7;
-    door.term.remoteAttr = 7;
+    comm::SetLocalAttr(7);
+    comm::NoteCallerAttr(7);
   }
-  void PlaceCursor(int col, int row) { host_.Screen().SetCursorAbsolute(col, row); }
+  void PlaceCursor(int col, int row) { host_.Console().Screen().SetCursorAbsolute(col, row); }
 };
 
 // Readable bytes for failure messages: ESC as "\e".

@@ -12,8 +12,9 @@
 
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
+#include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "sysop/hot_keys.h"
@@ -66,11 +67,11 @@ class SysopTest : public ::testing::Test {
       OpenPort();
     }
     InstallDoorConsole();
-    door.watchdog.inactivityCounting = true;
-    door.hooks.timeLeft = WarnTimeLeft;
-    door.hooks.inactivity = WarnInactivity;
+    SetInactivityCounting(true);
+    SetTimeLeftWarning(WarnTimeLeft);
+    SetInactivityWarning(WarnInactivity);
     InstallSysopHotKeys();
-    door.keys.hotKeysEnabled = true;
+    comm::SetHotKeysEnabled(true);
     RunWatchdogs();
     ShowStatusPage(11);
   }
@@ -111,7 +112,7 @@ class SysopTest : public ::testing::Test {
   std::string Row(int row) const { return host_.RowText(row); }
   // Columns from..to (1-based, inclusive) of a row.
   std::string Cols(int row, int from, int to) const { return Row(row).substr(from - 1, to - from + 1); }
-  uint8_t AttrAt(int col, int row) { return host_.Screen().At(col, row).attr; }
+  uint8_t AttrAt(int col, int row) { return host_.Console().Screen().At(col, row).attr; }
 
   std::filesystem::path root_;
   platform::FakeHost host_;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 #include "services/language.h"

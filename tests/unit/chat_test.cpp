@@ -15,6 +15,9 @@
 #include "services/language.h"
 #include "support/sysop_fixture.h"
 #include "support/vterm_screen.h"
+#include "sysop/hot_keys.h"
+#include "sysop/watchdogs.h"
+#include "core/upward.h"
 
 using namespace qova::rt;
 
@@ -148,8 +151,8 @@ TEST_F(ChatTest, MinutesOfChatChargeNothingAndNeverTimeOut) {
   host_.SetTimeLimitMs(host_.ElapsedMs() + 62 * 1000);
   EXPECT_THROW(ReadKey(), platform::FakeHostTimeout);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::timeLimit), 59);
-  EXPECT_TRUE(door.watchdog.inactivityCounting);
-  EXPECT_FALSE(door.watchdog.chargingSuspended);
+  EXPECT_TRUE(InactivityCounting());
+  EXPECT_FALSE(ChargingSuspended());
 }
 
 TEST_F(ChatTest, StatusLineShowsTheChatWhileItRuns) {
@@ -187,17 +190,17 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   }
   SetForeground(4);
   DoorGotoXY(17, 9);
-  const auto before = host_.Screen().Cells();
-  const uint8_t attr = door.term.localAttr;
+  const auto before = host_.Console().Screen().Cells();
+  const uint8_t attr = comm::LocalAttr();
 
   host_.LocalKeysAt(host_.ElapsedMs() + 500, {'s', 'y', 's', 13});
   host_.CallerBytesAt(host_.ElapsedMs() + 800, "caller\r");
   host_.LocalKeysAt(host_.ElapsedMs() + 1000, {kEsc});
   RunChat();
-  EXPECT_TRUE(host_.Screen().Cells() == before) << ScreenText();
-  EXPECT_EQ(host_.Screen().CursorCol(), 17);
-  EXPECT_EQ(host_.Screen().CursorRow(), 9);
-  EXPECT_EQ(door.term.localAttr, attr);
+  EXPECT_TRUE(host_.Console().Screen().Cells() == before) << ScreenText();
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 17);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 9);
+  EXPECT_EQ(comm::LocalAttr(), attr);
 
   // The caller's terminal (judged by libvterm) shows the door's rows again,
   // with their colours, the cursor where it was, and the door's colour.
@@ -205,7 +208,7 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   caller.Feed(host_.Sent());
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
-      const platform::Cell local = host_.Screen().At(col, row);
+      const platform::Cell local = host_.Console().Screen().At(col, row);
       ASSERT_EQ(caller.Char(col, row), local.ch) << col << "," << row;
       if (local.ch == ' ') continue;  // a blank's foreground does not show
       ASSERT_EQ(caller.Attr(col, row), local.attr) << col << "," << row;
@@ -213,7 +216,7 @@ TEST_F(ChatTest, TheScreenCursorAndColourComeBackAfterwardsOnBothSides) {
   }
   EXPECT_EQ(caller.CursorCol(), 17);
   EXPECT_EQ(caller.CursorRow(), 9);
-  EXPECT_EQ(door.term.remoteAttr, attr);
+  EXPECT_EQ(comm::CallerAttr(), attr);
 }
 
 TEST_F(ChatTest, OnlyTheLocalSideEndsItAndHotKeysRestMeanwhile) {
@@ -222,7 +225,7 @@ TEST_F(ChatTest, OnlyTheLocalSideEndsItAndHotKeysRestMeanwhile) {
   host_.LocalKeysAt(1500, {0, kAltH});
   ChatUntil(3000);
   EXPECT_EQ(host_.DtrLowered(), 0);
-  EXPECT_TRUE(door.keys.hotKeysEnabled);  // back once the chat is gone
+  EXPECT_TRUE(comm::HotKeysEnabled());  // back once the chat is gone
 
   host_.LocalKeysAt(host_.ElapsedMs() + 500, {kEsc});
   RunChat();
@@ -242,17 +245,24 @@ TEST_F(ChatTest, AltCStartsAChatUnlessTheDoorTookTheKeyAway) {
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), kAltC);
   InstallSysopHotKeys();  // start-up again: the door's choice stays
-  EXPECT_EQ(door.hooks.hotKeys[kAltC], nullptr);
+  EXPECT_FALSE(HotKey(kAltC));
 }
 
 TEST_F(ChatTest, TheDoorCanEndAChatItStarted) {
   Start();
   static int polls;
   polls = 0;
-  door.hooks.runWatchdogs = [] {
-    RunWatchdogs();
-    if (++polls == 50) EndChat();
+  // The door's watchdogs, and the door's own code that ends the chat at
+  // the 50th poll: a run that may act on any poll.
+  struct EndingWatchdogs : DoorWatchdogs {
+    void Run() override {
+      DoorWatchdogs::Run();
+      if (++polls == 50) EndChat();
+    }
+    bool ActsOnlyByClock() const override { return false; }
   };
+  static EndingWatchdogs watchdogs;
+  Upward().watchdogs = &watchdogs;
   RunChat();
   EXPECT_GE(polls, 50);
   EXPECT_FALSE(ChatActive());

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 

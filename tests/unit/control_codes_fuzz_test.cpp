@@ -14,6 +14,8 @@
 #include "core/door_exit.h"
 #include "support/door_screen_fixture.h"
 #include "sysop/control_codes.h"
+#include "sysop/control_code_state.h"
+#include "services/display_file.h"
 
 using namespace qova::rt;
 
@@ -59,13 +61,13 @@ class ControlCodesFuzz : public screentest::DoorScreenTest, public ::testing::Wi
       if (c == 1) host_.TypeLocal("\r");
   }
   void CheckLimits() {
-    const auto& s = door.codes;
+    const auto& s = sysop::ControlCodeStateForTest();
     ASSERT_LE(s.codeBuffer.size(), sysop::kCodeBufferLimit);
     ASSERT_LE(s.fileNameCollector.text.size(), sysop::kTextCollectorLimit);
     ASSERT_LE(s.commandCollector.text.size(), sysop::kTextCollectorLimit);
     ASSERT_LT(s.colourCollector.text.size(), s.colourCollector.armed ? 2u : 3u);
     ASSERT_LT(s.promptCollector.text.size(), s.promptCollector.armed ? 3u : 4u);
-    ASSERT_LE(door.display.depth, services::kMaxDisplayDepth);
+    ASSERT_LE(DisplayDepth(), kMaxDisplayDepth);
   }
 
   void WholeConsole(bool noRepeatPattern);

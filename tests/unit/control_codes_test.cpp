@@ -1,5 +1,6 @@
 // The output language: backquote codes, the control characters, the system
 // and caller codes and the BBS files they read.
+#include "comm/terminal.h"
 #include "core/clock_text.h"
 #include "sysop/control_codes.h"
 
@@ -16,6 +17,8 @@
 #include "services/language.h"
 #include "support/door_screen_fixture.h"
 #include "util/text_utils.h"
+#include "sysop/control_code_state.h"
+#include "services/display_file.h"
 
 using namespace qova::rt;
 
@@ -53,7 +56,7 @@ class ControlCodes : public DoorScreenTest {
   }
   std::string At(int col, int row, int n) { return Row(row).substr(col - 1, n); }
   bool FilterIdle() const {
-    const auto& s = door.codes;
+    const auto& s = sysop::ControlCodeStateForTest();
     return s.codeBuffer.empty() && !s.systemCodePending && !s.callerCodePending && !s.colourCollector.armed &&
            !s.promptCollector.armed && !s.fileNameCollector.armed && !s.commandCollector.armed;
   }
@@ -91,10 +94,11 @@ TEST_F(ControlCodes, BackquoteCodesShownOrActedOn) {
       {"`F0012:", "", 0x0C},
   };
   for (const auto& c : cases) {
-    door.codes = {};
-    door.term.localAttr = door.term.remoteAttr = 7;
+    sysop::ControlCodeStateForTest() = {};
+    comm::SetLocalAttr(7);
+    comm::NoteCallerAttr(7);
     EXPECT_EQ(Esc(Feed(c.in)), Esc(c.shown)) << c.in;
-    EXPECT_EQ(door.term.localAttr, c.attr) << c.in;
+    EXPECT_EQ(comm::LocalAttr(), c.attr) << c.in;
     EXPECT_TRUE(FilterIdle()) << c.in;
   }
 }
@@ -102,13 +106,13 @@ TEST_F(ControlCodes, BackquoteCodesShownOrActedOn) {
 TEST_F(ControlCodes, CodeSplitAcrossWritesCompletesLater) {
   EXPECT_EQ(Feed("`F1"), "");
   EXPECT_EQ(Feed("2:x"), "x");
-  EXPECT_EQ(door.term.localAttr, 0x0C);
+  EXPECT_EQ(comm::LocalAttr(), 0x0C);
 }
 
 TEST_F(ControlCodes, OverlongCodeKeepsItsFirstTenCharacters) {
   // The eleventh character and beyond are dropped; the code stays open.
   EXPECT_EQ(Feed("`F000000000000000000001"), "");
-  EXPECT_LE(door.codes.codeBuffer.size(), 10u);
+  EXPECT_LE(sysop::ControlCodeStateForTest().codeBuffer.size(), 10u);
   EXPECT_EQ(Feed("q"), "`F00000000q");
 }
 
@@ -121,7 +125,7 @@ TEST_F(ControlCodes, CodeAChangesNothingForAPlainCaller) {
   for (const auto& c : cases) {
     Start(c.emu);
     EXPECT_EQ(Feed("`A30:"), "");
-    EXPECT_EQ(door.term.localAttr, c.attr) << int(c.emu);
+    EXPECT_EQ(comm::LocalAttr(), c.attr) << int(c.emu);
   }
   ASSERT_TRUE(StartRemote(Emulation::kPlain)) << "the caller's line is up (carrier, SendChar)";
   host_.ClearSent();
@@ -133,7 +137,7 @@ TEST_F(ControlCodes, CodeFColoursLocallyForEveryCallerAndSendsOnlyToAnsiAndAvata
   for (Emulation emu : {Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar}) {
     Start(emu);
     Feed("`F3:");
-    EXPECT_EQ(door.term.localAttr, 0x03) << int(emu);
+    EXPECT_EQ(comm::LocalAttr(), 0x03) << int(emu);
   }
   for (Emulation emu : {Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar}) {
     ASSERT_TRUE(StartRemote(emu)) << "the caller's line is up (carrier, SendChar)";
@@ -338,12 +342,12 @@ TEST_F(ControlCodes, GroupNames) {
 
 TEST_F(ControlCodes, PromptCodeCompletesOnItsThirdDigit) {
   EXPECT_EQ(Feed("\x0b]06"), "");
-  EXPECT_TRUE(door.codes.promptCollector.armed);
+  EXPECT_TRUE(sysop::ControlCodeStateForTest().promptCollector.armed);
   EXPECT_EQ(Feed("5"), GetPrompt(65).str());
-  EXPECT_FALSE(door.codes.promptCollector.armed);
+  EXPECT_FALSE(sysop::ControlCodeStateForTest().promptCollector.armed);
   // A backquote code inside the digits is acted on; control characters are collected.
   EXPECT_EQ(Feed("\x0b]0`F14:65"), GetPrompt(65).str());
-  EXPECT_EQ(door.term.localAttr, 0x0E);
+  EXPECT_EQ(comm::LocalAttr(), 0x0E);
   EXPECT_EQ(Feed("\x0b]\x0bO1x"), "x");  // not a number: prompt 0, which has no text
   EXPECT_TRUE(FilterIdle());
 }
@@ -352,7 +356,7 @@ TEST_F(ControlCodes, ColourCodeSetsTheAttributeForEveryCaller) {
   for (Emulation emu : {Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar}) {
     Start(emu);
     EXPECT_EQ(Feed("\x0b[1f"), "");
-    EXPECT_EQ(door.term.localAttr, 0x1F) << int(emu);
+    EXPECT_EQ(comm::LocalAttr(), 0x1F) << int(emu);
     EXPECT_TRUE(FilterIdle());
   }
 }
@@ -385,12 +389,12 @@ TEST_F(ControlCodes, CommandCode) {
 
 TEST_F(ControlCodes, CollectorsStopAtTheirLimits) {
   Feed("\x0b!" + std::string(200, 'n'));
-  EXPECT_EQ(door.codes.fileNameCollector.text.size(), 80u);
+  EXPECT_EQ(sysop::ControlCodeStateForTest().fileNameCollector.text.size(), 80u);
   EXPECT_EQ(Feed("|"), "");  // no such file: nothing shown
   EXPECT_TRUE(FilterIdle());
   door.config.Set(config::commandCodesAllowed, true);
   Feed(std::string{kX} + std::string(300, 'c'));
-  EXPECT_EQ(door.codes.commandCollector.text.size(), 80u);
+  EXPECT_EQ(sysop::ControlCodeStateForTest().commandCollector.text.size(), 80u);
 }
 
 TEST_F(ControlCodes, FileCodeShowsTheFile) {
@@ -398,7 +402,7 @@ TEST_F(ControlCodes, FileCodeShowsTheFile) {
   door.ansi = false;
   Write(PString("[\x0b!HELLO|]"));
   EXPECT_EQ(RowTrimmed(1), "[from a file]");
-  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_FALSE(DisplayInProgress());
 }
 
 TEST_F(ControlCodes, ControlCharacters) {
@@ -431,7 +435,7 @@ TEST_F(ControlCodes, CallerTextKeepsOnlyColoursAndDisplayCodes) {
   door.exitInfo.Set(exitinfo::timeLimit, 42);
   door.exitInfo.Set(exitinfo::userName, PString("Ann"));
   door.config.Set(config::commandCodesAllowed, true);
-  door.codes.callerText = true;
+  sysop::ControlCodeStateForTest().callerText = true;
   const struct {
     const char* what;
     std::string in, out;
@@ -452,10 +456,10 @@ TEST_F(ControlCodes, CallerTextKeepsOnlyColoursAndDisplayCodes) {
   EXPECT_EQ(MeasureControlCode(kF, 'A').str(), "");
   // Colours stay: ^K [ and code F.
   EXPECT_EQ(Feed(std::string{kK, '['} + "1f"), "");
-  EXPECT_EQ(door.term.localAttr, 0x1F);
+  EXPECT_EQ(comm::LocalAttr(), 0x1F);
   EXPECT_EQ(Feed("`F14:"), "");
-  EXPECT_EQ(door.term.localAttr, 0x1E);
-  door.codes.callerText = false;
+  EXPECT_EQ(comm::LocalAttr(), 0x1E);
+  sysop::ControlCodeStateForTest().callerText = false;
   EXPECT_EQ(Feed(std::string{kF, 'A'}), "Ann");
 }
 
@@ -470,19 +474,19 @@ TEST_F(ControlCodes, MeasuringHasNoEffects) {
 
   // The same through the filter with the measuring flag; an open code stays open.
   Feed("`F1");
-  door.codes.measuring = true;
+  sysop::ControlCodeStateForTest().measuring = true;
   EXPECT_EQ(Feed(std::string{kK, '!', kF, 'A', 'x'}), "Annx");
-  door.codes.measuring = false;
-  EXPECT_FALSE(door.codes.fileNameCollector.armed);
+  sysop::ControlCodeStateForTest().measuring = false;
+  EXPECT_FALSE(sysop::ControlCodeStateForTest().fileNameCollector.armed);
   EXPECT_EQ(Feed("4:"), "");
-  EXPECT_EQ(door.term.localAttr, 14);
+  EXPECT_EQ(comm::LocalAttr(), 14);
 }
 
 TEST_F(ControlCodes, CentredLineWithCodesThatAct) {
   // The console measures the ^K codes of a centred line before showing it;
   // the colour code must act once and the text after it must show.
   Write(PString("`C:\x0b[1FTitle\r\n"));
-  EXPECT_EQ(door.term.localAttr, 0x1F);
+  EXPECT_EQ(comm::LocalAttr(), 0x1F);
   EXPECT_TRUE(FilterIdle());
   // The measure counts "1F" (the colour code's digits are not ^F or ^K
   // codes): 7 characters, column 41 - 7 div 2 = 38.

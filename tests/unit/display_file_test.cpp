@@ -11,9 +11,12 @@
 #include "comm/door_console.h"
 #include "comm/fossil_port.h"
 #include "comm/key_input.h"
+#include "comm/terminal.h"
 #include "services/language.h"
 #include "core/records/language_layout.h"
 #include "support/door_screen_fixture.h"
+#include "sysop/control_code_state.h"
+#include "services/language_state.h"
 
 using namespace qova::rt;
 
@@ -26,7 +29,7 @@ class DisplayFileTest : public DoorScreenTest {
   DisplayFileTest() {
     StartCaller(Emulation::kAnsi);
     door.localOnly = true;
-    door.language.record.Set(language::textPath, PString((root_ / "lang").string()));
+    services::LanguageStateForTest().record.Set(language::textPath, PString((root_ / "lang").string()));
     door.doorDir = PString((root_ / "door").string() + "/");
     door.config.Set(config::textFilesPath, PString((root_ / "text").string()));
     door.exitInfo.Set(exitinfo::screenLength, 24);
@@ -106,17 +109,17 @@ TEST_F(DisplayFileTest, SearchOrder) {
     host_.OtherProcessActs();
     Caller(c.ansi, c.avatar, c.rip);
     DoorClrScr();
-    door.console.abortKeys = PString("q");
+    comm::SetAbortKeysForTest(PString("q"));
     uint8_t r = DisplayFile(PString(c.name), PString(), false);
     SCOPED_TRACE("case " + std::to_string(n++) + " " + c.name);
     EXPECT_EQ(r, c.shown.empty() ? 1 : 0);
     if (c.shown.empty()) {
       EXPECT_EQ(RowTrimmed(1), "");
-      EXPECT_EQ(door.console.abortKeys, PString("q"));  // untouched
+      EXPECT_EQ(comm::AbortKeys(), PString("q"));  // untouched
     } else {
       EXPECT_EQ(RowTrimmed(1), "<" + c.shown + ">");
     }
-    EXPECT_FALSE(door.display.displayInProgress);
+    EXPECT_FALSE(DisplayInProgress());
   }
 }
 
@@ -127,7 +130,7 @@ TEST_F(DisplayFileTest, PausesAfterAScreenLessOneLines) {
   EXPECT_EQ(DisplayFile(PString("P"), PString(), true), 2);
   EXPECT_TRUE(Shows("L23\n"));
   EXPECT_FALSE(Shows("L24"));
-  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_FALSE(DisplayInProgress());
 
   DoorClrScr();
   host_.TypeLocal("\rN");  // Enter continues; the next pause comes 23 lines later
@@ -159,7 +162,7 @@ TEST_F(DisplayFileTest, MorePromptIgnoresOtherKeysAndIsErased) {
   }
   EXPECT_EQ(sent.find(prompt, at), std::string::npos);
   EXPECT_FALSE(Shows(prompt));
-  EXPECT_EQ(door.term.localAttr, 0x0E);  // the colour before the prompt is back
+  EXPECT_EQ(comm::LocalAttr(), 0x0E);  // the colour before the prompt is back
 }
 
 TEST_F(DisplayFileTest, WrapCounting) {
@@ -216,8 +219,8 @@ TEST_F(DisplayFileTest, StopKeyEndsTheDisplayWithTheKey) {
   host_.TypeLocal("s");
   EXPECT_EQ(DisplayFile(PString("S"), PString("sS"), true), 's');
   EXPECT_FALSE(Shows("L2\n"));  // the output stopped within a byte of the key
-  EXPECT_FALSE(door.display.displayInProgress);
-  EXPECT_TRUE(door.console.abortKeys.empty());
+  EXPECT_FALSE(DisplayInProgress());
+  EXPECT_TRUE(comm::AbortKeys().empty());
   // Keys that are not stop keys are lost; the rest is flushed at the end.
   DoorClrScr();
   host_.TypeLocal("xq");
@@ -232,18 +235,18 @@ TEST_F(DisplayFileTest, StopKeyDuringAFileCode) {
   Write(PString("\x0b!S|after"));
   EXPECT_FALSE(Shows("END"));
   EXPECT_TRUE(Shows("after"));  // the text after the code is shown again
-  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_FALSE(DisplayInProgress());
   EXPECT_FALSE(KeyAvailable());
 }
 
 TEST_F(DisplayFileTest, NestedDisplayKeepsTheOuterSettings) {
   Put("OUT.ASC", "out1[\x0b!IN|]out2");
   Put("IN.ASC", "in");
-  door.console.abortKeys.clear();
+  comm::SetAbortKeysForTest(PString());
   EXPECT_EQ(DisplayFile(PString("OUT"), PString("sS"), true), 0);
   EXPECT_EQ(RowTrimmed(1), "out1[in]out2");
-  EXPECT_FALSE(door.display.displayInProgress);
-  EXPECT_EQ(door.display.depth, 0);
+  EXPECT_FALSE(DisplayInProgress());
+  EXPECT_EQ(DisplayDepth(), 0);
 
   // The inner display pages as the outer one does, with a line count of its
   // own; its stop answer ends only the inner display.
@@ -255,7 +258,7 @@ TEST_F(DisplayFileTest, NestedDisplayKeepsTheOuterSettings) {
   EXPECT_TRUE(Shows("B23\n"));
   EXPECT_FALSE(Shows("B24"));
   EXPECT_TRUE(Shows("C10\n"));
-  EXPECT_FALSE(door.display.displayInProgress);
+  EXPECT_FALSE(DisplayInProgress());
   // After the non-stop answer a file code later in the same display does not pause.
   Put("OUT.ASC", Lines("A", 30) + "\x0b!IN|");
   DoorClrScr();
@@ -271,9 +274,9 @@ TEST_F(DisplayFileTest, NestedDisplayKeepsTheOuterSettings) {
 TEST_F(DisplayFileTest, FileThatShowsItselfEnds) {
   Put("SELF.ASC", "x\x0b!SELF|");
   EXPECT_EQ(DisplayFile(PString("SELF"), PString(), false), 0);
-  EXPECT_EQ(RowTrimmed(1), std::string(services::kMaxDisplayDepth, 'x'));
-  EXPECT_FALSE(door.display.displayInProgress);
-  EXPECT_TRUE(door.codes.codeBuffer.empty());
+  EXPECT_EQ(RowTrimmed(1), std::string(kMaxDisplayDepth, 'x'));
+  EXPECT_FALSE(DisplayInProgress());
+  EXPECT_TRUE(sysop::ControlCodeStateForTest().codeBuffer.empty());
 }
 
 TEST_F(DisplayFileTest, WaitsForTheCallersOutput) {

@@ -9,11 +9,14 @@
 
 #include "comm/door_console.h"
 #include "comm/key_input.h"
+#include "comm/terminal.h"
 #include "support/console_fixture.h"
 #include "support/piece_mix.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "sysop/control_codes.h"
+#include "sysop/hot_keys.h"
+#include "core/upward.h"
 
 using namespace qova::rt;
 
@@ -24,7 +27,7 @@ using consoletest::ConsoleTest;
 // ---- Before the console is installed: the local console -------------------
 
 TEST_F(ConsoleTest, WritesBeforeInstallationGoToTheLocalScreenAndItsEcho) {
-  door.term.localAttr = 0x1E;
+  comm::SetLocalAttr(0x1E);
   Write(std::string_view("ab"));
   WriteChar('c');
   WriteNum(-42);
@@ -59,14 +62,14 @@ TEST_F(ConsoleTest, InstalledWritesReachTheLocalScreenThroughTheRenderer) {
   EXPECT_EQ(RowTrimmed(2), "7");
   EXPECT_EQ(Scr().At(1, 1).attr, 0x0C);
   EXPECT_EQ(Scr().At(5, 1).attr, 0x07);
-  EXPECT_EQ(door.console.outPos, 0);
+  EXPECT_EQ(comm::ConsoleBytesPending(), 0);
   EXPECT_TRUE(host_.Echoed().empty());
 }
 
 TEST_F(ConsoleTest, RestoringTheLocalConsoleWritesLocallyAgain) {
   StartLocal();
   RestoreLocalConsole();
-  door.term.localAttr = 0x1F;
+  comm::SetLocalAttr(0x1F);
   Write(std::string_view("\x1b[2Jx"));
   // The local console's writer shows the escape as its glyph, no renderer.
   EXPECT_EQ(Scr().At(1, 1).ch, 0x1B);
@@ -132,7 +135,7 @@ TEST_F(ConsoleTest, MeasuringACentredLineDoesNotActOnItsCodes) {
   // collector, or the line itself would be taken for colour digits.
   StartCaller();
   Write(std::string_view("`C:\x0b[1FTitle\r\n"));
-  EXPECT_EQ(door.term.localAttr, 0x1F);
+  EXPECT_EQ(comm::LocalAttr(), 0x1F);
   EXPECT_EQ(RowTrimmed(1), std::string(37, ' ') + "Title");
   EXPECT_EQ(Scr().At(38, 1).attr, 0x1F);
 }
@@ -179,7 +182,7 @@ TEST_F(ConsoleTest, AWritePollsTheKeysOncePerPiece) {
   StartCaller();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " bytes, stop keys \"" + c.stopKeys + "\"");
-    door.console.abortKeys = PString(c.stopKeys);
+    comm::SetAbortKeysForTest(PString(c.stopKeys));
     host_.ClearSent();
     const std::string text(c.length, 'x');
     const int before = host_.LocalKeyChecks();
@@ -209,7 +212,7 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
   StartCaller();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + ", stop keys \"" + c.stopKeys + "\"");
-    door.console.abortKeys = PString(c.stopKeys);
+    comm::SetAbortKeysForTest(PString(c.stopKeys));
     host_.ClearSent();
     const int before = host_.LocalKeyChecks();
     Write(std::string_view(c.text));
@@ -224,10 +227,13 @@ TEST_F(ConsoleTest, StopKeysArePolledAroundACodeNotInsideIt) {
 // before the code. The piece's text and the colour changes its codes make
 // reach the caller's port in one send.
 int filterAsked = 0;
-PString CountingFilter(uint8_t ch) {
-  ++filterAsked;
-  return ControlCodeFilter(ch);
-}
+// The door's filter, counting the bytes it is asked about one at a time.
+struct CountingFilter : DoorControlCodes {
+  PString Filter(uint8_t ch) override {
+    ++filterAsked;
+    return DoorControlCodes::Filter(ch);
+  }
+};
 
 TEST_F(ConsoleTest, AWholeCodeIsOneStepAndItsColourGoesWithTheText) {
   const struct {
@@ -244,11 +250,13 @@ TEST_F(ConsoleTest, AWholeCodeIsOneStepAndItsColourGoesWithTheText) {
       {"ab`Q:cd", "", 2, 2},             // no code: shown as typed
   };
   StartCaller();
-  door.hooks.outputFilter = CountingFilter;
+  static CountingFilter countingFilter;
+  Upward().outputFilter = &countingFilter;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + ", stop keys \"" + c.stopKeys + "\"");
-    door.console.abortKeys = PString(c.stopKeys);
-    door.term.localAttr = door.term.remoteAttr = 0x07;
+    comm::SetAbortKeysForTest(PString(c.stopKeys));
+    comm::SetLocalAttr(0x07);
+    comm::NoteCallerAttr(0x07);
     host_.ClearSent();
     filterAsked = 0;
     const int sendsBefore = host_.FossilSendCalls();
@@ -290,13 +298,14 @@ class CodeMixWrites : public ConsoleTest, public ::testing::WithParamInterface<i
     ResetDoor();
     door.exitInfo.Set(exitinfo::statusLine, 10);
     StartCaller(true, true);
-    door.console.abortKeys = PString(stopKeys);
+    comm::SetAbortKeysForTest(PString(stopKeys));
     Scr().Reset();
     host_.ClearSent();
-    door.term.localAttr = door.term.remoteAttr = 0x07;
+    comm::SetLocalAttr(0x07);
+    comm::NoteCallerAttr(0x07);
     for (std::size_t at = 0; at < text.size(); at += at_a_time) Write(std::string_view(text).substr(at, at_a_time));
-    return {host_.Sent(), Scr().Cells(), Scr().CursorCol(), Scr().CursorRow(), door.term.localAttr,
-            door.term.remoteAttr};
+    return {host_.Sent(), Scr().Cells(), Scr().CursorCol(), Scr().CursorRow(), comm::LocalAttr(),
+            comm::CallerAttr()};
   }
 };
 
@@ -329,11 +338,11 @@ TEST_F(AbortKeysTest, TheByteInProgressIsShownAndNothingAfterIt) {
   Write(std::string_view("later"));
   EXPECT_EQ(RowTrimmed(1), "a");
   EXPECT_EQ(host_.Sent(), "a");
-  EXPECT_EQ(door.console.abortKeys, PString(std::string_view("\0Ss", 3)));
+  EXPECT_EQ(comm::AbortKeys(), PString(std::string_view("\0Ss", 3)));
   // The abort key is the next key read; output starts again after it.
   EXPECT_EQ(TakeAbortKey(), 's');
   EXPECT_EQ(host_.Purges(), 1);
-  EXPECT_TRUE(door.console.abortKeys.empty());
+  EXPECT_TRUE(comm::AbortKeys().empty());
   Write(std::string_view("again"));
   EXPECT_EQ(RowTrimmed(1), "aagain");
 }
@@ -345,8 +354,8 @@ TEST_F(AbortKeysTest, OtherKeysDuringOutputAreLost) {
   Write(std::string_view("abcdef"));
   EXPECT_EQ(RowTrimmed(1), "abcdef");
   EXPECT_EQ(host_.Sent(), "abcdef");
-  EXPECT_TRUE(door.keys.localKeys.empty());
-  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
+  EXPECT_TRUE(comm::CallerKeysBuffered().empty());
   EXPECT_FALSE(AbortRequested());
 }
 
@@ -355,7 +364,7 @@ TEST_F(AbortKeysTest, AnAbortKeyFromTheCallerGoesBackToTheCallersBuffer) {
   host_.CallerTypes("S");
   Write(std::string_view("xyz"));
   EXPECT_EQ(RowTrimmed(1), "x");
-  EXPECT_EQ(door.keys.remoteKeys, PString("S"));
+  EXPECT_EQ(comm::CallerKeysBuffered(), PString("S"));
   EXPECT_TRUE(AbortRequested());
 }
 
@@ -364,7 +373,7 @@ TEST_F(AbortKeysTest, TakeAbortKeyWaitsForTheKey) {
   host_.CallerBytesAt(1000, "xS");
   EXPECT_EQ(TakeAbortKey(), 'S');
   EXPECT_GE(host_.ElapsedMs(), 1000u);
-  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_TRUE(comm::CallerKeysBuffered().empty());
 }
 
 TEST_F(AbortKeysTest, AbortRequestedWithoutAbortKeysCountsAnyKey) {
@@ -378,11 +387,11 @@ TEST_F(AbortKeysTest, AbortRequestedPutsAnAbortKeyBackAndDropsOthers) {
   SetAbortKeys(PString("S"));
   host_.TypeLocal("x");
   EXPECT_FALSE(AbortRequested());
-  EXPECT_TRUE(door.keys.localKeys.empty());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
   host_.TypeLocal("S");
   EXPECT_TRUE(AbortRequested());
-  EXPECT_EQ(door.keys.localKeys, PString("S"));
-  EXPECT_EQ(door.console.abortKeys, PString("S"));
+  EXPECT_EQ(comm::LocalKeysBuffered(), PString("S"));
+  EXPECT_EQ(comm::AbortKeys(), PString("S"));
 }
 
 // ---- Line input through the console -----------------------------------------
@@ -448,7 +457,7 @@ void WritingHotKey() { Write(std::string_view(hotKeyText)); }
 
 TEST_F(ConsoleTest, AHotKeyWritingDuringALongWriteLosesAndDoublesNothing) {
   StartCaller();
-  door.hooks.hotKeys[35] = WritingHotKey;
+  SetHotKey(35, WritingHotKey);
   hotKeyText = "[HOT]";
   host_.LocalExtendedKey(35);
   std::string text;
@@ -468,8 +477,8 @@ TEST_F(ConsoleTest, AHotKeyWritingDuringALongWriteLosesAndDoublesNothing) {
 // that code, not shown as the plain text they were before it.
 TEST_F(ConsoleTest, AHotKeyLeavingACodeOpenTakesTheBytesAfterIt) {
   StartCaller();
-  door.hooks.hotKeys[35] = WritingHotKey;
-  door.console.abortKeys = PString("sS");
+  SetHotKey(35, WritingHotKey);
+  comm::SetAbortKeysForTest(PString("sS"));
   const struct {
     const char* hotKey;
     const char* text;
@@ -482,7 +491,8 @@ TEST_F(ConsoleTest, AHotKeyLeavingACodeOpenTakesTheBytesAfterIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Scr().Reset();
-    door.term.localAttr = door.term.remoteAttr = 0x07;
+    comm::SetLocalAttr(0x07);
+    comm::NoteCallerAttr(0x07);
     hotKeyText = c.hotKey;
     // Two keys that are not stop keys, then the hot key: the poll before
     // the first byte and the read of its key take those two, so the poll

@@ -96,7 +96,7 @@ TEST_F(DropFilesTest, CallerFlagsGiveLocalAnsiAndAvatar) {
 }
 
 TEST_F(DropFilesTest, UnreadableExitInfoEndsTheDoorWithZero) {
-  host_.SetProgramName("rumour");
+  host_.Process().SetProgramName("rumour");
   std::filesystem::remove(tree_.exitInfoFile);
   try {
     ReadExitInfo();

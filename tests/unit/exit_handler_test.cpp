@@ -69,7 +69,7 @@ TEST_F(ExitHandlerTest, NormalEndWritesTheRecordBackAndTidiesUp) {
   int code = Run([&] {
     userDoesDuringCall = std::filesystem::exists(UserDoes());
     door.exitInfo.Set(exitinfo::timeLimit, 42);
-    ASSERT_EQ(host_.ChangeDir(tree_.raDir), 0);  // the application wandered off
+    ASSERT_EQ(host_.Files().ChangeDir(tree_.raDir), 0);  // the application wandered off
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(userDoesDuringCall);
@@ -78,8 +78,8 @@ TEST_F(ExitHandlerTest, NormalEndWritesTheRecordBackAndTidiesUp) {
   EXPECT_EQ(e.Get(exitinfo::timeOfCreation), PString("21:07"));
   EXPECT_EQ(e.Get(exitinfo::timeLimit), 42);
   EXPECT_EQ(e.Get(exitinfo::statusLine), 4);  // the caller's page, not "none"
-  EXPECT_FALSE(door.console.installed);
-  EXPECT_EQ(host_.CurrentDir() + "/", NodeDir(2));
+  EXPECT_FALSE(comm::ConsoleInstalled());
+  EXPECT_EQ(host_.Files().CurrentDir() + "/", NodeDir(2));
   EXPECT_EQ(Log().find("Runtime error"), std::string::npos);
   EXPECT_EQ(host_.SpeakerOffs(), 1);  // the handler ran once
   // The status rows are blank.
@@ -123,7 +123,7 @@ TEST_F(ExitHandlerTest, HostErrorDetailGoesToStandardErrorAndTheTraceOnly) {
   const std::string missing = NodeDir(2) + "NOSUCH.DAT";
   int code = Run([&] {
     int handle = -1;
-    CheckIo(platform::TheHost().OpenFile(missing, platform::Access::kRead, platform::Share::kDenyNone, &handle));
+    CheckIo(platform::TheFiles().OpenFile(missing, platform::Access::kRead, platform::Share::kDenyNone, &handle));
   });
   EXPECT_EQ(code, 2);
   const std::string detail = "open " + missing + ": " + std::strerror(ENOENT) + " (errno 2)";
@@ -173,7 +173,7 @@ TEST_F(ExitHandlerTest, EndBeforeTheDoorStartedOnlyGoesBackToTheStartDirectory) 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(bbstest::ReadFile(tree_.exitInfoFile), before_);
   EXPECT_EQ(host_.SpeakerOffs(), 1);
-  EXPECT_EQ(host_.CurrentDir() + "/", NodeDir(2));
+  EXPECT_EQ(host_.Files().CurrentDir() + "/", NodeDir(2));
 }
 
 TEST_F(ExitHandlerTest, UnreadableExitInfoAtStartWritesNothingBack) {
@@ -214,7 +214,7 @@ TEST_F(ExitHandlerTest, StopInsideTheHandlerEndsAtOnce) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(std::filesystem::exists(tree_.exitInfoFile));
   EXPECT_TRUE(std::filesystem::exists(UserDoes()));
-  EXPECT_TRUE(door.console.installed);
+  EXPECT_TRUE(comm::ConsoleInstalled());
   EXPECT_EQ(host_.SpeakerOffs(), 0);
   EXPECT_TRUE(ScreenHas("Please check this out and run again."));
   // The fatal error was logged before the stop; no run-time report after it.

@@ -12,7 +12,7 @@
 #include "comm/key_input.h"
 #include "comm/screen_services.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "door/door_hooks.h"
 #include "platform/fake/fake_host.h"
 
@@ -51,7 +51,7 @@ class FossilPortTest : public ::testing::Test {
 TEST_F(FossilPortTest, WithoutAPortEveryOperationDoesNothing) {
   host_.ConnectCaller(0);
   host_.CallerTypes("x");
-  ASSERT_EQ(door.port.fossilPort, comm::kNoPort);  // the state a door starts in
+  ASSERT_EQ(comm::SelectedPort(), comm::kNoPort);  // the state a door starts in
 
   OpenPort();
   EXPECT_EQ(PortStatus(), 0);
@@ -143,7 +143,7 @@ TEST_F(FossilPortTest, ARefusedPortEndsTheDoorWithTheMessageAndThreeBells) {
   }
   EXPECT_EQ(host_.InitCount(), 1);
   EXPECT_EQ(host_.Echoed(), "Unable to initialize fossil driver!!\r\n\a\a\a");
-  EXPECT_EQ(host_.Screen().Bells(), 3u);
+  EXPECT_EQ(host_.Console().Screen().Bells(), 3u);
 }
 
 TEST_F(FossilPortTest, WithoutCarrierNothingIsSentAndTheDrainWaitReturnsAtOnce) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "comm/door_console.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "support/console_fixture.h"
 
 using namespace qova::rt;

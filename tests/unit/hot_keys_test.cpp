@@ -13,6 +13,8 @@
 
 #include "comm/key_input.h"
 #include "support/sysop_fixture.h"
+#include "sysop/watchdog_state.h"
+#include "door/child_programs.h"
 
 using namespace qova::rt;
 
@@ -54,12 +56,12 @@ class HotKeysTest : public sysoptest::SysopTest {
 // ---- The table ------------------------------------------------------------------
 
 TEST_F(HotKeysTest, HandlersSitExactlyOnTheSysopKeys) {
-  door.hooks.hotKeys[5] = [] {};  // whatever was there before goes
+  SetHotKey(5, [] {});  // whatever was there before goes
   InstallSysopHotKeys();
   std::set<int> expected = {kAltC, kAltQ, kAltO, kAltS, kAltG, kAltH, kAltJ, kAltL, kAltN, kUp, kDown};
   for (int k = kAltF1; k < kAltF1 + 10; ++k) expected.insert(k);
   for (int k = 0; k < kHotKeyCount; ++k)
-    EXPECT_EQ(door.hooks.hotKeys[k] != nullptr, expected.count(k) == 1) << "key code " << k;
+    EXPECT_EQ(static_cast<bool>(HotKey(static_cast<uint8_t>(k))), expected.count(k) == 1) << "key code " << k;
 }
 
 TEST_F(HotKeysTest, KeysWithoutAHandlerReachTheDoorExceptF8AndF9) {
@@ -225,7 +227,7 @@ TEST_F(HotKeysTest, DownTakesAMinuteAsTheClockWould) {
   host_.AdvanceMs(30000);  // half a minute already counted is dropped
   PressExtended(kDown);
   EXPECT_EQ(MinutesLeft(), 3);
-  EXPECT_EQ(door.watchdog.minuteTicks, 0);
+  EXPECT_EQ(sysop::WatchdogStateForTest().minuteTicks, 0);
   EXPECT_EQ(Count(DoorRows(), "WARNING -- Time remaining: 3 minutes!"), 1);
   EXPECT_EQ(Cols(25, 23, 28), "3 mins");
 }
@@ -247,7 +249,7 @@ TEST_F(HotKeysTest, AHotKeyPressedWhileAHandlerWritesReachesTheDoorAsAKey) {
               EXPECT_EQ(ReadKey(), kAltQ);
             }),
             -1);
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
+  EXPECT_TRUE(comm::HotKeysEnabled());
   EXPECT_EQ(ExitCodeOf([&] { PressExtended(kAltQ); }), 0) << "and afterwards the keys work again";
 }
 
@@ -308,7 +310,7 @@ TEST_F(HotKeysTest, AltGWritesFiftyOneCharactersNeverOnesTheDoorActsOn) {
     InstallSysopHotKeys();
     for (int press = 0; press < 4; ++press) {
       std::size_t before = host_.Echoed().size();
-      door.hooks.hotKeys[kAltG]();
+      HotKey(kAltG)();
       std::string noise = host_.Echoed().substr(before);
       ASSERT_EQ(noise.size(), 51u);
       for (char ch : noise) {
@@ -332,7 +334,7 @@ TEST_F(HotKeysTest, LineNoiseIsSeededOnceFromTheClock) {
     host_.SetClock(9, 30, second, 0);
     InstallSysopHotKeys();
     std::size_t before = host_.Echoed().size();
-    door.hooks.hotKeys[kAltG]();
+    HotKey(kAltG)();
     return host_.Echoed().substr(before);
   };
   std::string a = noiseAfterStart(1);
@@ -346,7 +348,7 @@ TEST_F(HotKeysTest, LineNoiseIsSeededOnceFromTheClock) {
   host_.SetClock(9, 30, 2, 0);
   InstallSysopHotKeys();
   std::size_t before = host_.Echoed().size();
-  door.hooks.hotKeys[kAltG]();
+  HotKey(kAltG)();
   EXPECT_EQ(host_.Echoed().substr(before), a);
 }
 
@@ -435,7 +437,7 @@ TEST_F(HotKeysTest, AltJThroughTheApplicationsHookWhenConfigured) {
   host_.SetEnv("COMSPEC", "/bin/sh");
   door.config.Set(config::shellViaHook, true);
   StartCall(/*local=*/true);
-  door.hooks.exec = RecordHook;
+  SetChildLauncher(RecordHook);
   PressExtended(kAltJ);
   EXPECT_TRUE(host_.Children().empty());
   EXPECT_EQ(g_hookRuns, (std::vector<std::string>{"/bin/sh|"}));

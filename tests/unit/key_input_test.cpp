@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "comm/door_console.h"
+#include "comm/fossil_port.h"
 #include "comm/key_input.h"
 #include "core/door_exit.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "support/console_fixture.h"
+#include "sysop/hot_keys.h"
+#include "sysop/watchdogs.h"
+#include "sysop/watchdog_state.h"
 
 using namespace qova::rt;
 
@@ -30,7 +34,7 @@ class KeyInputTest : public ConsoleTest {
 
 TEST_F(KeyInputTest, BeforeStartUpOnlyTheLocalKeyboardCounts) {
   host_.ConnectCaller(0);
-  door.port.fossilPort = 0;
+  SetPort(0);
   host_.CallerTypes("r");
   EXPECT_FALSE(KeyAvailable());
   host_.LocalKeysAt(0, {0, 72});
@@ -51,7 +55,7 @@ TEST_P(RemoteMapping, CallerBytesBecomePcKeys) {
   StartCaller();
   host_.CallerTypes(GetParam().received);
   EXPECT_EQ(Read(static_cast<int>(GetParam().keys.size())), GetParam().keys);
-  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_TRUE(comm::CallerKeysBuffered().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,13 +112,13 @@ TEST_F(KeyInputTest, LocalKeysComeFirstButARemotePairIsNeverSplit) {
   host_.CallerTypes("b");
   host_.TypeLocal("a");
   EXPECT_EQ(Read(2), (std::vector<int>{'a', 'b'}));
-  EXPECT_TRUE(door.keys.lastKeyLocal == false);
+  EXPECT_TRUE(comm::LastKeyWasLocal() == false);
 
   host_.CallerTypes(std::string("\0K", 2));
   EXPECT_EQ(ReadKey(), 0);
   host_.TypeLocal("z");
   EXPECT_EQ(Read(2), (std::vector<int>{75, 'z'}));
-  EXPECT_TRUE(door.keys.lastKeyLocal);
+  EXPECT_TRUE(comm::LastKeyWasLocal());
 }
 
 TEST_F(KeyInputTest, WaitForKeyIgnoresExtendedKeysAndOtherLetters) {
@@ -123,8 +127,8 @@ TEST_F(KeyInputTest, WaitForKeyIgnoresExtendedKeysAndOtherLetters) {
   host_.LocalKeysAt(0, {0, 80, 'x'});
   host_.CallerBytesAt(200, "N");
   EXPECT_EQ(WaitForKey(PString("YN")), 'N');
-  EXPECT_TRUE(door.keys.localKeys.empty());
-  EXPECT_TRUE(door.keys.remoteKeys.empty());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
+  EXPECT_TRUE(comm::CallerKeysBuffered().empty());
   // Character 0 in the set matches any extended key.
   host_.CallerTypes("a\x1b[B");
   EXPECT_EQ(WaitForKey(PString::Char(0)), 0);
@@ -135,24 +139,23 @@ TEST_F(KeyInputTest, PutBackGoesToTheBufferTheLastKeyCameFrom) {
   host_.CallerTypes("r");
   EXPECT_EQ(ReadKey(), 'r');
   PutBackKey('r');
-  EXPECT_EQ(door.keys.remoteKeys, PString("r"));
+  EXPECT_EQ(comm::CallerKeysBuffered(), PString("r"));
   host_.TypeLocal("l");
   EXPECT_EQ(ReadKey(), 'l');
   PutBackKey('l');
-  EXPECT_EQ(door.keys.localKeys, PString("l"));
+  EXPECT_EQ(comm::LocalKeysBuffered(), PString("l"));
 }
 
 TEST_F(KeyInputTest, FullBuffersAreNotPolled) {
   StartCaller();
-  door.keys.localKeys = PString(250, 'x');
-  door.keys.remoteKeys = PString(249, 'y');
+  comm::SetKeyBuffersForTest(PString(250, 'x'), PString(249, 'y'));
   host_.TypeLocal("L");
   host_.CallerTypes("RS");
   EXPECT_TRUE(KeyAvailable());
-  EXPECT_EQ(door.keys.localKeys.size(), 250u);
-  EXPECT_EQ(door.keys.remoteKeys.size(), 250u);
-  EXPECT_EQ(door.keys.remoteKeys.back(), 'R');
-  EXPECT_TRUE(host_.LocalKeyPressed());
+  EXPECT_EQ(comm::LocalKeysBuffered().size(), 250u);
+  EXPECT_EQ(comm::CallerKeysBuffered().size(), 250u);
+  EXPECT_EQ(comm::CallerKeysBuffered().back(), 'R');
+  EXPECT_TRUE(host_.Console().LocalKeyPressed());
 }
 
 // ---- Hot keys and status pages --------------------------------------------
@@ -162,7 +165,7 @@ PString abortKeysSeenByHandler;
 
 void RecordingHandler() {
   handlerRuns.push_back(1);
-  abortKeysSeenByHandler = door.console.abortKeys;
+  abortKeysSeenByHandler = comm::AbortKeys();
   // A hot key pressed while the handler reads keys is buffered, not run.
   platform::FakeHost& host = static_cast<platform::FakeHost&>(platform::TheHost());
   host.LocalExtendedKey(35);
@@ -180,15 +183,15 @@ class HotKeyTest : public KeyInputTest {
 
 TEST_F(HotKeyTest, AHotKeyRunsItsHandlerOnceAndBuffersNothing) {
   StartCaller();
-  door.hooks.hotKeys[35] = RecordingHandler;  // Alt-H
-  door.console.abortKeys = PString("Ss");
+  SetHotKey(35, RecordingHandler);  // Alt-H
+  comm::SetAbortKeysForTest(PString("Ss"));
   host_.LocalExtendedKey(35);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
   EXPECT_TRUE(abortKeysSeenByHandler.empty());
-  EXPECT_EQ(door.console.abortKeys, PString("Ss"));
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
-  EXPECT_TRUE(door.keys.localKeys.empty());
+  EXPECT_EQ(comm::AbortKeys(), PString("Ss"));
+  EXPECT_TRUE(comm::HotKeysEnabled());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
 }
 
 TEST_F(HotKeyTest, AnExtendedKeyWithoutHandlerIsBuffered) {
@@ -202,8 +205,8 @@ TEST_F(HotKeyTest, AnExtendedKeyWithoutHandlerIsBuffered) {
 
 TEST_F(HotKeyTest, AHotKeyDoesNotRunWhileHotKeysAreOff) {
   StartCaller();
-  door.hooks.hotKeys[35] = RecordingHandler;
-  door.keys.hotKeysEnabled = false;
+  SetHotKey(35, RecordingHandler);
+  comm::SetHotKeysEnabled(false);
   host_.LocalExtendedKey(35);
   EXPECT_EQ(Read(2), (std::vector<int>{0, 35}));
   EXPECT_TRUE(handlerRuns.empty());
@@ -213,12 +216,12 @@ void EndingHandler() { EndDoor(0); }
 
 TEST_F(HotKeyTest, AHandlerThatEndsTheDoorStillPutsTheAbortKeysBack) {
   StartCaller();
-  door.hooks.hotKeys[45] = EndingHandler;  // Alt-X
-  door.console.abortKeys = PString("S");
+  SetHotKey(45, EndingHandler);  // Alt-X
+  comm::SetAbortKeysForTest(PString("S"));
   host_.LocalExtendedKey(45);
   EXPECT_THROW(KeyAvailable(), DoorExit);
-  EXPECT_EQ(door.console.abortKeys, PString("S"));
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
+  EXPECT_EQ(comm::AbortKeys(), PString("S"));
+  EXPECT_TRUE(comm::HotKeysEnabled());
 }
 
 TEST_F(HotKeyTest, PageKeysShowTheirStatusPageAndBufferNothing) {
@@ -230,7 +233,7 @@ TEST_F(HotKeyTest, PageKeysShowTheirStatusPageAndBufferNothing) {
   host_.LocalExtendedKey(66);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 8);
-  EXPECT_TRUE(door.keys.localKeys.empty());
+  EXPECT_TRUE(comm::LocalKeysBuffered().empty());
   // F10 takes the status line off.
   host_.LocalExtendedKey(68);
   EXPECT_FALSE(KeyAvailable());
@@ -239,13 +242,13 @@ TEST_F(HotKeyTest, PageKeysShowTheirStatusPageAndBufferNothing) {
 
 TEST_F(HotKeyTest, F8WithAHandlerRunsItAndThenShowsPage8) {
   StartCaller();
-  door.hooks.hotKeys[66] = RecordingHandler;
+  SetHotKey(66, RecordingHandler);
   host_.LocalExtendedKey(66);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 8);
   // A page key with a handler installed is still only a page key.
-  door.hooks.hotKeys[63] = RecordingHandler;
+  SetHotKey(63, RecordingHandler);
   host_.LocalExtendedKey(63);
   EXPECT_FALSE(KeyAvailable());
   EXPECT_EQ(handlerRuns.size(), 1u);
@@ -266,8 +269,8 @@ class InactivityTest : public KeyInputTest {
     idleMinutesSeen.clear();
     door.exitInfo.Set(exitinfo::timeLimit, 60);
     door.config.Set(config::logFileName, PString("DOOR.LOG"));
-    door.watchdog.inactivityCounting = true;
-    door.hooks.inactivity = DisconnectAfterFour;
+    SetInactivityCounting(true);
+    SetInactivityWarning(DisconnectAfterFour);
   }
 };
 
@@ -288,8 +291,8 @@ TEST_F(InactivityTest, AKeyStartsTheCountAgain) {
   host_.CallerBytesAt(150 * 1000, "k");
   EXPECT_EQ(ReadKey(), 'k');
   EXPECT_EQ(idleMinutesSeen, (std::vector<int>{1, 2}));
-  EXPECT_EQ(door.watchdog.inactivityTicks, 0);
-  EXPECT_EQ(door.watchdog.lastInactivityCheck, 0);
+  EXPECT_EQ(sysop::WatchdogStateForTest().inactivityTicks, 0);
+  EXPECT_EQ(sysop::WatchdogStateForTest().lastInactivityCheck, 0);
   EXPECT_THROW(ReadKey(), DoorExit);
   EXPECT_EQ(idleMinutesSeen, (std::vector<int>{1, 2, 1, 2, 3, 4}));
 }

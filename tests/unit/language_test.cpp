@@ -12,6 +12,7 @@
 #include "core/records/language_layout.h"
 #include "services/prompt_file_format.h"
 #include "support/words_fixture.h"
+#include "services/language_state.h"
 
 using namespace qova::rt;
 
@@ -134,10 +135,10 @@ TEST_F(LanguageTest, LoadLanguageFallsBackStepByStep) {
     std::string log = wordstest::ReadFileBytes(dir / "DOOR.LOG");
     if (c.messages.size() == 3) {
       EXPECT_NE(log.find(std::string(kNoPromptFile) + "\r\n"), std::string::npos) << log;
-      EXPECT_EQ(door.language.promptCount, 0);
+      EXPECT_EQ(services::LanguageStateForTest().promptCount, 0);
     } else {
       EXPECT_EQ(log, "");
-      EXPECT_GT(door.language.promptCount, 0);
+      EXPECT_GT(services::LanguageStateForTest().promptCount, 0);
     }
     CloseLanguage();
   }
@@ -181,7 +182,7 @@ TEST_F(LanguageTest, ARecordWithoutPromptFileFallsBackToEnglishRal) {
   door.exitInfo.Set(exitinfo::language, 1);
   LoadLanguage();
   EXPECT_EQ(LanguageName().str(), std::string("Default"));
-  EXPECT_EQ(door.language.promptCount, 0);
+  EXPECT_EQ(services::LanguageStateForTest().promptCount, 0);
   EXPECT_EQ(GetPrompt(258).str(), std::string("Press (Enter) to continue:"));
 }
 
@@ -213,7 +214,7 @@ TEST_F(LanguageTest, WithoutAPromptFileTheDefaultsAnswer) {
   LoadLanguageWithPrompts({{258, 0, "Weiter mit Enter:"}});
   EXPECT_EQ(GetPrompt(258).str(), std::string("Weiter mit Enter:"));
   CloseLanguage();
-  EXPECT_EQ(door.language.promptCount, 0);
+  EXPECT_EQ(services::LanguageStateForTest().promptCount, 0);
   EXPECT_EQ(GetPrompt(258).str(), std::string("Press (Enter) to continue:"));
 }
 

@@ -13,7 +13,8 @@
 
 #include "comm/door_console.h"
 #include "comm/local_render.h"
-#include "core/door_state.h"
+#include "comm/terminal.h"
+#include "core/call_facts.h"
 #include "support/avatar_format.h"
 #include "support/console_fixture.h"
 #include "support/piece_mix.h"
@@ -28,7 +29,8 @@ class RenderTest : public ConsoleTest {
  protected:
   RenderTest() {
     StartCaller();
-    door.term.localAttr = door.term.remoteAttr = 0x07;
+    comm::SetLocalAttr(0x07);
+    comm::NoteCallerAttr(0x07);
   }
   void Put(const std::string& bytes) { Write(std::string_view(bytes)); }
   // Fills the screen with a recognisable pattern: row r, column c shows the
@@ -61,8 +63,8 @@ TEST_P(AvatarCommands, ActLocallyAndForwardAsReceived) {
   Put(c.bytes);
   EXPECT_EQ(host_.Sent(), c.forwarded);
   if (c.attr) {
-    EXPECT_EQ(door.term.localAttr, *c.attr);
-    EXPECT_EQ(door.term.remoteAttr, *c.attr);
+    EXPECT_EQ(comm::LocalAttr(), *c.attr);
+    EXPECT_EQ(comm::CallerAttr(), *c.attr);
   }
   if (!c.row1.empty()) {
     EXPECT_EQ(RowTrimmed(1), c.row1);
@@ -71,7 +73,7 @@ TEST_P(AvatarCommands, ActLocallyAndForwardAsReceived) {
     EXPECT_EQ(Scr().CursorCol(), c.col);
     EXPECT_EQ(Scr().CursorRow(), c.row);
   }
-  EXPECT_TRUE(door.render.avatarPending.empty());
+  EXPECT_EQ(comm::AvatarBytesCollected(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,10 +116,10 @@ TEST_F(RenderTest, EachAvatarCommandTakesTheBytesTheFormatGivesIt) {
     SCOPED_TRACE(name);
     if (bytes.size() > 1) {
       Put(bytes.substr(0, bytes.size() - 1));
-      EXPECT_FALSE(door.render.avatarPending.empty()) << "carried out one byte short";
+      EXPECT_NE(comm::AvatarBytesCollected(), 0u) << "carried out one byte short";
     }
     Put(bytes.substr(bytes.size() - 1));
-    EXPECT_TRUE(door.render.avatarPending.empty()) << "still collecting when whole";
+    EXPECT_EQ(comm::AvatarBytesCollected(), 0u) << "still collecting when whole";
     Scr().SetCursorAbsolute(1, 10);
     Put("Z");
     EXPECT_EQ(Row(10)[0], 'Z') << "the byte after the command was not text";
@@ -127,16 +129,17 @@ TEST_F(RenderTest, EachAvatarCommandTakesTheBytesTheFormatGivesIt) {
 
 TEST_F(RenderTest, ClearScreenClearsTheWindowInCyanAndEndsInsertMode) {
   Pattern();
-  door.term.avatarInsert = true;
+  comm::SetAvatarInsertForTest(true);
   Put("\x0c");
   EXPECT_EQ(Scr().At(40, 12), (platform::Cell{' ', 0x03}));
   EXPECT_EQ(Scr().At(80, 25), (platform::Cell{' ', 0x03}));
-  EXPECT_FALSE(door.term.avatarInsert);
+  EXPECT_FALSE(comm::AvatarInsertOn());
 }
 
 TEST_F(RenderTest, RepeatCharShowsTheRunLocally) {
   Scr().SetCursorAbsolute(5, 3);
-  door.term.localAttr = door.term.remoteAttr = 0x1E;
+  comm::SetLocalAttr(0x1E);
+  comm::NoteCallerAttr(0x1E);
   Put("\x19=\x0a");
   for (int c = 5; c < 15; ++c) EXPECT_EQ(Scr().At(c, 3), (platform::Cell{'=', 0x1E})) << c;
   EXPECT_EQ(Scr().At(15, 3).ch, ' ');
@@ -145,7 +148,8 @@ TEST_F(RenderTest, RepeatCharShowsTheRunLocally) {
 TEST_F(RenderTest, ClearToEndOfLine) {
   Pattern();
   Scr().SetCursorAbsolute(70, 4);
-  door.term.localAttr = door.term.remoteAttr = 0x20;
+  comm::SetLocalAttr(0x20);
+  comm::NoteCallerAttr(0x20);
   Put("\x16\x07");
   EXPECT_EQ(Scr().At(69, 4).ch, PatternAt(69, 4));
   for (int c = 70; c <= 80; ++c) EXPECT_EQ(Scr().At(c, 4), (platform::Cell{' ', 0x20}));
@@ -165,7 +169,7 @@ TEST_F(RenderTest, FillAreaWithSpacesAtTheCursor) {
     }
   EXPECT_EQ(Scr().CursorCol(), 3);
   EXPECT_EQ(Scr().CursorRow(), 2);
-  EXPECT_EQ(door.term.remoteAttr, 0x1E);
+  EXPECT_EQ(comm::CallerAttr(), 0x1E);
 }
 
 struct FillClampCase {
@@ -207,13 +211,14 @@ TEST_F(RenderTest, FillAreaWithACharacterKeepsTheBlinkBit) {
   Put("\x16\x0d\x8f*\x01\x02");
   EXPECT_EQ(Scr().At(1, 1), (platform::Cell{'*', 0x8F}));
   EXPECT_EQ(Scr().At(2, 1), (platform::Cell{'*', 0x8F}));
-  EXPECT_EQ(door.term.localAttr, 0x8F);
+  EXPECT_EQ(comm::LocalAttr(), 0x8F);
 }
 
 TEST_F(RenderTest, DeleteCellPullsTheRowLeft) {
   Pattern();
   Scr().SetCursorAbsolute(10, 5);
-  door.term.remoteAttr = door.term.localAttr = 0x30;
+  comm::SetLocalAttr(0x30);
+  comm::NoteCallerAttr(0x30);
   Put("\x16\x0e");
   EXPECT_EQ(Scr().At(9, 5).ch, PatternAt(9, 5));
   for (int c = 10; c < 80; ++c) EXPECT_EQ(Scr().At(c, 5).ch, PatternAt(c + 1, 5)) << c;
@@ -225,7 +230,7 @@ TEST_F(RenderTest, InsertModeShiftsTheRowRightBeforeEachCharacter) {
   Pattern();
   Scr().SetCursorAbsolute(10, 5);
   Put("\x16\x09x");
-  EXPECT_TRUE(door.term.avatarInsert);
+  EXPECT_TRUE(comm::AvatarInsertOn());
   EXPECT_EQ(Scr().At(9, 5).ch, PatternAt(9, 5));
   EXPECT_EQ(Scr().At(10, 5).ch, 'x');
   for (int c = 11; c <= 80; ++c) EXPECT_EQ(Scr().At(c, 5).ch, PatternAt(c - 1, 5)) << c;
@@ -234,9 +239,9 @@ TEST_F(RenderTest, InsertModeShiftsTheRowRightBeforeEachCharacter) {
   Put("\r");
   EXPECT_EQ(Scr().At(80, 5).ch, PatternAt(79, 5));
   Put("\x19-\x01");
-  EXPECT_TRUE(door.term.avatarInsert);
+  EXPECT_TRUE(comm::AvatarInsertOn());
   Put("\x16\x06");
-  EXPECT_FALSE(door.term.avatarInsert);
+  EXPECT_FALSE(comm::AvatarInsertOn());
 }
 
 TEST_F(RenderTest, ScrollAreaUpAndDown) {
@@ -297,13 +302,13 @@ TEST_F(RenderTest, ARepeatCommandInsideAPatternIsDropped) {
   Put("\x16\x19\x07x\x16\x19\x01" "a\x03y\x02" "!");
   EXPECT_EQ(host_.Sent(), "xyxy!");
   EXPECT_EQ(RowTrimmed(1), "xyxy!");
-  EXPECT_EQ(door.render.repeatDepth, 0);
+  EXPECT_EQ(comm::RepeatPatternsWriting(), 0);
   // Repetitions that together form a repeat command: ^V ^Y 02 ^V ^Y 02 ...
   // would feed themselves for ever if carried out.
   host_.ClearSent();
   Put("\x16\x19\x02\x16\x19\xff" "z");
-  EXPECT_EQ(door.render.repeatDepth, 0);
-  EXPECT_LT(door.render.avatarPending.size(), PString::kCapacity);
+  EXPECT_EQ(comm::RepeatPatternsWriting(), 0);
+  EXPECT_LT(comm::AvatarBytesCollected(), PString::kCapacity);
   EXPECT_EQ(host_.Sent(), "");
 }
 
@@ -311,7 +316,7 @@ TEST_F(RenderTest, LongestRepeatPatternCompletes) {
   std::string pattern(251, 'p');
   Put(std::string("\x16\x19\xfb", 3) + pattern + "\x01");
   EXPECT_EQ(host_.Sent(), pattern);
-  EXPECT_TRUE(door.render.avatarPending.empty());
+  EXPECT_EQ(comm::AvatarBytesCollected(), 0u);
 }
 
 // ---- ANSI -----------------------------------------------------------------
@@ -336,13 +341,13 @@ TEST_P(AnsiSequences, ShowOnTheLocalScreen) {
   EXPECT_EQ(Scr().CursorCol(), c.col);
   EXPECT_EQ(Scr().CursorRow(), c.row);
   if (c.attr) {
-    EXPECT_EQ(door.term.localAttr, *c.attr);
-    EXPECT_EQ(door.term.remoteAttr, *c.attr);
+    EXPECT_EQ(comm::LocalAttr(), *c.attr);
+    EXPECT_EQ(comm::CallerAttr(), *c.attr);
   }
   if (!c.row1.empty()) {
     EXPECT_EQ(RowTrimmed(1), c.row1);
   }
-  EXPECT_FALSE(door.render.ansiInEscape);
+  EXPECT_FALSE(comm::AnsiRendererStateForTest().inEscape);
 }
 
 std::string ManyParams(const std::string& first, int count, const std::string& each, const std::string& last) {
@@ -455,16 +460,17 @@ std::string AnsiMix(uint32_t seed) {
 class RunRendering : public RenderTest, public ::testing::WithParamInterface<int> {
  protected:
   Rendered Snap() {
-    const auto& r = door.render;
-    return {Scr().Cells(), Scr().CursorCol(), Scr().CursorRow(), door.term.localAttr, door.term.remoteAttr,
-            r.ansiInEscape, r.ansiParamIndex, r.ansiSavedColumn, r.ansiSavedRow};
+    const comm::AnsiRendererState r = comm::AnsiRendererStateForTest();
+    return {Scr().Cells(), Scr().CursorCol(), Scr().CursorRow(), comm::LocalAttr(), comm::CallerAttr(),
+            r.inEscape, r.paramIndex, r.savedColumn, r.savedRow};
   }
   void Restart(bool insert) {
     Scr().Reset();
     Scr().SetWindow(1, 1, 80, 23);
-    door.render = comm::RenderState{};
-    door.term.localAttr = door.term.remoteAttr = 0x07;
-    door.term.avatarInsert = insert;
+    comm::ResetLocalRender();
+    comm::SetLocalAttr(0x07);
+    comm::NoteCallerAttr(0x07);
+    comm::SetAvatarInsertForTest(insert);
   }
 };
 

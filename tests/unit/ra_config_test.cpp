@@ -226,8 +226,8 @@ TEST_F(LimitsTest, PartialLastRecordIsAFatalReadError) {
   }
   // The file was closed on the way out: it can be opened deny-all again.
   int h = -1;
-  ASSERT_EQ(host_.OpenFile(tree_.limitsFile, platform::Access::kReadWrite, platform::Share::kDenyAll, &h), 0);
-  host_.CloseFile(h);
+  ASSERT_EQ(host_.Files().OpenFile(tree_.limitsFile, platform::Access::kReadWrite, platform::Share::kDenyAll, &h), 0);
+  host_.Files().CloseFile(h);
 }
 
 TEST_F(LimitsTest, RandomRecordsFollowTheRule) {

@@ -16,6 +16,7 @@
 
 #include "core/door_exit.h"
 #include "door/door_hooks.h"
+#include "platform/fake/forwarding_files.h"
 #include "support/door_screen_fixture.h"
 
 using namespace qova::rt;
@@ -217,14 +218,22 @@ TEST_F(RumourStore, AFailedSaveLeavesTheFileAsItWas) {
 // lock, and can refuse the lock.
 class LockWatchingHost : public platform::FakeHost {
  public:
-  LockWatchingHost(const std::filesystem::path& root, bool refuse) : FakeHost(root.string()), root_(root), refuse_(refuse) {}
-  int TryLockFileExclusive(int handle) override {
-    for (const auto& e : std::filesystem::directory_iterator(root_)) namesAtLock.push_back(e.path().filename());
-    return refuse_ ? platform::dos_error::kAccessDenied : FakeHost::TryLockFileExclusive(handle);
-  }
+  LockWatchingHost(const std::filesystem::path& root, bool refuse)
+      : FakeHost(root.string()), files_(*this, FakeHost::Files()), root_(root), refuse_(refuse) {}
+  platform::FileSystem& Files() override { return files_; }
   std::vector<std::string> namesAtLock;
 
  private:
+  struct WatchingFiles : platform::ForwardingFiles {
+    WatchingFiles(LockWatchingHost& host, platform::FileSystem& inner) : ForwardingFiles(inner), host(host) {}
+    int TryLockFileExclusive(int handle) override {
+      for (const auto& e : std::filesystem::directory_iterator(host.root_))
+        host.namesAtLock.push_back(e.path().filename());
+      return host.refuse_ ? platform::dos_error::kAccessDenied : ForwardingFiles::TryLockFileExclusive(handle);
+    }
+    LockWatchingHost& host;
+  };
+  WatchingFiles files_;
   std::filesystem::path root_;
   bool refuse_;
 };
@@ -262,23 +271,31 @@ TEST_F(RumourStore, ALockRefusedLeavesTheFileAndNoNewFile) {
 // lock is free again (another node could take it) and what RUMOUR.DAT holds.
 class FlushWatchingHost : public platform::FakeHost {
  public:
-  explicit FlushWatchingHost(const std::filesystem::path& root) : FakeHost(root.string()), root_(root) {}
-  int RenameFile(const std::string& from, const std::string& to) override {
-    ++flushingRenames;
-    return FakeHost::RenameFile(from, to);
-  }
-  int FlushDirectoryOf(const std::string& path) override {
-    ++flushes;
-    lockFreeAtFlush = LockIsFree();
-    std::ifstream in(root_ / "RUMOUR.DAT", std::ios::binary);
-    datAtFlush.assign(std::istreambuf_iterator<char>(in), {});
-    return FakeHost::FlushDirectoryOf(path);
-  }
+  explicit FlushWatchingHost(const std::filesystem::path& root)
+      : FakeHost(root.string()), files_(*this, FakeHost::Files()), root_(root) {}
+  platform::FileSystem& Files() override { return files_; }
   int flushes = 0, flushingRenames = 0;
   bool lockFreeAtFlush = false;
   std::string datAtFlush;
 
  private:
+  struct WatchingFiles : platform::ForwardingFiles {
+    WatchingFiles(FlushWatchingHost& host, platform::FileSystem& inner) : ForwardingFiles(inner), host(host) {}
+    int RenameFile(const std::string& from, const std::string& to) override {
+      ++host.flushingRenames;
+      return ForwardingFiles::RenameFile(from, to);
+    }
+    int FlushDirectoryOf(const std::string& path) override {
+      ++host.flushes;
+      host.lockFreeAtFlush = host.LockIsFree();
+      std::ifstream in(host.root_ / "RUMOUR.DAT", std::ios::binary);
+      host.datAtFlush.assign(std::istreambuf_iterator<char>(in), {});
+      return ForwardingFiles::FlushDirectoryOf(path);
+    }
+    FlushWatchingHost& host;
+  };
+  WatchingFiles files_;
+
   // The door's lock is an open-file-description lock, so one taken here on
   // a description of our own waits for it like another node's would.
   bool LockIsFree() const {
@@ -314,14 +331,21 @@ TEST_F(RumourStore, SaveFlushesTheDirectoryAfterGivingBackTheLock) {
 // real time, which the virtual clock of the door's own wait does not.
 class RealTimeLockHost : public platform::FakeHost {
  public:
-  using FakeHost::FakeHost;
-  int TryLockFileExclusive(int handle) override {
-    for (int tries = 0;; ++tries) {
-      const int error = FakeHost::TryLockFileExclusive(handle);
-      if (error != platform::dos_error::kLockViolation || tries == 20000) return error;
-      usleep(1000);
+  explicit RealTimeLockHost(std::string root) : FakeHost(std::move(root)), files_(FakeHost::Files()) {}
+  platform::FileSystem& Files() override { return files_; }
+
+ private:
+  struct WatchingFiles : platform::ForwardingFiles {
+    using ForwardingFiles::ForwardingFiles;
+    int TryLockFileExclusive(int handle) override {
+      for (int tries = 0;; ++tries) {
+        const int error = ForwardingFiles::TryLockFileExclusive(handle);
+        if (error != platform::dos_error::kLockViolation || tries == 20000) return error;
+        usleep(1000);
+      }
     }
-  }
+  };
+  WatchingFiles files_;
 };
 
 // Several doors saving at once, each a process of its own with its own host

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "comm/door_console.h"
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "support/console_fixture.h"
 #include "support/vterm_screen.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comm/key_input.h"
+#include "comm/terminal.h"
 #include "support/door_screen_fixture.h"
 #include "sysop/status_line.h"
 
@@ -20,10 +22,10 @@ TEST_F(ScreenServices, DelayPollingWaitsWholeTicksToTheNearest) {
       {1000, 18}, {250, 5}, {20, 0}, {27, 0}, {28, 1}, {82, 1}, {83, 2}, {65535, 1192},
   };
   for (const auto& c : cases) {
-    const uint32_t before = host_.Ticks();
+    const uint32_t before = host_.Clock().Ticks();
     const uint64_t beforeMs = host_.ElapsedMs();
     DelayPolling(c.ms);
-    EXPECT_EQ(host_.Ticks() - before, c.ticks) << c.ms;
+    EXPECT_EQ(host_.Clock().Ticks() - before, c.ticks) << c.ms;
     // Never more than the ticks asked for: the wait ends at the tick it reaches.
     EXPECT_LE(host_.ElapsedMs() - beforeMs, c.ticks * 55) << c.ms;
   }
@@ -38,7 +40,7 @@ TEST_F(ScreenServices, DelayPollingAcrossMidnightStillEnds) {
   const uint64_t waited = host_.ElapsedMs() - beforeMs;
   EXPECT_GE(waited, 17u * 54);
   EXPECT_LE(waited, 18u * 55);
-  EXPECT_LT(host_.Ticks(), 100u);  // the clock is past midnight now
+  EXPECT_LT(host_.Clock().Ticks(), 100u);  // the clock is past midnight now
 }
 
 TEST_F(ScreenServices, DelayBeforeStartIsThePlainDelay) {
@@ -48,34 +50,34 @@ TEST_F(ScreenServices, DelayBeforeStartIsThePlainDelay) {
 }
 
 TEST_F(ScreenServices, WholeScreenSaveAndRestoreBringsEverythingBack) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
       screen.Put(col, row, {static_cast<uint8_t>('A' + (col + row) % 26), static_cast<uint8_t>(col * row)});
     }
   }
   screen.SetCursorAbsolute(33, 17);
-  door.term.remoteAttr = 0x1E;
-  door.term.localAttr = 0x1E;
+  comm::NoteCallerAttr(0x1E);
+  comm::SetLocalAttr(0x1E);
   door.exitInfo.Set(exitinfo::statusLine, 3);
   const auto before = screen.Cells();
 
   auto saved = SaveScreen(1, 1, 80, 25);
   screen.ClrScr(0x07);
-  door.term.localAttr = 0x4F;
-  door.term.remoteAttr = 0x07;
+  comm::SetLocalAttr(0x4F);
+  comm::NoteCallerAttr(0x07);
   RestoreScreen(std::move(saved));
 
   // The door's rows come back cell for cell (the status rows are drawn anew).
   for (int i = 0; i < 80 * 23; ++i) ASSERT_EQ(screen.Cells()[i], before[i]) << i;
   EXPECT_EQ(screen.CursorCol(), 33);
   EXPECT_EQ(screen.CursorRow(), 17);
-  EXPECT_EQ(door.term.localAttr, 0x1E);
-  EXPECT_EQ(door.term.remoteAttr, 0x1E);
+  EXPECT_EQ(comm::LocalAttr(), 0x1E);
+  EXPECT_EQ(comm::CallerAttr(), 0x1E);
 }
 
 TEST_F(ScreenServices, RectangleSaveKeepsOnlyItsCells) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   screen.Put(10, 5, {'a', 0x11});
   screen.Put(12, 6, {'b', 0x22});
   screen.Put(13, 6, {'c', 0x33});  // outside the rectangle
@@ -93,7 +95,7 @@ TEST_F(ScreenServices, RectangleSaveKeepsOnlyItsCells) {
 }
 
 TEST_F(ScreenServices, RectanglePastTheScreenEdgeStaysInside) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   screen.Put(80, 25, {'z', 0x0F});
   auto saved = SaveScreen(79, 24, 10, 10);
   EXPECT_EQ(saved->cells[1 * 10 + 1], (platform::Cell{'z', 0x0F}));
@@ -118,7 +120,7 @@ TEST_F(ScreenServicesStarted, KeysPressedDuringADelayAreBufferedAndHotKeysRun) {
   host_.LocalKeysAt(host_.ElapsedMs() + 300, {'x', 0, 60});  // x, then F2: status page 2
   DelayPolling(1000);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 2);
-  EXPECT_EQ(door.keys.localKeys, PString("x"));
+  EXPECT_EQ(comm::LocalKeysBuffered(), PString("x"));
 }
 
 TEST_F(ScreenServicesStarted, WholeScreenRestoreDrawsTheSavedStatusPage) {
@@ -128,7 +130,7 @@ TEST_F(ScreenServicesStarted, WholeScreenRestoreDrawsTheSavedStatusPage) {
   ASSERT_EQ(door.exitInfo.Get(exitinfo::statusLine), 10);
   RestoreScreen(std::move(saved));
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
-  EXPECT_EQ(host_.Screen().GetWindow().bottom, 23);
+  EXPECT_EQ(host_.Console().Screen().GetWindow().bottom, 23);
 }
 
 TEST_F(ScreenServicesStarted, RestoringARectangleLeavesTheStatusLineAlone) {
@@ -137,7 +139,7 @@ TEST_F(ScreenServicesStarted, RestoringARectangleLeavesTheStatusLineAlone) {
   ShowStatusPage(10);
   RestoreScreen(std::move(saved));
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 10);
-  EXPECT_EQ(host_.Screen().GetWindow().bottom, 25);
+  EXPECT_EQ(host_.Console().Screen().GetWindow().bottom, 25);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "comm/door_console.h"
+#include "comm/fossil_port.h"
+#include "comm/key_input.h"
 #include "core/door_exit.h"
 #include "door/exit_handler.h"
 #include "services/language.h"
@@ -43,8 +45,8 @@ TEST_F(StartDoorTest, RuntimePathsFromTheProgramAndTheCurrentDirectory) {
   EXPECT_EQ(door.startDirSlash, PString(NodeDir(1)));
   EXPECT_EQ(door.comPort, 0);
   EXPECT_EQ(door.nodeNumber, 1);
-  EXPECT_TRUE(door.keys.hotKeysEnabled);
-  EXPECT_TRUE(door.watchdog.inactivityCounting);
+  EXPECT_TRUE(comm::HotKeysEnabled());
+  EXPECT_TRUE(InactivityCounting());
   EXPECT_FALSE(door.doorStarted);
 }
 
@@ -63,7 +65,7 @@ TEST_F(StartDoorTest, DoorDirectoryFromDosAndHostProgramPaths) {
 }
 
 TEST_F(StartDoorTest, StartedFromTheRootKeepsOneSeparator) {
-  ASSERT_EQ(host_.ChangeDir("/"), 0);
+  ASSERT_EQ(host_.Files().ChangeDir("/"), 0);
   InitRuntime();
   EXPECT_EQ(door.startDir, PString("/"));
   EXPECT_EQ(door.startDirSlash, PString("/"));
@@ -132,10 +134,10 @@ TEST_F(StartDoorTest, LocalCallOnAMultiNodeSystem) {
   EXPECT_TRUE(door.ansi);
   EXPECT_TRUE(door.avatar);
   EXPECT_EQ(host_.FossilCalls(), 0);
-  EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
-  EXPECT_TRUE(door.console.installed);
-  EXPECT_EQ(door.hooks.timeLeft, &WarnTimeLeft);
-  EXPECT_EQ(door.hooks.inactivity, &WarnInactivity);
+  EXPECT_EQ(comm::SelectedPort(), comm::kNoPort);
+  EXPECT_TRUE(comm::ConsoleInstalled());
+  EXPECT_NE(CurrentTimeLeftWarning().target<StandardTimeLeftWarning>(), nullptr);
+  EXPECT_NE(CurrentInactivityWarning().target<StandardInactivityWarning>(), nullptr);
   EXPECT_EQ(door.exitInfo.Get(exitinfo::statusLine), 3);
   EXPECT_EQ(bbstest::ReadFile(tree_.raDir + "UserDoes.2"), "Using a door created with QOVA v3.00\r\n");
   // The prompts kept for the chat and the shell, from the tree's ENGLISH.RAL.
@@ -163,7 +165,7 @@ TEST_F(StartDoorTest, RemoteCallOpensTheCallersComPort) {
   EXPECT_EQ(Start(), std::nullopt);
   EXPECT_FALSE(door.localOnly);
   EXPECT_EQ(door.comPort, 2);
-  EXPECT_EQ(door.port.fossilPort, 1);
+  EXPECT_EQ(comm::SelectedPort(), 1);
   EXPECT_EQ(host_.InitCount(), 1);
 }
 
@@ -175,7 +177,7 @@ TEST_F(StartDoorTest, RemoteCallerWithoutANameGetsNoPort) {
   host_.ConnectCaller(0);
   Start();  // whether the door then goes on is the carrier watchdog's business
   EXPECT_TRUE(door.exitInfoLoaded);
-  EXPECT_EQ(door.port.fossilPort, comm::kNoPort);
+  EXPECT_EQ(comm::SelectedPort(), comm::kNoPort);
   EXPECT_EQ(host_.InitCount(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The sysop status line: the ten pages as laid out on rows 24 and 25, their
 // colours, the fields refreshed without a page change, the door's window and
 // cursor around the status rows, and the caller's age.
+#include "comm/terminal.h"
 #include "door/door_hooks.h"
 #include "sysop/status_line.h"
 
@@ -11,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/door_state.h"
+#include "core/call_facts.h"
 #include "core/records/language_layout.h"
 #include "support/sysop_fixture.h"
+#include "services/language_state.h"
 
 using namespace qova::rt;
 
@@ -171,7 +173,7 @@ TEST_F(StatusLineTest, PagesTwoToFiveShowTheCallersRecord) {
   door.exitInfo.Set(exitinfo::group, 4);
   door.exitInfo.Set(exitinfo::credit, 250);
   Set(exitinfo::handle, "Johnny");
-  door.language.record.Set(language::languageName, "Deutsch");
+  services::LanguageStateForTest().record.Set(language::languageName, "Deutsch");
 
   struct Case {
     uint8_t page;
@@ -271,7 +273,7 @@ TEST_F(StatusLineTest, StatusColoursAndTheBlinkingChatMarker) {
   door.config.Set(config::chatForeground, 12);
   door.config.Set(config::chatBackground, 4);
   door.exitInfo.Set(exitinfo::wantsChat, true);
-  door.term.localAttr = 0x1F;
+  comm::SetLocalAttr(0x1F);
   ShowStatusPage(11);
   EXPECT_EQ(Cols(25, 57, 68), "[WANTS CHAT]");
   for (int row : {24, 25}) {
@@ -280,7 +282,7 @@ TEST_F(StatusLineTest, StatusColoursAndTheBlinkingChatMarker) {
       EXPECT_EQ(AttrAt(col, row), marker ? 0xCC : 0x1E) << "col " << col << " row " << row;
     }
   }
-  EXPECT_EQ(door.term.localAttr, 0x1F);  // the door's own colour is left alone
+  EXPECT_EQ(comm::LocalAttr(), 0x1F);  // the door's own colour is left alone
 }
 
 TEST_F(StatusLineTest, WantsChatIsShownOnlyOnPageOne) {
@@ -299,10 +301,10 @@ TEST_F(StatusLineTest, WantsChatIsShownOnlyOnPageOne) {
 
 TEST_F(StatusLineTest, PlusTenRedrawsWhilePlainNumberDrawsOnlyANewPage) {
   ShowStatusPage(13);  // F3
-  host_.Screen().Put(1, 24, {'Z', 0x07});
+  host_.Console().Screen().Put(1, 24, {'Z', 0x07});
   ShowStatusPage(13);  // F3 again: drawn again
   EXPECT_EQ(Cols(24, 1, 7), "UpLoads");
-  host_.Screen().Put(1, 24, {'Z', 0x07});
+  host_.Console().Screen().Put(1, 24, {'Z', 0x07});
   ShowStatusPage(3);  // already shown: nothing
   EXPECT_EQ(Cols(24, 1, 1), "Z");
   EXPECT_EQ(StatusPage(), 3);
@@ -310,7 +312,7 @@ TEST_F(StatusLineTest, PlusTenRedrawsWhilePlainNumberDrawsOnlyANewPage) {
 
 TEST_F(StatusLineTest, NumbersOutsideThePagesChangeNothing) {
   ShowStatusPage(12);
-  host_.Screen().Put(1, 24, {'Z', 0x07});
+  host_.Console().Screen().Put(1, 24, {'Z', 0x07});
   for (uint8_t n : {0, 21, 30, 255}) {
     ShowStatusPage(n);
     EXPECT_EQ(StatusPage(), 2) << int(n);
@@ -320,19 +322,19 @@ TEST_F(StatusLineTest, NumbersOutsideThePagesChangeNothing) {
 
 TEST_F(StatusLineTest, RecordedPageAboveTenShowsNoStatusLine) {
   door.exitInfo.Set(exitinfo::statusLine, 11);
-  host_.Screen().SetCursorAbsolute(4, 25);
+  host_.Console().Screen().SetCursorAbsolute(4, 25);
   ShowStatusPage(11 + 10);  // what start-up asks for
   EXPECT_EQ(StatusPage(), 11);
-  EXPECT_EQ(host_.Screen().GetWindow().bottom, 25);
-  EXPECT_EQ(host_.Screen().CursorRow(), 25);
+  EXPECT_EQ(host_.Console().Screen().GetWindow().bottom, 25);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 25);
   ShowStatusPage(12);  // F2 from there
   EXPECT_EQ(StatusPage(), 2);
   EXPECT_EQ(Cols(25, 1, 7), "Data #:");
-  EXPECT_EQ(host_.Screen().GetWindow().bottom, 23);
+  EXPECT_EQ(host_.Console().Screen().GetWindow().bottom, 23);
 }
 
 TEST_F(StatusLineTest, PageTenAndBackMovesTheWindowAndKeepsTheCursorOffTheStatusRows) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   ShowStatusPage(11);
   EXPECT_EQ(screen.GetWindow(), (platform::Window{1, 1, 80, 23}));
 
@@ -356,9 +358,9 @@ TEST_F(StatusLineTest, PageTenAndBackMovesTheWindowAndKeepsTheCursorOffTheStatus
 
 TEST_F(StatusLineTest, PageTenWhenAlreadyOffLeavesTheRowsAlone) {
   ShowStatusPage(20);
-  host_.Screen().Put(1, 25, {'Q', 0x1E});
+  host_.Console().Screen().Put(1, 25, {'Q', 0x1E});
   ShowStatusPage(20);
-  EXPECT_EQ(host_.Screen().At(1, 25), (platform::Cell{'Q', 0x1E}));
+  EXPECT_EQ(host_.Console().Screen().At(1, 25), (platform::Cell{'Q', 0x1E}));
 }
 
 // ---- Fields refreshed at every poll ---------------------------------------------
@@ -367,7 +369,7 @@ TEST_F(StatusLineTest, MinutesRefreshRewritesColumns23To32) {
   door.exitInfo.Set(exitinfo::timeLimit, 10);
   ShowStatusPage(11);
   RefreshStatusFields();
-  for (int col = 23; col <= 33; ++col) host_.Screen().Put(col, 25, {'#', 0x07});
+  for (int col = 23; col <= 33; ++col) host_.Console().Screen().Put(col, 25, {'#', 0x07});
   RefreshStatusFields();  // nothing changed: nothing drawn
   EXPECT_EQ(Cols(25, 23, 33), "###########");
 
@@ -398,7 +400,7 @@ TEST_F(StatusLineTest, PageFourClockIsRedrawnOnceAMinuteAndAfterMidnight) {
   ShowStatusPage(14);
   RefreshStatusFields();  // 12:00:00
   host_.AdvanceMs(59000);
-  host_.Screen().Put(68, 24, {'Z', 0x07});
+  host_.Console().Screen().Put(68, 24, {'Z', 0x07});
   RefreshStatusFields();
   EXPECT_EQ(Cols(24, 68, 68), "Z");
   host_.AdvanceMs(2000);
@@ -415,7 +417,7 @@ TEST_F(StatusLineTest, PageFourClockIsRedrawnOnceAMinuteAndAfterMidnight) {
 }
 
 TEST_F(StatusLineTest, StatusLineNeverMovesTheCursor) {
-  auto& screen = host_.Screen();
+  auto& screen = host_.Console().Screen();
   screen.SetCursorAbsolute(33, 9);
   door.exitInfo.Set(exitinfo::wantsChat, true);
   for (uint8_t page = 1; page <= 10; ++page) {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "comm/local_render.h"
 #include "support/door_screen_fixture.h"
+#include "sysop/hot_keys.h"
 
 using namespace qova::rt;
 
@@ -44,16 +46,16 @@ TEST_F(Terminal, SyncAttrSendsOnlyWhatChanged) {
   };
   for (const auto& c : cases) {
     StartCaller(c.emu);
-    door.term.remoteAttr = c.from;
-    door.term.localAttr = c.to;
-    door.term.avatarInsert = true;
+    comm::NoteCallerAttr(c.from);
+    comm::SetLocalAttr(c.to);
+    comm::SetAvatarInsertForTest(true);
     host_.ClearSent();
     SyncAttr();
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << std::hex << int(c.from) << "->" << int(c.to);
     const uint8_t expectRemote = c.emu == Emulation::kPlain ? c.from : c.to;
-    EXPECT_EQ(door.term.remoteAttr, expectRemote);
+    EXPECT_EQ(comm::CallerAttr(), expectRemote);
     if (c.emu == Emulation::kAvatar && c.from != c.to) {
-      EXPECT_FALSE(door.term.avatarInsert);
+      EXPECT_FALSE(comm::AvatarInsertOn());
     }
   }
 }
@@ -61,38 +63,38 @@ TEST_F(Terminal, SyncAttrSendsOnlyWhatChanged) {
 TEST_F(Terminal, ColourSettersChangeTheLocalAttributeAndFollowOnTheCaller) {
   StartCaller(Emulation::kAnsi);
   SetForeground(14);
-  EXPECT_EQ(door.term.localAttr, 0x0E);
+  EXPECT_EQ(comm::LocalAttr(), 0x0E);
   EXPECT_EQ(Esc(host_.Sent()), Esc("\e[1;33m"));
   host_.ClearSent();
   SetForeground(14);  // the same colour again: nothing to send
   EXPECT_EQ(host_.Sent(), "");
 
   SetBackground(4 + 8);  // only the low three bits count
-  EXPECT_EQ(door.term.localAttr, 0x4E);
+  EXPECT_EQ(comm::LocalAttr(), 0x4E);
   LowIntensity();
-  EXPECT_EQ(door.term.localAttr, 0x46);
+  EXPECT_EQ(comm::LocalAttr(), 0x46);
   HighIntensity();
-  EXPECT_EQ(door.term.localAttr, 0x4E);
+  EXPECT_EQ(comm::LocalAttr(), 0x4E);
   SetForeground(30);  // above 15: low four bits with blink
-  EXPECT_EQ(door.term.localAttr, 0xCE);
-  EXPECT_EQ(door.term.remoteAttr, 0xCE);
+  EXPECT_EQ(comm::LocalAttr(), 0xCE);
+  EXPECT_EQ(comm::CallerAttr(), 0xCE);
 
   StartCaller(Emulation::kAvatar);
   host_.ClearSent();
   SetForeground(30);
-  EXPECT_EQ(door.term.localAttr, 0x8E);
+  EXPECT_EQ(comm::LocalAttr(), 0x8E);
   EXPECT_EQ(host_.Sent(), Av({0x16, 0x01, 0x0E, 0x16, 0x02}));
 }
 
 TEST_F(Terminal, ColoursBeforeStartOrForAPlainCallerStayLocal) {
   SetForeground(12);
   SetBackground(1);
-  EXPECT_EQ(door.term.localAttr, 0x1C);
-  EXPECT_EQ(door.term.remoteAttr, 0x07);
+  EXPECT_EQ(comm::LocalAttr(), 0x1C);
+  EXPECT_EQ(comm::CallerAttr(), 0x07);
   StartCaller(Emulation::kPlain);
   SetForeground(10);
-  EXPECT_EQ(door.term.localAttr, 0x0A);
-  EXPECT_EQ(door.term.remoteAttr, 0x07);
+  EXPECT_EQ(comm::LocalAttr(), 0x0A);
+  EXPECT_EQ(comm::CallerAttr(), 0x07);
   EXPECT_EQ(host_.Sent(), "");
 }
 
@@ -111,8 +113,8 @@ TEST_F(Terminal, AnsiGotoPicksTheShortestForm) {
     host_.ClearSent();
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << c.fromX << "," << c.fromY << " -> " << c.x << "," << c.y;
-    EXPECT_EQ(host_.Screen().CursorCol(), c.x);
-    EXPECT_EQ(host_.Screen().CursorRow(), c.y);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.x);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), c.y);
   }
 }
 
@@ -125,13 +127,13 @@ TEST_F(Terminal, AvatarGotoUsesOneStepMoves) {
   StartCaller(Emulation::kAvatar);
   for (const auto& c : cases) {
     PlaceCursor(c.fromX, c.fromY);
-    door.term.avatarInsert = true;
+    comm::SetAvatarInsertForTest(true);
     host_.ClearSent();
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want)) << c.x << "," << c.y;
-    EXPECT_EQ(host_.Screen().CursorCol(), c.x);
-    EXPECT_EQ(host_.Screen().CursorRow(), c.y);
-    EXPECT_FALSE(door.term.avatarInsert);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.x);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), c.y);
+    EXPECT_FALSE(comm::AvatarInsertOn());
   }
 }
 
@@ -141,8 +143,8 @@ TEST_F(Terminal, GotoClampsToTheScreenAndTheStatusLine) {
   PlaceCursor(1, 1);
   DoorGotoXY(81, 30);
   EXPECT_EQ(Esc(host_.Sent()), Esc("\e[23;80H"));
-  EXPECT_EQ(host_.Screen().CursorCol(), 80);
-  EXPECT_EQ(host_.Screen().CursorRow(), 23);
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 80);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 23);
   host_.ClearSent();
   DoorGotoXY(80, 24);  // clamped to where the cursor already is
   EXPECT_EQ(host_.Sent(), "");
@@ -150,8 +152,8 @@ TEST_F(Terminal, GotoClampsToTheScreenAndTheStatusLine) {
   NoStatusLine();
   PlaceCursor(1, 1);
   DoorGotoXY(200, 200);
-  EXPECT_EQ(host_.Screen().CursorCol(), 80);
-  EXPECT_EQ(host_.Screen().CursorRow(), 25);
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 80);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 25);
   EXPECT_EQ(TextWindowRows(), 25);
   WithStatusLine();
   EXPECT_EQ(TextWindowRows(), 23);
@@ -160,8 +162,8 @@ TEST_F(Terminal, GotoClampsToTheScreenAndTheStatusLine) {
 TEST_F(Terminal, GotoBeforeStartMovesOnlyTheLocalCursor) {
   door.ansi = true;
   DoorGotoXY(15, 18);
-  EXPECT_EQ(host_.Screen().CursorCol(), 15);
-  EXPECT_EQ(host_.Screen().CursorRow(), 18);
+  EXPECT_EQ(host_.Console().Screen().CursorCol(), 15);
+  EXPECT_EQ(host_.Console().Screen().CursorRow(), 18);
   EXPECT_EQ(host_.Sent(), "");
 }
 
@@ -178,8 +180,8 @@ TEST_F(Terminal, PlainGotoWritesLineEndsSpacesAndBackspaces) {
     host_.ClearSent();
     DoorGotoXY(c.x, c.y);
     EXPECT_EQ(host_.Sent(), c.want) << c.x << "," << c.y;
-    EXPECT_EQ(host_.Screen().CursorCol(), c.endX);
-    EXPECT_EQ(host_.Screen().CursorRow(), c.endY);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.endX);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), c.endY);
   }
 }
 
@@ -189,16 +191,16 @@ TEST_F(Terminal, ClrEolPerTerminal) {
   };
   for (const auto& c : cases) {
     StartCaller(c.emu);
-    for (int col = 1; col <= 80; ++col) host_.Screen().Put(col, 4, {'x', 0x07});
+    for (int col = 1; col <= 80; ++col) host_.Console().Screen().Put(col, 4, {'x', 0x07});
     PlaceCursor(75, 4);
-    door.term.localAttr = 0x1F;
+    comm::SetLocalAttr(0x1F);
     host_.ClearSent();
     DoorClrEol();
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want));
-    EXPECT_EQ(host_.Screen().At(74, 4).ch, 'x');
-    for (int col = 75; col <= 80; ++col) EXPECT_EQ(host_.Screen().At(col, 4).ch, ' ') << col;
-    EXPECT_EQ(host_.Screen().At(75, 4).attr, 0x1F);
-    EXPECT_EQ(host_.Screen().CursorCol(), c.emu == Emulation::kPlain ? 80 : 75);
+    EXPECT_EQ(host_.Console().Screen().At(74, 4).ch, 'x');
+    for (int col = 75; col <= 80; ++col) EXPECT_EQ(host_.Console().Screen().At(col, 4).ch, ' ') << col;
+    EXPECT_EQ(host_.Console().Screen().At(75, 4).attr, 0x1F);
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), c.emu == Emulation::kPlain ? 80 : 75);
   }
 }
 
@@ -210,30 +212,30 @@ TEST_F(Terminal, ClrScrResetsTheColoursAndClearsBothScreens) {
   };
   for (const auto& c : cases) {
     StartCaller(c.emu);
-    host_.Screen().Put(40, 12, {'z', 0x4F});
+    host_.Console().Screen().Put(40, 12, {'z', 0x4F});
     PlaceCursor(40, 12);
-    door.term.localAttr = 0x1E;
-    door.term.remoteAttr = 0x1E;
+    comm::SetLocalAttr(0x1E);
+    comm::NoteCallerAttr(0x1E);
     host_.ClearSent();
     DoorClrScr();
     EXPECT_EQ(Esc(host_.Sent()), Esc(c.want));
-    EXPECT_EQ(door.term.localAttr, 3);
-    EXPECT_EQ(door.term.remoteAttr, 3);
-    EXPECT_EQ(host_.Screen().At(40, 12), (platform::Cell{' ', 3}));
-    EXPECT_EQ(host_.Screen().CursorCol(), 1);
-    EXPECT_EQ(host_.Screen().CursorRow(), 1);
+    EXPECT_EQ(comm::LocalAttr(), 3);
+    EXPECT_EQ(comm::CallerAttr(), 3);
+    EXPECT_EQ(host_.Console().Screen().At(40, 12), (platform::Cell{' ', 3}));
+    EXPECT_EQ(host_.Console().Screen().CursorCol(), 1);
+    EXPECT_EQ(host_.Console().Screen().CursorRow(), 1);
   }
 }
 
 TEST_F(Terminal, ClrScrBeforeStartClearsTheLocalWindowOnly) {
   WithStatusLine();
-  host_.Screen().Put(5, 5, {'a', 7});
-  host_.Screen().Put(5, 24, {'s', 0x70});
-  door.term.localAttr = 0x12;
+  host_.Console().Screen().Put(5, 5, {'a', 7});
+  host_.Console().Screen().Put(5, 24, {'s', 0x70});
+  comm::SetLocalAttr(0x12);
   DoorClrScr();
-  EXPECT_EQ(host_.Screen().At(5, 5), (platform::Cell{' ', 0x12}));
-  EXPECT_EQ(host_.Screen().At(5, 24).ch, 's');
-  EXPECT_EQ(door.term.localAttr, 0x12);
+  EXPECT_EQ(host_.Console().Screen().At(5, 5), (platform::Cell{' ', 0x12}));
+  EXPECT_EQ(host_.Console().Screen().At(5, 24).ch, 's');
+  EXPECT_EQ(comm::LocalAttr(), 0x12);
 }
 
 TEST_F(Terminal, RepeatCharUsesTheAvatarRunFromThreeOn) {
@@ -344,7 +346,7 @@ TEST_F(NodeMessages, GoneBeforeShownAndALaterMessageFollowsIt) {
   g_messageFile = root_ / "NODE2.RA";
   g_goneWhileShown = false;
   constexpr uint8_t kAltZ = 44;
-  door.hooks.hotKeys[kAltZ] = AnotherNodeWrites;
+  SetHotKey(kAltZ, AnotherNodeWrites);
   WriteText(g_messageFile, "first\x01`S:rest\r\n");
   host_.LocalKeysAt(host_.ElapsedMs() + 1000, {0, kAltZ});
   host_.LocalKeysAt(host_.ElapsedMs() + 2000, {'\r'});

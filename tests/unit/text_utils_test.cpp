@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comm/screen_services.h"
+#include "comm/terminal.h"
 #include "core/clock_text.h"
 #include "core/door_exit.h"
 #include "support/door_screen_fixture.h"
@@ -128,8 +129,8 @@ TEST_F(ClockAndScreen, DateAndTimeTexts) {
 }
 
 TEST_F(ClockAndScreen, WriteScreenAtClipsAndUsesTheLocalAttribute) {
-  door.term.localAttr = 0x1E;
-  auto& screen = host_.Screen();
+  comm::SetLocalAttr(0x1E);
+  auto& screen = host_.Console().Screen();
   screen.SetCursorAbsolute(5, 5);
   const uint64_t before = screen.Version();
   struct Case { uint8_t col, row; std::string text; int shown; };

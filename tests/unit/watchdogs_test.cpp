@@ -12,6 +12,7 @@
 
 #include "comm/key_input.h"
 #include "support/sysop_fixture.h"
+#include "sysop/watchdog_state.h"
 
 using namespace qova::rt;
 
@@ -52,15 +53,15 @@ TEST_F(WatchdogsTest, CountTicksAddsTheTicksSinceTheLastMeasurement) {
   };
   for (const auto& c : cases) {
     ResetDoor();
-    uint32_t now = host_.Ticks();
-    door.watchdog.lastTickCount = c.lastOffset == 0 ? 0 : static_cast<uint32_t>(int64_t{now} + c.lastOffset);
-    door.watchdog.chargingSuspended = c.suspended;
-    door.watchdog.inactivityCounting = c.counting;
-    door.watchdog.minuteTicks = c.minuteBefore;
+    uint32_t now = host_.Clock().Ticks();
+    sysop::WatchdogStateForTest().lastTickCount = c.lastOffset == 0 ? 0 : static_cast<uint32_t>(int64_t{now} + c.lastOffset);
+    sysop::WatchdogStateForTest().chargingSuspended = c.suspended;
+    sysop::WatchdogStateForTest().inactivityCounting = c.counting;
+    sysop::WatchdogStateForTest().minuteTicks = c.minuteBefore;
     CountTicks();
-    EXPECT_EQ(door.watchdog.minuteTicks, c.expectMinute) << c.name;
-    EXPECT_EQ(door.watchdog.inactivityTicks, c.expectIdle) << c.name;
-    EXPECT_EQ(door.watchdog.lastTickCount, now) << c.name;
+    EXPECT_EQ(sysop::WatchdogStateForTest().minuteTicks, c.expectMinute) << c.name;
+    EXPECT_EQ(sysop::WatchdogStateForTest().inactivityTicks, c.expectIdle) << c.name;
+    EXPECT_EQ(sysop::WatchdogStateForTest().lastTickCount, now) << c.name;
   }
 }
 
@@ -71,7 +72,7 @@ TEST_F(WatchdogsTest, EachMinuteIsChargedWithTheHookAndTheDoorEndsAtZero) {
   door.exitInfo.Set(exitinfo::timeLimit, 4);
   door.exitInfo.Set(exitinfo::elapsed, 20);
   door.exitInfo.Set(exitinfo::statusLine, 1);
-  door.hooks.timeLeft = RecordTimeLeft;
+  SetTimeLeftWarning(RecordTimeLeft);
   RunWatchdogs();
   for (uint16_t left : {3, 2, 1}) {
     host_.AdvanceMs(kMinuteMs / 2);
@@ -92,7 +93,7 @@ TEST_F(WatchdogsTest, EachMinuteIsChargedWithTheHookAndTheDoorEndsAtZero) {
 TEST_F(WatchdogsTest, ABlockingGapChargesEveryMinuteWithItsOwnHookCall) {
   door.localOnly = true;
   door.exitInfo.Set(exitinfo::timeLimit, 10);
-  door.hooks.timeLeft = RecordTimeLeft;
+  SetTimeLeftWarning(RecordTimeLeft);
   RunWatchdogs();
   host_.AdvanceMs(5 * kMinuteMs);
   RunWatchdogs();
@@ -109,7 +110,7 @@ TEST_F(WatchdogsTest, PollsAcrossMidnightChargeNothingForThatInterval) {
   host_.AdvanceMs(kMinuteMs);  // 00:00:30 the next day
   RunWatchdogs();
   EXPECT_EQ(MinutesLeft(), 10);
-  EXPECT_EQ(door.watchdog.minuteTicks, 0);
+  EXPECT_EQ(sysop::WatchdogStateForTest().minuteTicks, 0);
   host_.AdvanceMs(kMinuteMs);  // from there on the minutes count again
   RunWatchdogs();
   EXPECT_EQ(MinutesLeft(), 9);
@@ -118,20 +119,20 @@ TEST_F(WatchdogsTest, PollsAcrossMidnightChargeNothingForThatInterval) {
 TEST_F(WatchdogsTest, FrozenClockWhileAChildRunsCostsNoTime) {
   door.localOnly = true;
   door.exitInfo.Set(exitinfo::timeLimit, 30);
-  door.watchdog.inactivityCounting = true;
+  sysop::WatchdogStateForTest().inactivityCounting = true;
   RunWatchdogs();
   host_.AdvanceMs(kMinuteMs / 2);
   SetChargingSuspended(true);
   RunWatchdogs();
-  uint16_t minuteTicksBefore = door.watchdog.minuteTicks;
-  uint16_t idleBefore = door.watchdog.inactivityTicks;
+  uint16_t minuteTicksBefore = sysop::WatchdogStateForTest().minuteTicks;
+  uint16_t idleBefore = sysop::WatchdogStateForTest().inactivityTicks;
   host_.AdvanceMs(10 * 60000);  // the child runs ten minutes; nothing polls
   SetChargingSuspended(false);
   RunWatchdogs();
   EXPECT_EQ(MinutesLeft(), 30);
-  EXPECT_EQ(door.watchdog.minuteTicks, minuteTicksBefore);
-  EXPECT_EQ(door.watchdog.inactivityTicks, idleBefore);
-  EXPECT_FALSE(door.watchdog.chargingSuspended);
+  EXPECT_EQ(sysop::WatchdogStateForTest().minuteTicks, minuteTicksBefore);
+  EXPECT_EQ(sysop::WatchdogStateForTest().inactivityTicks, idleBefore);
+  EXPECT_FALSE(sysop::WatchdogStateForTest().chargingSuspended);
 
   // Clearing it when it is not set drops nothing.
   SetChargingSuspended(false);
@@ -144,7 +145,7 @@ TEST_F(WatchdogsTest, FrozenClockWhileAChildRunsCostsNoTime) {
 
 TEST_F(WatchdogsTest, AdjustTimeGivesAndTakesWithoutWarnings) {
   door.localOnly = true;
-  door.hooks.timeLeft = RecordTimeLeft;
+  SetTimeLeftWarning(RecordTimeLeft);
   door.exitInfo.Set(exitinfo::timeLimit, 2);
   door.exitInfo.Set(exitinfo::elapsed, 10);
   RunWatchdogs();

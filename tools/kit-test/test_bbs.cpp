@@ -71,7 +71,7 @@ TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDi
   std::filesystem::create_directories(doorDir);
   parts_->host.SetProgramPath((doorDir / "door").string());
   parts_->host.SetEnv("RA", parts_->tree.raDir);
-  if (parts_->host.ChangeDir(parts_->tree.nodeDirs.at(call.node - 1)) != 0) {
+  if (parts_->host.Files().ChangeDir(parts_->tree.nodeDirs.at(call.node - 1)) != 0) {
     throw std::runtime_error("qova::test: the caller's node directory is missing");
   }
   if (!call.local) parts_->host.ConnectCaller(0);  // COM1, as DORINFO1.DEF names it

@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/posix/host_files.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/utf8_line.h"
 
 namespace qova::rt {
@@ -55,6 +55,32 @@ void InsertTimed(std::deque<Timed<T>>& q, uint64_t at, T value) {
   q.insert(pos, Timed<T>{at, value});
 }
 
+// The door's files below the test root: the Linux host's own, with every
+// read counted and the writes failing from a set one on.
+class FakeFiles : public PosixFileSystem {
+ public:
+  using PosixFileSystem::PosixFileSystem;
+
+  int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
+    ++read_calls;
+    return PosixFileSystem::ReadFile(handle, buf, n, got);
+  }
+  int WriteFile(int handle, const void* buf, std::size_t n) override {
+    if (fail_writes_in > 0) {
+      if (fail_writes_in == 1) {  // stays failing until cleared
+        Detail().ForgetLastError();
+        return fail_error;
+      }
+      --fail_writes_in;
+    }
+    return PosixFileSystem::WriteFile(handle, buf, n);
+  }
+
+  int read_calls = 0;
+  int fail_writes_in = 0;  // 0: off; 1: the next write fails
+  int fail_error = dos_error::kDiskWriteError;
+};
+
 }  // namespace
 
 struct FakeHost::Impl {
@@ -79,10 +105,8 @@ struct FakeHost::Impl {
   uint64_t tx_last_tick = 0;  // virtual tick (of elapsed time) the queue last drained at
   std::map<int, DescriptorKind> descriptors;
   std::map<uint16_t, PortMapping> mapped;
-  int fail_writes_in = 0;     // 0: off; 1: the next write fails
-  int fail_error = dos_error::kDiskWriteError;
   std::map<std::string, std::string> env;
-  HostFiles files;
+  FakeFiles files;
   // The line's utf8 option, as the caller's terminal question found it:
   // what the door sends is recorded as the UTF-8 the caller receives, and
   // the caller's UTF-8 reaches the door as CP437 (decoded holds door bytes
@@ -427,56 +451,12 @@ std::string FakeHost::RowText(int row) const {
 // ---- Files ----------------------------------------------------------------------
 
 void FakeHost::FailWritesAfter(int n, int error) {
-  impl_->fail_writes_in = n < 0 ? 0 : n;
-  impl_->fail_error = error;
+  impl_->files.fail_writes_in = n < 0 ? 0 : n;
+  impl_->files.fail_error = error;
 }
 
-int FakeHost::OpenFile(const std::string& path, Access access, Share share, int* handle) {
-  return impl_->files.Open(path, access, share, handle);
-}
-int FakeHost::CreateFile(const std::string& path, int* handle) { return impl_->files.Create(path, handle); }
-int FakeHost::CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) {
-  return impl_->files.CreateTemp(beside, handle, tempPath);
-}
-int FakeHost::ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) {
-  ++read_calls_;
-  return impl_->files.Read(handle, buf, n, got);
-}
-int FakeHost::WriteFile(int handle, const void* buf, std::size_t n) {
-  if (impl_->fail_writes_in > 0) {
-    if (impl_->fail_writes_in == 1) {  // stays failing until cleared
-      impl_->files.ForgetLastError();
-      return impl_->fail_error;
-    }
-    --impl_->fail_writes_in;
-  }
-  return impl_->files.Write(handle, buf, n);
-}
-int FakeHost::SeekFile(int handle, int64_t pos) { return impl_->files.Seek(handle, pos); }
-int FakeHost::SeekFileEnd(int handle) { return impl_->files.SeekEnd(handle); }
-int FakeHost::FileSize(int handle, int64_t* size) { return impl_->files.Size(handle, size); }
-int FakeHost::SyncFile(int handle) { return impl_->files.Sync(handle); }
-int FakeHost::OpenLockFile(const std::string& path, int* handle) { return impl_->files.OpenLock(path, handle); }
-int FakeHost::TryLockFileExclusive(int handle) { return impl_->files.TryLockExclusive(handle); }
-int FakeHost::CloseFile(int handle) { return impl_->files.Close(handle); }
-int FakeHost::AppendToFile(const std::string& path, const void* bytes, std::size_t n) {
-  return impl_->files.Append(path, bytes, n);
-}
-int FakeHost::DeleteFile(const std::string& path) { return impl_->files.Delete(path); }
-int FakeHost::RenameFile(const std::string& from, const std::string& to) { return impl_->files.Rename(from, to); }
-int FakeHost::RenameFileUnflushed(const std::string& from, const std::string& to) {
-  return impl_->files.RenameUnflushed(from, to);
-}
-int FakeHost::FlushDirectoryOf(const std::string& path) { return impl_->files.FlushDirectoryOf(path); }
-bool FakeHost::FileExists(const std::string& path) { return impl_->files.Posix().Exists(path); }
-bool FakeHost::MayWrite(const std::string& path) {
-  std::string host;
-  return impl_->files.Posix().Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
-}
-std::string FakeHost::HostPath(const std::string& path) { return impl_->files.Posix().HostPath(path); }
-std::string FakeHost::CurrentDir() { return impl_->files.Posix().CurrentDir(); }
-int FakeHost::ChangeDir(const std::string& path) { return impl_->files.ChangeDir(path); }
-HostError FakeHost::LastFileError() { return impl_->files.LastError(); }
+FileSystem& FakeHost::Files() { return impl_->files; }
+int FakeHost::FileReadCalls() const { return impl_->files.read_calls; }
 
 // ---- Process --------------------------------------------------------------------
 
@@ -501,7 +481,7 @@ uint32_t FakeHost::Random(uint32_t below) {
 }
 
 void FakeHost::EndProgram(int exitCode) {
-  if (!onEndProgram) Host::EndProgram(exitCode);
+  if (!onEndProgram) HostProcess::EndProgram(exitCode);
   onEndProgram(exitCode);
   // The program has ended: this thread is its door, and it never runs
   // again. It sleeps, touching nothing, until the test program ends.

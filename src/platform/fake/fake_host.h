@@ -24,7 +24,17 @@ struct FakeHostTimeout {
   uint32_t ticks;
 };
 
-class FakeHost : public Host {
+// The test controls span the services, so one object serves all of them
+// but the files: the POSIX file system both hosts use, below the test root,
+// with every read counted and write faults injected (FailWritesAfter). A
+// test that watches or refuses file calls returns its own files from
+// Files(), a ForwardingFiles in front of these.
+class FakeHost : public Host,
+                 public LineDriver,
+                 public LocalConsole,
+                 public HostClock,
+                 public HostProcess,
+                 public SysopSeat {
  public:
   // Files live below root (created if missing); the current directory starts there.
   explicit FakeHost(std::string root);
@@ -73,7 +83,7 @@ class FakeHost : public Host {
   int BreaksStarted() const { return breaks_; }
   int FossilCalls() const { return fossil_calls_; }  // every serial-driver call
   int FossilSendCalls() const { return send_calls_; }  // FossilSend and FossilSendBlock calls
-  int FileReadCalls() const { return read_calls_; }  // ReadFile calls, every handle
+  int FileReadCalls() const;  // ReadFile calls, every handle
   int LocalKeyChecks() const { return key_checks_; }  // LocalKeyPressed calls (one in each key poll)
   // Inherited descriptors: what InheritedDescriptor says of fd (default: not open).
   void SetDescriptor(int fd, DescriptorKind kind);
@@ -123,6 +133,13 @@ class FakeHost : public Host {
   std::string RowText(int row) const;
 
   // ---- Host ---------------------------------------------------------------
+  FileSystem& Files() override;
+  LineDriver& Line() override { return *this; }
+  LocalConsole& Console() override { return *this; }
+  HostClock& Clock() override { return *this; }
+  HostProcess& Process() override { return *this; }
+  SysopSeat& Seat() override { return *this; }
+
   LocalScreen& Screen() override { return screen_; }
   void Present(bool) override {}
   void EchoLocal(const uint8_t* bytes, std::size_t n) override;
@@ -135,7 +152,7 @@ class FakeHost : public Host {
   DosTime Time() override;
   void Delay(unsigned ms) override;
   void ReleaseTimeSlice(uint32_t ticks) override;
-  using Host::ReleaseTimeSlice;
+  using HostClock::ReleaseTimeSlice;
   bool StopRequested() override;
   uint16_t FossilInit(uint16_t port) override;
   void FossilDeinit(uint16_t port) override;
@@ -155,29 +172,6 @@ class FakeHost : public Host {
   std::string DescribePort(uint16_t port, bool* usable) override;
   void WriteStream(Stream stream, const std::string& text) override;
   CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override;
-  int OpenFile(const std::string& path, Access access, Share share, int* handle) override;
-  int CreateFile(const std::string& path, int* handle) override;
-  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override;
-  int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override;
-  int WriteFile(int handle, const void* buf, std::size_t n) override;
-  int SeekFile(int handle, int64_t pos) override;
-  int SeekFileEnd(int handle) override;
-  int FileSize(int handle, int64_t* size) override;
-  int SyncFile(int handle) override;
-  int OpenLockFile(const std::string& path, int* handle) override;
-  int TryLockFileExclusive(int handle) override;
-  int CloseFile(int handle) override;
-  int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
-  int DeleteFile(const std::string& path) override;
-  int RenameFile(const std::string& from, const std::string& to) override;
-  int RenameFileUnflushed(const std::string& from, const std::string& to) override;
-  int FlushDirectoryOf(const std::string& path) override;
-  bool FileExists(const std::string& path) override;
-  bool MayWrite(const std::string& path) override;
-  std::string HostPath(const std::string& path) override;
-  std::string CurrentDir() override;
-  int ChangeDir(const std::string& path) override;
-  HostError LastFileError() override;
   std::string ProgramPath() override { return program_path_; }
   std::optional<std::string> GetEnv(const std::string& name) override;
   bool RunChild(const ChildCommand& command) override;
@@ -214,7 +208,6 @@ class FakeHost : public Host {
   std::size_t tx_queued_ = 0;
   int init_count_ = 0, deinit_count_ = 0, dtr_lowered_ = 0, purges_ = 0, breaks_ = 0, fossil_calls_ = 0;
   int send_calls_ = 0;
-  int read_calls_ = 0;
   int key_checks_ = 0;
   CallerTerminal caller_terminal_;
   CallerEmulation asked_emulation_ = CallerEmulation::kPlain;

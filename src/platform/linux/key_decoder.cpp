@@ -75,6 +75,65 @@ bool SharedFinalKey(uint8_t f, int mod, std::vector<uint8_t>& out) {
   }
 }
 
+// SS3 (ESC O): application cursor keys and F1..F4, with a modifier before
+// the final byte; from p[i] on, the byte after the O. Returns where the
+// sequence ends (one past its final byte), 0 when it is unfinished.
+std::size_t DecodeSs3(const std::string& p, std::size_t i, int altMod, std::vector<uint8_t>& out) {
+  auto byte = [&](std::size_t k) { return static_cast<uint8_t>(p[k]); };
+  const std::size_t n = p.size();
+  int mod = 0;
+  while (i < n && byte(i) >= '0' && byte(i) <= '9') {
+    if (mod < 10000) mod = mod * 10 + (byte(i) - '0');
+    ++i;
+  }
+  if (i >= n) return 0;
+  uint8_t f = byte(i);
+  if (mod == 0) mod = altMod;
+  if (!SharedFinalKey(f, mod, out) && f == 'M') out.push_back(13);  // keypad Enter
+  return i + 1;
+}
+
+// A CSI sequence's numeric parameters (the first four kept), read from
+// p[*i] on; *i is left at the first byte that is no parameter byte.
+struct CsiParams {
+  int value[4] = {0, 0, 0, 0};
+  int count = 0;
+};
+CsiParams ReadCsiParams(const std::string& p, std::size_t* i) {
+  CsiParams params;
+  bool any = false;
+  while (*i < p.size() && static_cast<uint8_t>(p[*i]) >= 0x30 && static_cast<uint8_t>(p[*i]) <= 0x3F) {
+    uint8_t c = static_cast<uint8_t>(p[(*i)++]);
+    if (c >= '0' && c <= '9') {
+      if (params.count < 4 && params.value[params.count] < 10000)
+        params.value[params.count] = params.value[params.count] * 10 + (c - '0');
+      any = true;
+    } else if (c == ';') {
+      ++params.count;
+    }
+  }
+  if (any || params.count > 0) ++params.count;
+  return params;
+}
+
+// The key a CSI sequence's final byte f names with its parameters.
+void CsiKey(uint8_t f, const CsiParams& params, int altMod, std::vector<uint8_t>& out) {
+  int mod = params.count >= 2 && params.value[1] > 0 ? params.value[1] : altMod;
+  if (SharedFinalKey(f, mod, out)) return;
+  switch (f) {
+    case 'Z': Extended(out, kShiftTab); break;
+    case '~':
+    case '^': {  // rxvt marks Ctrl with '^' instead of a modifier
+      int fkey;
+      uint8_t scan = TildeKey(params.count >= 1 ? params.value[0] : 0, &fkey);
+      if (fkey >= 0) scan = FunctionKeyScan(fkey, f == '^' ? 5 : mod);
+      Extended(out, scan);
+      break;
+    }
+    default: break;  // a sequence the door has no key for
+  }
+}
+
 // Decodes one escape sequence starting at p[start] (which is ESC).
 // Returns the bytes used, 0 when the sequence is unfinished. alt: an ESC
 // came before it (Alt held on a terminal that prefixes Alt with ESC).
@@ -86,17 +145,8 @@ std::size_t DecodeEscape(const std::string& p, std::size_t start, bool alt, std:
   int altMod = alt ? 3 : 1;
 
   if (intro == 'O') {  // SS3: application cursor keys and F1..F4
-    std::size_t i = start + 2;
-    int mod = 0;
-    while (i < n && byte(i) >= '0' && byte(i) <= '9') {
-      if (mod < 10000) mod = mod * 10 + (byte(i) - '0');
-      ++i;
-    }
-    if (i >= n) return 0;
-    uint8_t f = byte(i);
-    if (mod == 0) mod = altMod;
-    if (!SharedFinalKey(f, mod, out) && f == 'M') out.push_back(13);  // keypad Enter
-    return i + 1 - start;
+    const std::size_t end = DecodeSs3(p, start + 2, altMod, out);
+    return end == 0 ? 0 : end - start;
   }
 
   if (intro != '[') return 0;  // not reached: the caller sorts other bytes out
@@ -109,77 +159,42 @@ std::size_t DecodeEscape(const std::string& p, std::size_t start, bool alt, std:
     return i + 2 - start;
   }
   // CSI parameters ; intermediates ; final byte.
-  int params[4] = {0, 0, 0, 0};
-  int count = 0;
-  bool any = false;
-  while (i < n && byte(i) >= 0x30 && byte(i) <= 0x3F) {
-    uint8_t c = byte(i++);
-    if (c >= '0' && c <= '9') {
-      if (count < 4 && params[count] < 10000) params[count] = params[count] * 10 + (c - '0');
-      any = true;
-    } else if (c == ';') {
-      ++count;
-    }
-  }
-  if (any || count > 0) ++count;
+  const CsiParams params = ReadCsiParams(p, &i);
   while (i < n && byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
   if (i >= n) return 0;
   uint8_t f = byte(i);
   if (f < 0x40 || f > 0x7E) return i - start;  // broken: drop what came so far
-  int mod = count >= 2 && params[1] > 0 ? params[1] : altMod;
-  if (SharedFinalKey(f, mod, out)) return i + 1 - start;
-  switch (f) {
-    case 'Z': Extended(out, kShiftTab); break;
-    case '~':
-    case '^': {  // rxvt marks Ctrl with '^' instead of a modifier
-      int fkey;
-      uint8_t scan = TildeKey(count >= 1 ? params[0] : 0, &fkey);
-      if (fkey >= 0) scan = FunctionKeyScan(fkey, f == '^' ? 5 : mod);
-      Extended(out, scan);
-      break;
-    }
-    default: break;  // a sequence the door has no key for
-  }
+  CsiKey(f, params, altMod, out);
   return i + 1 - start;
 }
 
-}  // namespace
-
-std::size_t KeyDecoder::DecodeOne(std::vector<uint8_t>& out, bool flushing) {
-  const std::string& p = pending_;
-  uint8_t b0 = static_cast<uint8_t>(p[0]);
-
-  if (b0 < 0x80 && b0 != kEsc) {
-    switch (b0) {
-      case 0x0A: case 0x0D: out.push_back(13); break;  // Enter, whichever the terminal sends
-      case 0x7F: case 0x08: out.push_back(8); break;   // Backspace
-      case 0x00: break;                                // would look like an extended key
-      default: out.push_back(b0); break;
-    }
-    return 1;
-  }
-
-  if (b0 >= 0x80) {  // UTF-8: a character CP437 has becomes its byte, anything else goes
-    Utf8Decoder utf8;
-    for (std::size_t k = 0; k < p.size(); ++k) {
-      switch (utf8.Feed(static_cast<uint8_t>(p[k]))) {
-        case Utf8Decoder::Step::kNeedMore:
-          continue;
-        case Utf8Decoder::Step::kCharacter: {
-          const int cp = UnicodeToCp437(utf8.Character());
-          if (cp > 0) out.push_back(static_cast<uint8_t>(cp));
-          return k + 1;
-        }
-        case Utf8Decoder::Step::kInvalid:
-          return k + 1;
-        case Utf8Decoder::Step::kBroken:
-          return k;  // the lead and what fitted go; the byte that broke it is looked at again
+// A UTF-8 character at the front of p: a character CP437 has becomes its
+// byte, anything else goes. Returns the bytes used, 0 while unfinished
+// (unless flushing: then the lead byte goes).
+std::size_t DecodeUtf8(const std::string& p, bool flushing, std::vector<uint8_t>& out) {
+  Utf8Decoder utf8;
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    switch (utf8.Feed(static_cast<uint8_t>(p[k]))) {
+      case Utf8Decoder::Step::kNeedMore:
+        continue;
+      case Utf8Decoder::Step::kCharacter: {
+        const int cp = UnicodeToCp437(utf8.Character());
+        if (cp > 0) out.push_back(static_cast<uint8_t>(cp));
+        return k + 1;
       }
+      case Utf8Decoder::Step::kInvalid:
+        return k + 1;
+      case Utf8Decoder::Step::kBroken:
+        return k;  // the lead and what fitted go; the byte that broke it is looked at again
     }
-    return flushing ? 1 : 0;  // unfinished: wait for the rest
   }
+  return flushing ? 1 : 0;  // unfinished: wait for the rest
+}
 
-  // ESC.
+// What follows an ESC at the front of p: a sequence, a second ESC, Alt and
+// a letter, or the ESC key itself. Returns the bytes used, 0 while more
+// may come.
+std::size_t DecodeAfterEsc(const std::string& p, bool flushing, std::vector<uint8_t>& out) {
   if (p.size() == 1) {
     if (!flushing) return 0;
     out.push_back(27);
@@ -210,6 +225,25 @@ std::size_t KeyDecoder::DecodeOne(std::vector<uint8_t>& out, bool flushing) {
   }
   out.push_back(27);  // ESC, then an ordinary key decoded on its own
   return 1;
+}
+
+}  // namespace
+
+std::size_t KeyDecoder::DecodeOne(std::vector<uint8_t>& out, bool flushing) {
+  const std::string& p = pending_;
+  uint8_t b0 = static_cast<uint8_t>(p[0]);
+
+  if (b0 < 0x80 && b0 != kEsc) {
+    switch (b0) {
+      case 0x0A: case 0x0D: out.push_back(13); break;  // Enter, whichever the terminal sends
+      case 0x7F: case 0x08: out.push_back(8); break;   // Backspace
+      case 0x00: break;                                // would look like an extended key
+      default: out.push_back(b0); break;
+    }
+    return 1;
+  }
+  if (b0 >= 0x80) return DecodeUtf8(p, flushing, out);
+  return DecodeAfterEsc(p, flushing, out);
 }
 
 void KeyDecoder::Feed(const uint8_t* bytes, std::size_t n, std::vector<uint8_t>& out) {

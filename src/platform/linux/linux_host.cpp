@@ -29,7 +29,7 @@
 #include "platform/linux/key_queue.h"
 #include "platform/linux/local_clock.h"
 #include "platform/linux/program_path.h"
-#include "platform/posix/host_files.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/seat_server.h"
@@ -43,7 +43,7 @@ namespace qova::rt {
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr int kSliceMs = 55;              // about one tick of the PC clock
 constexpr auto kEscWait = std::chrono::milliseconds(50);  // a lone ESC is the ESC key after this
 constexpr auto kKeyCheckInterval = std::chrono::milliseconds(10);
@@ -123,12 +123,75 @@ void WaitForChild(pid_t pid) {
   }
 }
 
+// The child's argument vector: its path, then its arguments (none for the
+// interactive shell), pointing into *args. Everything the child needs is
+// made before fork: after it, the child only calls what is safe there.
+std::vector<char*> ChildArgv(const std::string& path, const ChildCommand& command, std::vector<std::string>* args) {
+  args->push_back(path);
+  if (!command.interactiveShell) args->insert(args->end(), command.args.begin(), command.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : *args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// The child's side of the fork: the signals as a new program finds them,
+// its standard files on /dev/null when headless, then the program. When
+// the exec fails, its errno goes back to the door through reportFd.
+[[noreturn]] void ExecChild(const std::string& path, char* const* argv, bool headless, int reportFd) {
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (headless) {
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (null > 2) ::close(null);
+    }
+  }
+  // The caller's line (fd:N) stays open: only the door's own files close on exec.
+  ::execv(path.c_str(), argv);
+  int err = errno;
+  ssize_t ignored = ::write(reportFd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+// The door's side of the fork: the exec's errno from the report pipe (0
+// when the program started: the pipe closed on exec), then the wait for
+// the child's end. The pipe's writing end is closed here (report[1] -1).
+int AwaitStartAndEnd(pid_t pid, int report[2]) {
+  int startErr = 0;
+  ::close(report[1]);
+  report[1] = -1;
+  const ssize_t n =
+      RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
+  if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
+  WaitForChild(pid);
+  return startErr;
+}
+
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-class LinuxHost : public Host {
+// One object serves the line, the console, the clock, the process and the
+// seat: a wait looks at the keyboard, the line and the seats together, and
+// a present draws on the terminal and the seats. The files are a service
+// of their own, the same as the fake host's.
+class LinuxHost : public Host,
+                  public LineDriver,
+                  public LocalConsole,
+                  public HostClock,
+                  public HostProcess,
+                  public SysopSeat {
  public:
   explicit LinuxHost(bool sysopTerminal) : files_(Env), minute_seam_(Env(TestMinuteSeam::kVariable)) {
     SetProgramName(program_invocation_short_name);  // until the door names itself
@@ -144,6 +207,13 @@ class LinuxHost : public Host {
   }
 
   ~LinuxHost() override { Finish(); }
+
+  FileSystem& Files() override { return files_; }
+  LineDriver& Line() override { return *this; }
+  LocalConsole& Console() override { return *this; }
+  HostClock& Clock() override { return *this; }
+  HostProcess& Process() override { return *this; }
+  SysopSeat& Seat() override { return *this; }
 
   [[noreturn]] void EndProgram(int exitCode) override {
     Finish();
@@ -168,7 +238,7 @@ class LinuxHost : public Host {
   bool LocalKeyPressed() override {
     if (!term_ && !seat_.Listening()) return false;
     if (keys_.Empty()) {
-      auto now = Clock::now();
+      auto now = SteadyClock::now();
       // Between waits the door asks often; the terminal and the seats are
       // looked at only every few milliseconds (the waits look at them themselves).
       if (now - last_key_check_ >= kKeyCheckInterval) {
@@ -242,7 +312,7 @@ class LinuxHost : public Host {
     if (lineMs >= 0 && lineMs < timeout) timeout = lineMs;
     Wait(timeout, true);
   }
-  using Host::ReleaseTimeSlice;
+  using HostClock::ReleaseTimeSlice;
 
   bool StopRequested() override { return g_stop != 0; }
 
@@ -278,44 +348,6 @@ class LinuxHost : public Host {
   CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override {
     return serial_.FindTerminal(port, emulation);
   }
-
-  // ---- Files ----------------------------------------------------------------
-  int OpenFile(const std::string& path, Access access, Share share, int* handle) override {
-    return files_.Open(path, access, share, handle);
-  }
-  int CreateFile(const std::string& path, int* handle) override { return files_.Create(path, handle); }
-  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override {
-    return files_.CreateTemp(beside, handle, tempPath);
-  }
-  int ReadFile(int handle, void* buf, std::size_t n, std::size_t* got) override {
-    return files_.Read(handle, buf, n, got);
-  }
-  int WriteFile(int handle, const void* buf, std::size_t n) override { return files_.Write(handle, buf, n); }
-  int SeekFile(int handle, int64_t pos) override { return files_.Seek(handle, pos); }
-  int SeekFileEnd(int handle) override { return files_.SeekEnd(handle); }
-  int FileSize(int handle, int64_t* size) override { return files_.Size(handle, size); }
-  int SyncFile(int handle) override { return files_.Sync(handle); }
-  int OpenLockFile(const std::string& path, int* handle) override { return files_.OpenLock(path, handle); }
-  int TryLockFileExclusive(int handle) override { return files_.TryLockExclusive(handle); }
-  int CloseFile(int handle) override { return files_.Close(handle); }
-  int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override {
-    return files_.Append(path, bytes, n);
-  }
-  int DeleteFile(const std::string& path) override { return files_.Delete(path); }
-  int RenameFile(const std::string& from, const std::string& to) override { return files_.Rename(from, to); }
-  int RenameFileUnflushed(const std::string& from, const std::string& to) override {
-    return files_.RenameUnflushed(from, to);
-  }
-  int FlushDirectoryOf(const std::string& path) override { return files_.FlushDirectoryOf(path); }
-  bool FileExists(const std::string& path) override { return files_.Posix().Exists(path); }
-  bool MayWrite(const std::string& path) override {
-    std::string host;
-    return files_.Posix().Translate(path, &host) == dos_error::kOk && ::access(host.c_str(), W_OK) == 0;
-  }
-  std::string HostPath(const std::string& path) override { return files_.Posix().HostPath(path); }
-  std::string CurrentDir() override { return files_.Posix().CurrentDir(); }
-  int ChangeDir(const std::string& path) override { return files_.ChangeDir(path); }
-  HostError LastFileError() override { return files_.LastError(); }
 
   // ---- Process --------------------------------------------------------------
   std::string ProgramPath() override {
@@ -389,7 +421,7 @@ class LinuxHost : public Host {
   // ESC waits to be told from a sequence.
   int WaitMs(int limitMs) const {
     if (!decoder_.Pending()) return limitMs;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_key_byte_ + kEscWait - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_key_byte_ + kEscWait - SteadyClock::now());
     if (left.count() <= 0) return 0;
     const int escMs = static_cast<int>(left.count()) + 1;
     return limitMs < 0 || escMs < limitMs ? escMs : limitMs;
@@ -416,9 +448,9 @@ class LinuxHost : public Host {
     // wait is on the caller's line alone (the line is all there is to
     // watch); a poll on everything still comes at least once a second, for
     // a seat that connects and the signals' wake pipe.
-    if (withLine && !keyboard && seat_.SeatCount() == 0 && Clock::now() - last_full_wait_ < kFullWaitInterval) {
+    if (withLine && !keyboard && seat_.SeatCount() == 0 && SteadyClock::now() - last_full_wait_ < kFullWaitInterval) {
       if (serial_.ReceiveWait(timeoutMs) != SerialDriver::ReceiveWaitResult::kNotUsed) {
-        last_key_check_ = Clock::now();
+        last_key_check_ = SteadyClock::now();
         return;
       }
     }
@@ -440,7 +472,7 @@ class LinuxHost : public Host {
       }
     }
     FlushLoneEsc();
-    last_key_check_ = last_full_wait_ = Clock::now();  // the keyboard and the seats were just looked at
+    last_key_check_ = last_full_wait_ = SteadyClock::now();  // the keyboard and the seats were just looked at
   }
 
   void PollKeyboard(int timeoutMs) {
@@ -456,7 +488,7 @@ class LinuxHost : public Host {
       std::vector<uint8_t> out;
       decoder_.Feed(buf, static_cast<std::size_t>(n), out);
       keys_.Append(out);
-      last_key_byte_ = Clock::now();
+      last_key_byte_ = SteadyClock::now();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       keyboard_gone_ = true;  // the terminal went away: stop watching it
     }
@@ -475,7 +507,7 @@ class LinuxHost : public Host {
   }
 
   void FlushLoneEsc() {
-    if (decoder_.Pending() && Clock::now() - last_key_byte_ >= kEscWait) {
+    if (decoder_.Pending() && SteadyClock::now() - last_key_byte_ >= kEscWait) {
       std::vector<uint8_t> out;
       decoder_.Flush(out);
       keys_.Append(out);
@@ -489,13 +521,13 @@ class LinuxHost : public Host {
   EchoLines echo_;
   KeyDecoder decoder_;
   KeyQueue keys_;
-  Clock::time_point last_key_byte_{};
-  Clock::time_point last_key_check_{};
-  Clock::time_point last_full_wait_{};
+  SteadyClock::time_point last_key_byte_{};
+  SteadyClock::time_point last_key_check_{};
+  SteadyClock::time_point last_full_wait_{};
   bool keyboard_gone_ = false;
   SerialDriver serial_;
   SeatServer seat_;
-  HostFiles files_;
+  PosixFileSystem files_;
   std::mt19937 rng_;
   // The wall clock's seconds in local time, the current minute kept: read
   // at every poll (Ticks), turned by the zone's rules once a minute.
@@ -534,14 +566,8 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
     WriteAll(2, programName_ + ": cannot run " + command.program + ": no such program (or not executable)\n");
     return false;
   }
-  // Everything the child needs is made before fork: after it, the child
-  // only calls what is safe there.
   std::vector<std::string> args;
-  args.push_back(path);
-  if (!command.interactiveShell) args.insert(args.end(), command.args.begin(), command.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ChildArgv(path, command, &args);
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -558,41 +584,8 @@ bool LinuxHost::RunChild(const ChildCommand& command) {
   std::fflush(stderr);
   g_child_running = 1;
   pid_t pid = ::fork();
-  if (pid == 0) {
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (!term_) {
-      int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (null > 2) ::close(null);
-      }
-    }
-    // The caller's line (fd:N) stays open: only the door's own files close on exec.
-    ::execv(path.c_str(), argv.data());
-    int err = errno;
-    ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
-  }
-  int startErr = 0;
-  if (pid < 0) {
-    startErr = errno;
-  } else {
-    ::close(report[1]);
-    report[1] = -1;
-    const ssize_t n =
-        RetryInterrupted([&] { return ::read(report[0], &startErr, sizeof startErr); }, StopRequestedCheck());
-    if (n != static_cast<ssize_t>(sizeof startErr)) startErr = 0;  // exec succeeded: the pipe closed
-    WaitForChild(pid);
-  }
+  if (pid == 0) ExecChild(path, argv.data(), !term_, report[1]);
+  const int startErr = pid < 0 ? errno : AwaitStartAndEnd(pid, report);
   ::close(report[0]);
   if (report[1] >= 0) ::close(report[1]);
   g_child_running = 0;

@@ -28,6 +28,7 @@
 
 #include "platform/host.h"
 #include "platform/linux/serial_codec.h"
+#include "platform/linux/serial_mapping.h"
 
 // The C library's own type, declared where it lives.
 struct pollfd;
@@ -37,18 +38,6 @@ namespace qova::rt {
 namespace platform {
 
 inline constexpr uint16_t kSerialPorts = 8;  // COM1 .. COM8
-
-// A DOOR_COM<n> value taken apart.
-struct SerialMapping {
-  enum class Transport { kFd, kStdio, kDevice };
-  Transport transport = Transport::kFd;
-  int fd = -1;          // kFd
-  std::string path;     // kDevice: an absolute path
-  SerialOptions options;
-};
-// "fd:N", "stdio" or "/dev/...", then ",telnet" and ",utf8" or ",auto"
-// (not both). False when malformed, with what is wrong in *why when given.
-bool ParseSerialMapping(const std::string& text, SerialMapping* out, std::string* why = nullptr);
 
 // What an inherited descriptor is: not open unless the door was started
 // with it (WasInherited), else fstat and isatty say what it is. Changes nothing.
@@ -113,7 +102,7 @@ class SerialDriver {
   void Dtr(uint16_t port, bool raise);
 
   // Finds out the caller's terminal on a port mapped with the `auto`
-  // option and sets the line's UTF-8 coding by it (Host::FossilFindTerminal).
+  // option and sets the line's UTF-8 coding by it (LineDriver::FossilFindTerminal).
   CallerTerminal FindTerminal(uint16_t port, CallerEmulation emulation);
 
   // For the host's time-slice release: hands queued output on before the

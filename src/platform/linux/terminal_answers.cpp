@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/caller_terminal.h"
+#include "platform/terminal_facts.h"
 
 namespace qova::rt {
 

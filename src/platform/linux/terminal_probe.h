@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/caller_terminal.h"
 #include "platform/linux/terminal_answers.h"
+#include "platform/terminal_facts.h"
 
 namespace qova::rt {
 

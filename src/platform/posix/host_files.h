@@ -1,6 +1,7 @@
 // The host's file entries over PosixFiles, keeping the detail of the last
 // one that failed (the system's error number, the call and the host path)
-// for Host::LastFileError. Both hosts hand their file entries to it.
+// for FileSystem::LastFileError. PosixFileSystem, the files of both hosts,
+// hands its calls to it.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/file_system.h"
 #include "platform/posix/posix_files.h"
 
 namespace qova::rt {

@@ -27,6 +27,11 @@
 // denied too, so a link planted in a shared directory cannot make the door
 // overwrite the file it points at. Files only read, and the log appended
 // to, follow links as the system does.
+//
+// The code is in one file per concern: the object and its table of handles
+// (posix_files.cpp), paths (_paths), opening, reading and writing
+// (_handles), lock files (_locks), directory entries (_entries) and the
+// errno's DOS error (_errors).
 #pragma once
 
 #include <cstddef>
@@ -37,7 +42,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/file_system.h"
 #include "platform/posix/directory_cache.h"
 #include "platform/posix/interrupted_calls.h"
 #include "platform/posix/look_window.h"
@@ -97,7 +102,7 @@ class PosixFiles {
   int Append(const std::string& path, const void* bytes, std::size_t n);
   int Delete(const std::string& path);
   // Rename flushes the target's directory after the rename; RenameUnflushed
-  // leaves that to FlushDirectoryOf (Host::RenameFileUnflushed).
+  // leaves that to FlushDirectoryOf (FileSystem::RenameFileUnflushed).
   int Rename(const std::string& from, const std::string& to);
   int RenameUnflushed(const std::string& from, const std::string& to);
   int FlushDirectoryOf(const std::string& path);
@@ -145,6 +150,14 @@ class PosixFiles {
   // Translates the components of an absolute path; err is the error so
   // far (a drive without a mapping), kept as it is.
   int TranslateParts(const std::vector<std::string_view>& parts, std::string* host, int err) const;
+  // The steps of TranslateParts on the host path made so far (a PathWalk):
+  // the last component, which may name a new file; a directory on the
+  // way, false (its name pushed as best known) when there is none; and a
+  // directory that could not be read.
+  struct PathWalk;
+  void PushLast(PathWalk& walk, std::string_view comp) const;
+  bool PushDirectory(PathWalk& walk, const std::vector<std::string_view>& parts, std::size_t i) const;
+  void NoteUnreadable(const PathWalk& walk) const;
   // The rename of both Renames; *hostTo is the target's host path.
   int RenameTo(const std::string& from, const std::string& to, std::string* hostTo);
   // Runs op (a DOS error from a host path) on path's translation; when op

@@ -1,7 +1,7 @@
-#include "core/door_state.h"
+#include "core/call_facts.h"
 
 namespace qova::rt {
 
-DoorState door;
+CallFacts door;
 
 }  // namespace qova::rt

@@ -1,30 +1,18 @@
-// DoorState: the door's one global record. It holds all run state: the
-// record images, the paths, the call facts, and each module's own state as
-// a sub-record. A test resets the whole door with one assignment
-// (`door = DoorState{}`); nothing else of the door is global.
+// CallFacts: what the whole door shares about the call, read-mostly and
+// written by start-up and the exit handler: the BBS's record images, the
+// paths, the line and mode of the call. Every module keeps its own state in
+// its own files;
+// ResetDoor (door/door_hooks.h) returns the record and every module to its
+// start state.
 #pragma once
 
 #include <cstdint>
 
-#include "core/state/console_state.h"
-#include "core/state/key_state.h"
-#include "core/state/port_state.h"
-#include "core/state/render_state.h"
-#include "core/state/terminal_state.h"
 #include "core/door_exit.h"
-#include "core/hooks.h"
 #include "core/records/config_layout.h"
 #include "core/records/exit_info_layout.h"
 #include "core/records/useron_layout.h"
-#include "core/state/display_state.h"
-#include "core/state/language_state.h"
-#include "core/state/chat_state.h"
-#include "core/state/control_code_state.h"
-#include "core/state/drop_file_call.h"
-#include "core/state/seat_state.h"
-#include "core/state/status_state.h"
-#include "core/state/watchdog_state.h"
-#include "platform/caller_terminal.h"
+#include "platform/terminal_facts.h"
 #include "util/pstring.h"
 
 namespace qova::rt {
@@ -34,7 +22,7 @@ inline constexpr uint8_t kBbsRemoteAccess = 0;
 inline constexpr uint8_t kBbsNone = 2;
 inline constexpr uint8_t kBbsDropFile = 3;  // a board's DOOR32.SYS or DOOR.SYS describes the call
 
-struct DoorState {
+struct CallFacts {
   // Paths: every directory text ends in a separator unless empty.
   PString doorDir;        // directory of the door's own program file
   PString startDir;       // current directory at start (no trailing separator but a root)
@@ -57,10 +45,9 @@ struct DoorState {
   ModemImage modem;
   bool modemLoaded = false;
   // A board's drop file: the command line's DROPFILE or DIRECTORY ("" when
-  // none), the file read and the call it describes (bbsKind kBbsDropFile).
+  // none) and the file read (bbsKind kBbsDropFile).
   PString dropFileArgument;
   PString dropFilePath;
-  DropFileCall dropCall;
 
   // Mode and run state.
   bool doorStarted = false;
@@ -75,25 +62,8 @@ struct DoorState {
   // (Found::kNotAsked without it). The door's own screens stay 80 x 25
   // whatever window size it names.
   platform::CallerTerminal callerTerminal;
-
-  // The seams for calls up the layer order, filled by start-up.
-  DoorHooks hooks;
-
-  // Each module's own state.
-  comm::PortState port;
-  comm::TerminalState term;
-  comm::RenderState render;
-  comm::ConsoleState console;
-  comm::KeyState keys;
-  sysop::ControlCodeState codes;
-  sysop::StatusState status;
-  sysop::WatchdogState watchdog;
-  sysop::ChatState chat;
-  sysop::SeatState seat;
-  services::LanguageState language;
-  services::DisplayState display;
 };
 
-extern DoorState door;
+extern CallFacts door;
 
 }  // namespace qova::rt

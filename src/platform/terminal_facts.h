@@ -1,7 +1,7 @@
 // What the door learns about the caller's terminal on a line whose mapping
 // has the `auto` option (DOOR_COM1=fd:3,telnet,auto): whether it shows
 // UTF-8 or CP437, the terminal type its client names, its window size.
-// Host::FossilFindTerminal finds it out once, before the door's first byte.
+// LineDriver::FossilFindTerminal finds it out once, before the door's first byte.
 #pragma once
 
 #include <cstddef>

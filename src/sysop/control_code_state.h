@@ -1,4 +1,6 @@
-// Collecting state of the backquote and control-code interpreter.
+// Collecting state of the backquote and control-code interpreter: private to
+// the control-code filter (control_codes.*), reached by tests through the
+// test-only seam below.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,9 @@ struct ControlCodeState {
   bool measuring = false;
   uint8_t measurePending = 0;
 };
+
+// Test-only: the filter's state itself, to set a case up and read it back.
+ControlCodeState& ControlCodeStateForTest();
 }  // namespace sysop
 
 }  // namespace qova::rt

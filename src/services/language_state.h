@@ -1,16 +1,16 @@
-// Run state of the language prompts: the current LANGUAGE.RA record and the open prompt file.
+// Run state of the language prompts: the current LANGUAGE.RA record and the
+// open prompt file. Private to the language module (language.*), reached by
+// tests through the test-only seam below.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "core/records/record_image.h"
+#include "services/language.h"
 
 namespace qova::rt {
 
 namespace services {
-inline constexpr std::size_t kLanguageRecordSize = 466;
-using LanguageRecord = records::Image<kLanguageRecordSize>;
 // The most of a .RAL file a prompt can reach: the position word of prompt
 // 65535, the highest number a count can name (every position and text lies
 // below it).
@@ -25,6 +25,9 @@ struct LanguageState {
   std::vector<uint8_t> promptImage;
   int64_t promptFileSize = 0;
 };
+
+// Test-only: the state itself, to set a case up and read it back.
+LanguageState& LanguageStateForTest();
 }  // namespace services
 
 }  // namespace qova::rt
