@@ -59,6 +59,17 @@ TEST(DoorNodeRloginE2E, TaggedCallerFromAListedBoardMakesAWholeCall) {
   // The caller's name without the board's tag in the drop file.
   EXPECT_NE(e2e::ReadFile(bbs.Tree() + "/node1/DORINFO1.DEF").find("\r\nBob\r\nTag\r\n"), std::string::npos);
   EXPECT_TRUE(bbs.WaitOutput("caller's terminal: ANSI, 100x30, CP437 by terminal type")) << bbs.Output();
+  ASSERT_TRUE(bbs.WaitOutput("Bob Tag from 127.0.0.1 over rlogin, board XYZ ended")) << bbs.Output();
+  // The board's caller is remembered apart from a local caller of the same name.
+  {
+    e2e::TelnetCaller local(bbs.Port());
+    ASSERT_TRUE(e2e::AnswerNamePrompt(local, "Bob Tag"));
+    ASSERT_TRUE(local.WaitFor("Enter Rumour")) << local.Data();
+  }
+  ASSERT_TRUE(bbs.WaitOutput("node 1: Bob Tag from 127.0.0.1 ended")) << bbs.Output();
+  const std::string users = e2e::ReadFile(bbs.Tree() + "/users.tsv");
+  EXPECT_NE(users.find("XYZ\tBob Tag\t\t1\t"), std::string::npos) << users;
+  EXPECT_NE(("\n" + users).find("\n\tBob Tag\t\t1\t"), std::string::npos) << users;
 }
 
 TEST(DoorNodeRloginE2E, StartsThatAreRefused) {
