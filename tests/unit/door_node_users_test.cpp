@@ -175,4 +175,24 @@ TEST(DoorNodeUsers, PasswordsAreKeptAsSlowHashesOnly) {
   EXPECT_FALSE(PasswordIs(broken, "open sesame"));
 }
 
+// The answer a password's process writes on its pipe, read to its end.
+std::string Answer(PasswordWork w) {
+  if (w.fd < 0) return w.answer;
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = ::read(w.fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(w.fd);
+  return out;
+}
+
+TEST(DoorNodeUsers, PasswordsCheckedAndHashedInAProcessOfTheirOwn) {
+  ASSERT_TRUE(StartPasswords());
+  const std::string hash = Answer(StartPasswordHash("rosebud"));
+  EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
+  EXPECT_TRUE(PasswordIs(hash, "rosebud"));
+  EXPECT_EQ(Answer(StartPasswordCheck(hash, "rosebud")), "yes");
+  EXPECT_EQ(Answer(StartPasswordCheck(hash, "rosebuds")), "no");
+  EXPECT_EQ(Answer(StartPasswordCheck("", "")), "no");
+}
+
 }  // namespace

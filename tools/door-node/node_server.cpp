@@ -132,7 +132,7 @@ void NodeServer::AcceptCallers(const Listener& listener) {
 void NodeServer::Greet(int sock, int node, const std::string& peer) {
   ++calls_started_;
   Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + NameTime(), {}, false,
-              Login::Step::kName, "", "", 0};
+              Login::Step::kName, "", "", 0, -1, ""};
   SendNow(sock, telnet::Offer() + "\r\nDEMO BBS, node " + std::to_string(node) + "\r\n" + Prompt(login.defaultName));
   logins_.push_back(std::move(login));
 }
@@ -232,7 +232,30 @@ bool NodeServer::TakeName(Login& login) {
 
 bool NodeServer::CheckPassword(Login& login) {
   const auto record = users_.Find("", login.name);
-  if (record && PasswordIs(record->hash, login.reader.Typed())) {
+  PasswordWork work = StartPasswordCheck(record ? record->hash : "", login.reader.Typed());
+  login.reader.Restart(true);  // the password is let go of here
+  if (work.fd < 0) return PasswordChecked(login, work.answer == "yes");
+  login.work = work.fd;
+  login.answer.clear();
+  return true;
+}
+
+bool NodeServer::ReadWork(Login& login) {
+  char bytes[256];
+  const ssize_t n = ::read(login.work, bytes, sizeof bytes);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  if (n > 0 && login.answer.size() < 512) {
+    login.answer.append(bytes, static_cast<std::size_t>(n));
+    return true;
+  }
+  ::close(login.work);
+  login.work = -1;
+  return login.step == Login::Step::kPassword ? PasswordChecked(login, login.answer == "yes")
+                                              : PasswordHashed(login, login.answer);
+}
+
+bool NodeServer::PasswordChecked(Login& login, bool right) {
+  if (right) {
     StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer, login.peer);
     return false;
   }
@@ -276,12 +299,20 @@ bool NodeServer::ChoosePassword(Login& login) {
     SendNow(login.sock, "The two were not the same: choose a password: ");
     return true;
   }
+  PasswordWork work = StartPasswordHash(typed);
+  login.chosen.clear();
+  if (work.fd < 0) return PasswordHashed(login, work.answer);
+  login.work = work.fd;
+  login.answer.clear();
+  return true;
+}
+
+bool NodeServer::PasswordHashed(Login& login, const std::string& hash) {
   UserRecord record;
   record.name = login.name;
-  record.hash = HashPassword(typed);
-  login.chosen.clear();
+  record.hash = hash;
   std::string problem;
-  if (record.hash.empty() || !users_.Put(record, &problem)) {
+  if (record.hash.rfind("$argon2", 0) != 0 || !users_.Put(record, &problem)) {
     SendNow(login.sock, "The password cannot be kept now, call again later.\r\n");
     std::cerr << "door-node: " << (problem.empty() ? "cannot hash a password" : problem) << std::endl;
     ::close(login.sock);
@@ -426,7 +457,9 @@ void NodeServer::Run(const volatile sig_atomic_t& stop, volatile sig_atomic_t& r
     std::vector<pollfd> fds;
     for (const Listener& l : listeners_) fds.push_back({l.fd, POLLIN, 0});
     const std::size_t firstLogin = fds.size();
-    for (const Login& l : logins_) fds.push_back({l.sock, POLLIN, 0});
+    // A login whose password is being checked waits for the answer, not
+    // for the caller.
+    for (const Login& l : logins_) fds.push_back({l.work >= 0 ? l.work : l.sock, POLLIN, 0});
     const std::size_t firstHandshake = fds.size();
     for (const Handshake& h : handshakes_) fds.push_back({h.bridge.control, POLLIN, 0});
     const std::size_t logAt = fds.size();
@@ -442,12 +475,13 @@ void NodeServer::Run(const volatile sig_atomic_t& stop, volatile sig_atomic_t& r
     for (std::size_t i = 0; i < logins_.size(); ++i) {
       Login& l = logins_[i];
       bool on = true;
-      if (ready > 0 && fds[firstLogin + i].revents != 0) on = ReadLogin(l);
-      if (on && l.reader.AwaitingLineFeed() && now >= l.lineFeedBy) {
+      if (ready > 0 && fds[firstLogin + i].revents != 0) on = l.work >= 0 ? ReadWork(l) : ReadLogin(l);
+      if (on && l.work < 0 && l.reader.AwaitingLineFeed() && now >= l.lineFeedBy) {
         l.reader.EndLine();
         on = FinishLogin(l);
       }
       if (on && now >= l.deadline) {
+        if (l.work >= 0) ::close(l.work);
         SendNow(l.sock, "\r\nNo name given, goodbye.\r\n");
         Print(l.node, "a caller from " + l.peer + " gave no name in time, hung up");
         ::close(l.sock);
@@ -469,7 +503,10 @@ void NodeServer::Run(const volatile sig_atomic_t& stop, volatile sig_atomic_t& r
     if (logChanged || reaped_) log_.ShowNewLines();
     reaped_ = false;
   }
-  for (const Login& l : logins_) ::close(l.sock);
+  for (const Login& l : logins_) {
+    ::close(l.sock);
+    if (l.work >= 0) ::close(l.work);
+  }
   logins_.clear();
   for (const Handshake& h : handshakes_) {
     ::close(h.bridge.control);

@@ -57,6 +57,8 @@ class NodeServer {
     std::string name;                  // the name given, past kName
     std::string chosen;                // the new password as first typed
     int wrong = 0;                     // wrong passwords, or pairs that differed
+    int work = -1;                     // a password's check or hash under way: its answer's pipe
+    std::string answer;                // what the pipe said so far
   };
   // Whose record a call is: the caller's board (an rlogin tag; "" for a
   // local caller) and name as given.
@@ -101,6 +103,11 @@ class NodeServer {
   bool TakeName(Login& login);
   bool CheckPassword(Login& login);
   bool ChoosePassword(Login& login);
+  // The answer of a login's password work has come (or is coming): false
+  // when the login is over.
+  bool ReadWork(Login& login);
+  bool PasswordChecked(Login& login, bool right);
+  bool PasswordHashed(Login& login, const std::string& hash);
   void StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& address,
                  const std::string& peer);
   // Calls on, logins among them, from address; logins on.

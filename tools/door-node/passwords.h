@@ -20,6 +20,19 @@ std::string HashPassword(const std::string& password);
 // Whether password is the one hash was made of (false for an empty hash).
 bool PasswordIs(const std::string& hash, const std::string& password);
 
+// A hash made or checked in a process of its own, so door-node's loop (and
+// every other caller's login and door start) never waits the slow hash's
+// time: the process writes its answer on a pipe and ends. fd -1 when no
+// process could be started (the answer is then had at once, in answer).
+struct PasswordWork {
+  int fd = -1;
+  std::string answer;
+};
+// The answer: "yes" or "no".
+PasswordWork StartPasswordCheck(const std::string& hash, const std::string& password);
+// The answer: the hash ("" when none could be made).
+PasswordWork StartPasswordHash(const std::string& password);
+
 // Whether the tree's users file has a record for the local caller name
 // whose password is password (read afresh: for the SSH bridges).
 bool PasswordMatches(const std::string& treeRoot, const std::string& name, const std::string& password);
