@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -198,6 +199,18 @@ TEST(DoorNodeUsersE2E, TheUsersFileIsWholeAfterDoorNodeIsKilledInACall) {
   CallAndStay(bbs, "Kay Crash", 0);
   ASSERT_TRUE(bbs.WaitOutput("Kay Crash from 127.0.0.1 ended")) << bbs.Output();
   EXPECT_EQ(UserLine(bbs, "Kay Crash")[3], "3");
+}
+
+TEST(DoorNodeUsersE2E, FreshForgetsTheCallersAndOnlyThem) {
+  DemoBbs bbs({"--fresh", "--ssh", "0", "--ssh-guest"}, [](DemoBbs& b) {
+    std::filesystem::create_directories(b.Tree());
+    std::ofstream(b.Tree() + "/users.tsv") << "\tOld Timer\t\t41\t0\t2027-01-01\t2027-01-01 10:00\n";
+  });
+  EXPECT_FALSE(std::filesystem::exists(bbs.Tree() + "/users.tsv"));
+  CallAndStay(bbs, "Old Timer", 0);
+  ASSERT_TRUE(bbs.WaitOutput("Old Timer from 127.0.0.1 ended"));
+  EXPECT_EQ(UserLine(bbs, "Old Timer")[3], "1");
+  EXPECT_TRUE(std::filesystem::exists(bbs.Tree() + "/ssh_host_ed25519_key")) << "the host key is not a caller's";
 }
 
 }  // namespace
