@@ -1,20 +1,24 @@
-// door-node: a small BBS for trying the rumour door as a caller would meet it.
+// door-node: a door server, and the demo's small BBS for the rumour door.
 //
-// Listens on 127.0.0.1 (port 2323 unless given). Each caller who connects
-// gets a free node (1 to 4), is offered telnet (WILL ECHO, WILL
-// SUPPRESS-GO-AHEAD, binary both ways) and asked for a name, and then gets
-// that node's EXITINFO.BBS, DORINFO1.DEF and USERON.BBS record and the door,
-// started in the node directory with the connection as
-// DOOR_COM1=fd:3,telnet,auto (,utf8 or nothing after telnet when the code
-// page is forced), headless. A caller beyond the nodes
-// is told that all nodes are busy. The terminal shows one line per call
-// (node, caller, exit code) and the lines the door adds to the activity log.
+// Listens on 127.0.0.1 (telnet port 2323 unless listeners are given; SSH,
+// rlogin and the web beside it, on any address named). Each caller who
+// connects gets a free node (1 to 4 unless --nodes). A telnet caller is
+// offered telnet (WILL ECHO, WILL SUPPRESS-GO-AHEAD, binary both ways) and
+// asked for a name (and with --passwords a password); SSH, rlogin and web
+// callers log in through a bridge process (bridge.h). Then the caller gets
+// that node's drop files (from the caller's record in the tree's users
+// file) and USERON.BBS record and the door, started in the node directory
+// with the connection as DOOR_COM1=fd:3,telnet,auto (,utf8 or nothing after
+// telnet when the code page is forced), headless. A caller beyond the nodes
+// or a limit is told so. The terminal shows one line per call (node,
+// caller, exit code) and the lines the door adds to the activity log.
 // `door-node --help` lists the options.
 //
 // Order at start: the options, the door program and the tree (a tree
 // another user could have made or can change is refused) are checked, the
-// port is bound, and only then is the tree locked and made afresh, so a
-// second door-node (same port or same tree) leaves a tree in use untouched.
+// ports are bound, and only then is the tree locked and its files written,
+// so a second door-node (same port or same tree) leaves a tree in use
+// untouched.
 #include <signal.h>
 #include <unistd.h>
 
