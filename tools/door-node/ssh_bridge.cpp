@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 
@@ -28,6 +29,8 @@ namespace {
 
 // Wrong passwords or refused keys before the connection is closed.
 constexpr int kMostTries = 3;
+// The most a caller's typing ahead of the door's start is kept.
+constexpr std::size_t kMostEarly = 4096;
 
 struct SshCall {
   const BridgeSetup* setup;
@@ -39,6 +42,7 @@ struct SshCall {
   int cols = 0, rows = 0;
   int failures = 0;
   DoorTelnet* telnet = nullptr;  // once bridging
+  std::string early;             // typed before the door's line was on (bounded)
   ssh_channel_callbacks_struct channelCallbacks{};
 };
 
@@ -130,7 +134,12 @@ int OnShell(ssh_session, ssh_channel, void* userdata) {
 
 int OnData(ssh_session, ssh_channel, void* data, uint32_t len, int, void* userdata) {
   SshCall& c = Of(userdata);
-  if (c.telnet == nullptr) return 0;  // kept by libssh until the door is on
+  if (c.telnet == nullptr) {
+    // Typed ahead of the shell: kept for the door, up to kMostEarly bytes.
+    const std::size_t room = c.early.size() < kMostEarly ? kMostEarly - c.early.size() : 0;
+    c.early.append(static_cast<const char*>(data), std::min<std::size_t>(len, room));
+    return static_cast<int>(len);
+  }
   SendDoor(DoorTelnet::FromCaller(std::string_view(static_cast<const char*>(data), len)));
   return static_cast<int>(len);
 }
@@ -222,7 +231,8 @@ void RunSshBridge(const BridgeSetup& setup) {
   ReportLogin(login);
   DoorTelnet telnet(c.terminal, c.cols, c.rows);
   c.telnet = &telnet;
-  SendDoor(telnet.Opening());
+  SendDoor(telnet.Opening() + DoorTelnet::FromCaller(c.early));
+  c.early.clear();
   ssh_event_add_fd(event, kBridgeDoor, POLLIN, OnDoor, &c);
   while (!c.gone && !c.doorGone && ssh_is_connected(c.session) != 0)
     if (ssh_event_dopoll(event, -1) == SSH_ERROR) break;
