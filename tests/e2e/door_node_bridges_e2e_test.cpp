@@ -72,6 +72,21 @@ TEST(DoorNodeRloginE2E, TaggedCallerFromAListedBoardMakesAWholeCall) {
   EXPECT_NE(("\n" + users).find("\n\tBob Tag\t\t1\t"), std::string::npos) << users;
 }
 
+TEST(DoorNodeRloginE2E, AListenerWithADoorOfItsOwn) {
+  // rlogin callers get a door of their own (one that keeps what arrives on
+  // its line), telnet callers the rumour door.
+  DemoBbs bbs({"--rlogin", "0", "--door-for", "rlogin={root}/bin/recorder"}, [](DemoBbs& b) {
+    std::ofstream(b.Root() + "/bin/recorder") << "#!/bin/sh\nexec timeout 2 cat <&3 > \"$(dirname \"$0\")/line.bytes\"\n";
+    fs::permissions(b.Root() + "/bin/recorder", fs::perms::owner_all);
+  });
+  StreamCaller rlogin(e2e::RloginConnect(bbs.ListenerPort("rlogin"), "u", "Rob Rec", "ansi"));
+  ASSERT_TRUE(bbs.WaitOutput("node 1: Rob Rec from 127.0.0.1 over rlogin ended", 20000)) << bbs.Output();
+  EXPECT_EQ(e2e::ReadFile(bbs.Root() + "/bin/line.bytes").rfind("\xff\xfb\x18", 0), 0u) << "the recorder had the call";
+  e2e::TelnetCaller telnet(bbs.Port());
+  ASSERT_TRUE(e2e::AnswerNamePrompt(telnet, "Tel Net"));
+  EXPECT_TRUE(telnet.WaitFor("Enter Rumour")) << telnet.Data();
+}
+
 TEST(DoorNodeRloginE2E, StartsThatAreRefused) {
   struct Case {
     const char* label;

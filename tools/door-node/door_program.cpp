@@ -97,7 +97,7 @@ std::vector<std::string> DoorEnvironment(const std::vector<std::string>& set) {
 
 }  // namespace
 
-pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
+pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock, const std::string& door) {
   // A DOOR32.SYS board hands over the descriptor in the drop file; DOOR_COM1
   // then gives it options only: telnet, and the code page (found out per
   // call, or UTF-8), which DOOR32.SYS cannot say. The other drop files map
@@ -118,7 +118,7 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = o.door;
+  std::string program = door;
   std::string dropPath = tree.nodeDirs[node - 1] + DropFileName(o.drop);
   std::vector<char*> argv{program.data()};
   if (argument) argv.push_back(dropPath.data());

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   // directories, where a relative path would name another file.
   try {
     o.door = doornode::CheckedDoorProgram(o.door);
+    for (auto& [protocol, door] : o.listenerDoors) door = doornode::CheckedDoorProgram(door);
     o.tree = doornode::CheckNodeTree(o).root;
   } catch (const std::exception& e) {
     return Fail(e.what());

@@ -147,12 +147,13 @@ bool NodeServer::ReadHandshake(Handshake& h) {
   }
   const std::string from =
       h.peer + " over " + ProtocolName(h.protocol) + (login.tag.empty() ? "" : ", board " + login.tag);
-  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), {login.tag, login.name}, h.peer, from);
+  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), {login.tag, login.name}, h.peer, from,
+            h.protocol);
   return false;
 }
 
 void NodeServer::StartCall(int sock, int node, const std::string& name, const CallerKey& key,
-                           const std::string& address, const std::string& peer) {
+                           const std::string& address, const std::string& peer, Protocol protocol) {
   try {
     UserRecord fresh;
     fresh.tag = key.tag;
@@ -172,13 +173,14 @@ void NodeServer::StartCall(int sock, int node, const std::string& name, const Ca
     std::string problem;
     if (!users_.Put(record, &problem)) std::cerr << "door-node: " << problem << std::endl;
     WriteCallerFiles(options_, tree_, node, name, standing);
-    pid_t pid = StartDoor(options_, tree_, node, sock);
+    const std::string& door = DoorFor(options_, protocol);
+    pid_t pid = StartDoor(options_, tree_, node, sock, door);
     if (pid > 0) {
       calls_[pid] = Call{node, name, peer, address, key, record.day, standing.minutesToday, Clock::now()};
       Print(node, name + " from " + peer + " connected");
       Print(node, "watch or take over with: door-sysop " + std::to_string(node) + " " + SeatDir(tree_));
     } else {
-      std::cerr << "door-node: cannot start the door " << options_.door << ": " << std::strerror(errno) << std::endl;
+      std::cerr << "door-node: cannot start the door " << door << ": " << std::strerror(errno) << std::endl;
     }
   } catch (const std::exception& e) {
     std::cerr << "door-node: " << e.what() << std::endl;
@@ -252,6 +254,7 @@ void NodeServer::Reload(const Options& fresh) {
   keep(!same([&] { return CheckedDoorProgram(fresh.door); }, options_.door), "the door");
   keep(fresh.nodes != options_.nodes, "the nodes");
   keep(fresh.drop != options_.drop, "the drop files");
+  keep(fresh.listenerDoors.size() != options_.listenerDoors.size(), "the listeners' doors");
   bool listenersSame = fresh.listeners.size() == listeners_.size();
   for (std::size_t i = 0; listenersSame && i < fresh.listeners.size(); ++i)
     listenersSame = fresh.listeners[i].protocol == listeners_[i].endpoint.protocol &&
@@ -261,6 +264,7 @@ void NodeServer::Reload(const Options& fresh) {
   Options next = fresh;
   next.tree = options_.tree;
   next.door = options_.door;
+  next.listenerDoors = options_.listenerDoors;
   next.nodes = options_.nodes;
   next.drop = options_.drop;
   next.listeners = options_.listeners;

@@ -109,7 +109,7 @@ class NodeServer {
   bool PasswordChecked(Login& login, bool right);
   bool PasswordHashed(Login& login, const std::string& hash);
   void StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& address,
-                 const std::string& peer);
+                 const std::string& peer, Protocol protocol = Protocol::kTelnet);
   // Calls on, logins among them, from address; logins on.
   int CallsFrom(const std::string& address) const;
   int LoginsNow() const;

@@ -27,7 +27,7 @@ std::string SelfDir() {
 
 enum OptionId {
   kPort = 1000, kTree, kDoor, kName, kNodes, kMinutes, kAnsi, kAvatar, kPlain, kUtf8, kCp437, kDrop, kSysopCommand, kHelp,
-  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh, kPerAddress, kConnectsPerMinute, kLogins, kWeb, kWebFiles, kConfig, kCheck
+  kVersion, kTelnet, kSsh, kRlogin, kSshGuest, kBoard, kDailyMinutes, kPasswords, kFresh, kPerAddress, kConnectsPerMinute, kLogins, kWeb, kWebFiles, kConfig, kCheck, kDoorFor
 };
 
 const option kLongOptions[] = {
@@ -47,6 +47,7 @@ const option kLongOptions[] = {
     {"logins", required_argument, nullptr, kLogins},
     {"web", required_argument, nullptr, kWeb},         {"web-files", required_argument, nullptr, kWebFiles},
     {"config", required_argument, nullptr, kConfig},   {"check", no_argument, nullptr, kCheck},
+    {"door-for", required_argument, nullptr, kDoorFor},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -97,6 +98,11 @@ Endpoint ParseEndpoint(const std::string& option, const std::string& text, Proto
   }
   e.port = static_cast<int>(cli::NumberOption(option, port.c_str(), "a port number", 0, 65535));
   return e;
+}
+
+const std::string& DoorFor(const Options& o, Protocol protocol) {
+  const auto it = o.listenerDoors.find(protocol);
+  return it == o.listenerDoors.end() ? o.door : it->second;
 }
 
 std::string DropFileName(DropFile drop) {
@@ -183,6 +189,19 @@ Parsed ParseCommandLine(int argc, char** argv) {
       case kWeb: SetListener(o.listeners, ParseEndpoint(name, optarg, Protocol::kWeb)); break;
       case kWebFiles: o.webFiles = optarg; break;
       case kConfig: break;  // read before
+      case kDoorFor: {
+        const std::string value = optarg;
+        const std::size_t eq = value.find('=');
+        const std::string kind = value.substr(0, eq);
+        Protocol protocol = Protocol::kTelnet;
+        if (kind == "ssh") protocol = Protocol::kSsh;
+        else if (kind == "rlogin") protocol = Protocol::kRlogin;
+        else if (kind == "web") protocol = Protocol::kWeb;
+        if ((protocol == Protocol::kTelnet && kind != "telnet") || eq == std::string::npos || eq + 1 == value.size())
+          throw cli::OptionError(name + ": \"" + value + "\" is not telnet, ssh, rlogin or web =PATH");
+        o.listenerDoors[protocol] = value.substr(eq + 1);
+        break;
+      }
       case kCheck: p.action = Parsed::Action::kCheck; break;
       case kSshGuest: o.sshGuest = true; break;
       case kPasswords: o.passwords = true; break;
@@ -282,6 +301,9 @@ std::string HelpText() {
       "  --tree DIR       the BBS tree, its files written at start, its callers kept\n"
       "                   (default " + DefaultTree() + ")\n"
       "  --door PATH      the door program (default " + DefaultDoor() + ")\n"
+      "  --door-for KIND=PATH\n"
+      "                   the door for the callers of one listener, KIND telnet,\n"
+      "                   ssh, rlogin or web (may be repeated); the others get --door\n"
       "  --name TEXT      the caller's name, without asking (another node's caller of\n"
       "                   that name makes it \"TEXT 2\"); default: ask each caller,\n"
       "                   offering \"" + std::string(kDefaultNameBase) + " N\" for the Nth call\n"

@@ -1,6 +1,7 @@
 // door-node's command line.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct Options {
   std::vector<Endpoint> listeners;
   std::string tree;                 // default: DefaultTree()
   std::string door;                 // default: DefaultDoor()
+  // A door of its own for the callers of one kind of listener (--door-for).
+  std::map<Protocol, std::string> listenerDoors;
   std::string name;                 // empty: each caller is asked for a name
   bbstree::Graphics graphics = bbstree::Graphics::kAnsi;
   // How the door learns the caller's code page: found out per call (the
@@ -76,6 +79,9 @@ struct Options {
   // CONFIG.RA's sysop commands (Alt-F1 ... Alt-F10), as --sysop-command gave them.
   bbstree::SysopCommands sysopCommands;
 };
+
+// The door a caller over protocol gets: its listener's own, else the door.
+const std::string& DoorFor(const Options& options, Protocol protocol);
 
 // The drop file's name ("" for kRa: the door finds the Remote Access files itself).
 std::string DropFileName(DropFile drop);

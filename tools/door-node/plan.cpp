@@ -18,6 +18,7 @@ std::string PlanText(const Options& o) {
          (e.port == 0 ? " (a port the system picks)" : "") + "\n";
   t += "tree: " + o.tree + " (callers remembered in users.tsv" + (o.fresh ? ", forgotten at start" : "") + ")\n";
   t += "door: " + o.door + "\n";
+  for (const auto& [protocol, door] : o.listenerDoors) t += "door for " + ProtocolName(protocol) + " callers: " + door + "\n";
   const char* drops[] = {"ra (EXITINFO.BBS, DORINFO1.DEF)", "door32 (DOOR32.SYS)", "doorsys (DOOR.SYS)"};
   t += "nodes: " + std::to_string(o.nodes) + ", drop files " + drops[static_cast<int>(o.drop)] + "\n";
   t += "minutes: " + std::to_string(o.minutes) + " a call, " +
