@@ -70,7 +70,7 @@ bool ConfinedHost::SpelledInside(const std::string& path) {
   } else if (IsSep(path[0])) {
     full = path;
   } else {
-    full = CurrentDir() + "/" + path;
+    full = FakeHost::Files().CurrentDir() + "/" + path;
   }
   // The components as the translation takes them: "." skipped, ".." going
   // back one (never above "/"), every other one a step down.
@@ -99,58 +99,60 @@ bool ConfinedHost::Inside(const std::string& path) {
   if (SpelledInside(path)) return true;
   // A path that leaves the root as spelled may still lead inside (a name in
   // another case, a drive letter): the translation itself decides.
-  std::string host = fs::path(HostPath(path)).lexically_normal().string();
+  std::string host = fs::path(FakeHost::Files().HostPath(path)).lexically_normal().string();
   return host.compare(0, prefix_.size(), prefix_) == 0 || host + "/" == prefix_;
 }
 
-int ConfinedHost::OpenFile(const std::string& path, platform::Access access, platform::Share share,
-                           int* handle) {
-  if (!Inside(path)) {
+int ConfinedHost::ConfinedFiles::OpenFile(const std::string& path, platform::Access access, platform::Share share,
+                                          int* handle) {
+  if (!host_.Inside(path)) {
     *handle = -1;
     return platform::dos_error::kPathNotFound;
   }
-  return FakeHost::OpenFile(path, access, share, handle);
+  return ForwardingFiles::OpenFile(path, access, share, handle);
 }
 
-int ConfinedHost::CreateFile(const std::string& path, int* handle) {
-  if (!Inside(path)) {
+int ConfinedHost::ConfinedFiles::CreateFile(const std::string& path, int* handle) {
+  if (!host_.Inside(path)) {
     *handle = -1;
     return platform::dos_error::kPathNotFound;
   }
-  return FakeHost::CreateFile(path, handle);
+  return ForwardingFiles::CreateFile(path, handle);
 }
 
-int ConfinedHost::CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) {
-  if (!Inside(beside)) {
+int ConfinedHost::ConfinedFiles::CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) {
+  if (!host_.Inside(beside)) {
     *handle = -1;
     return platform::dos_error::kPathNotFound;
   }
-  return FakeHost::CreateTempFile(beside, handle, tempPath);
+  return ForwardingFiles::CreateTempFile(beside, handle, tempPath);
 }
 
-int ConfinedHost::AppendToFile(const std::string& path, const void* bytes, std::size_t n) {
-  if (!Inside(path)) return platform::dos_error::kPathNotFound;
-  return FakeHost::AppendToFile(path, bytes, n);
+int ConfinedHost::ConfinedFiles::AppendToFile(const std::string& path, const void* bytes, std::size_t n) {
+  if (!host_.Inside(path)) return platform::dos_error::kPathNotFound;
+  return ForwardingFiles::AppendToFile(path, bytes, n);
 }
 
-int ConfinedHost::DeleteFile(const std::string& path) {
-  if (!Inside(path)) return platform::dos_error::kPathNotFound;
-  return FakeHost::DeleteFile(path);
+int ConfinedHost::ConfinedFiles::DeleteFile(const std::string& path) {
+  if (!host_.Inside(path)) return platform::dos_error::kPathNotFound;
+  return ForwardingFiles::DeleteFile(path);
 }
 
-int ConfinedHost::RenameFile(const std::string& from, const std::string& to) {
-  if (!Inside(from) || !Inside(to)) return platform::dos_error::kPathNotFound;
-  return FakeHost::RenameFile(from, to);
+int ConfinedHost::ConfinedFiles::RenameFile(const std::string& from, const std::string& to) {
+  if (!host_.Inside(from) || !host_.Inside(to)) return platform::dos_error::kPathNotFound;
+  return ForwardingFiles::RenameFile(from, to);
 }
 
-bool ConfinedHost::FileExists(const std::string& path) { return Inside(path) && FakeHost::FileExists(path); }
-
-int ConfinedHost::ChangeDir(const std::string& path) {
-  if (!Inside(path)) return platform::dos_error::kPathNotFound;
-  return FakeHost::ChangeDir(path);
+bool ConfinedHost::ConfinedFiles::FileExists(const std::string& path) {
+  return host_.Inside(path) && ForwardingFiles::FileExists(path);
 }
 
-ConfinedHost::ConfinedHost(std::string root) : FakeHost(root) {
+int ConfinedHost::ConfinedFiles::ChangeDir(const std::string& path) {
+  if (!host_.Inside(path)) return platform::dos_error::kPathNotFound;
+  return ForwardingFiles::ChangeDir(path);
+}
+
+ConfinedHost::ConfinedHost(std::string root) : FakeHost(root), files_(*this, FakeHost::Files()) {
   prefix_ = Root();
   if (prefix_.back() != '/') prefix_ += '/';
   std::string comp;

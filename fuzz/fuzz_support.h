@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_host.h"
+#include "platform/fake/forwarding_files.h"
 
 using namespace qova::rt;
 
@@ -44,20 +45,31 @@ class ConfinedHost : public platform::FakeHost {
   explicit ConfinedHost(std::string root);
   ~ConfinedHost() override;
 
-  int OpenFile(const std::string& path, platform::Access access, platform::Share share,
-               int* handle) override;
-  int CreateFile(const std::string& path, int* handle) override;
-  int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override;
-  int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
-  int DeleteFile(const std::string& path) override;
-  int RenameFile(const std::string& from, const std::string& to) override;
-  bool FileExists(const std::string& path) override;
-  int ChangeDir(const std::string& path) override;
+  platform::FileSystem& Files() override { return files_; }
 
   // True when path (a door path) lands inside the root.
   bool Inside(const std::string& path);
 
  private:
+  // The fake host's files, refusing a path outside the root as a missing
+  // directory.
+  class ConfinedFiles : public platform::ForwardingFiles {
+   public:
+    ConfinedFiles(ConfinedHost& host, platform::FileSystem& inner) : ForwardingFiles(inner), host_(host) {}
+    int OpenFile(const std::string& path, platform::Access access, platform::Share share,
+                 int* handle) override;
+    int CreateFile(const std::string& path, int* handle) override;
+    int CreateTempFile(const std::string& beside, int* handle, std::string* tempPath) override;
+    int AppendToFile(const std::string& path, const void* bytes, std::size_t n) override;
+    int DeleteFile(const std::string& path) override;
+    int RenameFile(const std::string& from, const std::string& to) override;
+    bool FileExists(const std::string& path) override;
+    int ChangeDir(const std::string& path) override;
+
+   private:
+    ConfinedHost& host_;
+  };
+
   // True when path, taken component by component as the host's translation
   // takes it, starts with the root's own components. The translation never
   // leaves such a path: each of those components exists as spelled, so it
@@ -66,6 +78,7 @@ class ConfinedHost : public platform::FakeHost {
   // tree's own files) is translated once, by the host, not twice.
   bool SpelledInside(const std::string& path);
 
+  ConfinedFiles files_;
   std::string prefix_;                  // root + "/"
   std::vector<std::string> rootParts_;  // the root's components
 };
