@@ -135,6 +135,22 @@ TEST(DoorNodeSshE2E, GuestMakesAWholeCallWithThePtysTypeAndSize) {
   EXPECT_TRUE(bbs.WaitOutput("caller's terminal: XTERM-256COLOR, 100x30, UTF-8")) << bbs.Output();
 }
 
+TEST(DoorNodeSshE2E, ACallerBeyondTheNodesIsToldSoAsTheLoginBanner) {
+  ASSERT_TRUE(HavePython()) << "python3-paramiko is needed (scripts/deps installs it)";
+  DemoBbs bbs({"--ssh", "0", "--ssh-guest", "--nodes", "1"});
+  const int port = bbs.ListenerPort("ssh");
+  ASSERT_GT(port, 0) << bbs.Output();
+  e2e::SshLogin first{.user = "One", .logFile = bbs.Root() + "/one.log"};
+  auto on = e2e::StartSshCaller(port, first);
+  ASSERT_TRUE(on->WaitFor("Enter Rumour")) << e2e::ReadFile(first.logFile);
+  e2e::SshLogin second{.user = "Two", .logFile = bbs.Root() + "/two.log"};
+  auto refused = e2e::StartSshCaller(port, second);
+  EXPECT_TRUE(refused->WaitClosed());
+  EXPECT_NE(e2e::ReadFile(second.logFile).find("banner: b'All nodes are busy, call again later."), std::string::npos)
+      << e2e::ReadFile(second.logFile);
+  EXPECT_TRUE(bbs.WaitOutput("busy: a caller from 127.0.0.1 turned away, all 1 nodes are busy")) << bbs.Output();
+}
+
 // A door in the rumour door's place that keeps what arrives on its line
 // (descriptor 3) in a file beside it, for a few seconds.
 void PlantRecordingDoor(DemoBbs& bbs) {

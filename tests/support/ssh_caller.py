@@ -2,6 +2,7 @@
 asks for a pty and a shell, and carries the channel's bytes to and from
 its standard input and output (a socket the test holds). SIGUSR1 resizes
 the pty. Exits when either side closes."""
+import logging
 import os
 import select
 import signal
@@ -10,7 +11,25 @@ import sys
 import paramiko
 
 
+class Banners(logging.Handler):
+    """paramiko's log of the login banners the server sent (a transport
+    closed by the server no longer hands its banner out)."""
+
+    def __init__(self):
+        super().__init__()
+        self.seen = []
+
+    def emit(self, record):
+        text = record.getMessage()
+        if text.startswith("Auth banner: "):
+            self.seen.append(text[len("Auth banner: "):])
+
+
 def main():
+    banners = Banners()
+    log = logging.getLogger("paramiko.transport")
+    log.setLevel(logging.INFO)
+    log.addHandler(banners)
     port, user, auth, secret, term, cols, rows, rcols, rrows = sys.argv[1:10]
     # The signal wakes the select through a pipe of its own; it is caught
     # from the start, so one sent early never ends the client.
@@ -27,8 +46,10 @@ def main():
             transport.auth_password(user, secret)
         else:
             transport.auth_publickey(user, paramiko.Ed25519Key.from_private_key_file(secret))
-    except paramiko.AuthenticationException as e:
+    except (paramiko.AuthenticationException, paramiko.SSHException) as e:
         print("refused:", e, file=sys.stderr, flush=True)
+        for banner in banners.seen:
+            print("banner:", banner, file=sys.stderr, flush=True)
         sys.exit(3)
     print("logged in", file=sys.stderr, flush=True)
     channel = transport.open_session()

@@ -145,7 +145,7 @@ bool ParseLoginLine(std::string_view line, BridgedLogin* l) {
   return Number(f[3], &l->cols) && Number(f[4], &l->rows);
 }
 
-Bridge StartBridge(int sock, Protocol protocol, const BridgeSetup& setup) {
+Bridge StartBridge(int sock, Protocol protocol, const BridgeSetup& setup, const std::string& refusal) {
   Bridge b;
   int pair[2], pipe[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return b;
@@ -165,7 +165,8 @@ Bridge StartBridge(int sock, Protocol protocol, const BridgeSetup& setup) {
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (!PlaceDescriptors(sock, pair[1], pipe[1])) _exit(1);
-    if (protocol == Protocol::kSsh) RunSshBridge(setup);
+    if (!refusal.empty()) RunSshRefusal(setup, refusal);
+    else if (protocol == Protocol::kSsh) RunSshBridge(setup);
     else if (protocol == Protocol::kWeb) RunWebBridge(setup);
     else RunRloginBridge(setup);
     _exit(0);

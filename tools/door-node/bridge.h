@@ -46,8 +46,10 @@ struct Bridge {
 };
 
 // Forks the bridge for the caller on sock (which door-node then closes);
-// pid -1 when it cannot.
-Bridge StartBridge(int sock, Protocol protocol, const BridgeSetup& setup);
+// pid -1 when it cannot. With refusal set (SSH only) the bridge logs no one
+// in: it tells the caller the refusal as SSH's login banner, which clients
+// show, and lets go.
+Bridge StartBridge(int sock, Protocol protocol, const BridgeSetup& setup, const std::string& refusal = "");
 
 // The bridge's own descriptors, in the bridge process.
 inline constexpr int kBridgeCaller = 3, kBridgeDoor = 4, kBridgeControl = 5;
@@ -80,6 +82,7 @@ void PumpCall(DoorTelnet& telnet, CallerSide& side, std::string toDoor);
 // The logins, each in the bridge process: they return when the call is over.
 void RunRloginBridge(const BridgeSetup& setup);
 void RunSshBridge(const BridgeSetup& setup);
+void RunSshRefusal(const BridgeSetup& setup, const std::string& refusal);
 void RunWebBridge(const BridgeSetup& setup);
 
 }  // namespace doornode

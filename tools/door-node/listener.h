@@ -41,8 +41,8 @@ int AcceptCaller(int listener, std::string* peer);
 // waiting on the caller. An rlogin caller gets it as rlogin's refusal (a
 // byte 1 first); an SSH client, which has not begun its key exchange, as
 // lines before the server's greeting, which clients show or log.
-void TurnAway(int sock, Protocol protocol = Protocol::kTelnet,
-              const std::string& text = "All nodes are busy, call again later.");
+inline constexpr const char* kAllBusy = "All nodes are busy, call again later.";
+void TurnAway(int sock, Protocol protocol = Protocol::kTelnet, const std::string& text = kAllBusy);
 
 // Sends what fits without waiting (a login's prompt and echo are small; a
 // caller who does not read loses echo, the BBS never stalls).

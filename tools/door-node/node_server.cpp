@@ -71,6 +71,23 @@ int NodeServer::NodeWithName(const std::string& name, const Login* skip) const {
   return 0;
 }
 
+void NodeServer::Refuse(int sock, Protocol protocol, const std::string& text) {
+  // An SSH client shows what it is told only once it speaks SSH: a refusal
+  // of its own does the key exchange and tells it as the login banner
+  // (a few at a time; beyond them the text goes before SSH's greeting).
+  if (protocol == Protocol::kSsh && refusals_.size() < kMostSshRefusals) {
+    const Bridge b = StartBridge(sock, protocol, bridgeSetup_, text);
+    if (b.pid > 0) {
+      ::close(b.doorEnd);
+      ::close(b.control);
+      ::close(sock);
+      refusals_.push_back(b.pid);
+      return;
+    }
+  }
+  TurnAway(sock, protocol, text);
+}
+
 int NodeServer::CallsFrom(const std::string& address) const {
   int n = 0;
   for (const Login& l : logins_) n += !l.over && l.peer == address;
@@ -97,10 +114,10 @@ void NodeServer::AcceptCallers(const Listener& listener) {
         limits_.Refusal(peer, Clock::now(), CallsFrom(peer), logsIn ? LoginsNow() : 0);
     int node = refusal.empty() ? FreeNode() : 0;
     if (!refusal.empty()) {
-      TurnAway(sock, protocol, refusal);
+      Refuse(sock, protocol, refusal);
       std::cout << "busy: a caller from " << peer << " turned away: " << refusal << std::endl;
     } else if (node == 0) {
-      TurnAway(sock, protocol);
+      Refuse(sock, protocol, kAllBusy);
       std::cout << "busy: a caller from " << peer << " turned away, all " << options_.nodes
                 << " nodes are busy" << std::endl;
     } else if (protocol != Protocol::kTelnet) {
@@ -219,6 +236,7 @@ void NodeServer::EndCall(pid_t pid, int status) {
 void NodeServer::ReapCalls() {
   int status = 0;
   for (pid_t done; (done = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+    std::erase(refusals_, done);
     EndCall(done, status);
     reaped_ = true;
   }

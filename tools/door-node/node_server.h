@@ -110,6 +110,8 @@ class NodeServer {
   bool PasswordHashed(Login& login, const std::string& hash);
   void StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& address,
                  const std::string& peer, Protocol protocol = Protocol::kTelnet);
+  // Tells a caller refused why and lets go.
+  void Refuse(int sock, Protocol protocol, const std::string& text);
   // Calls on, logins among them, from address; logins on.
   int CallsFrom(const std::string& address) const;
   int LoginsNow() const;
@@ -127,6 +129,8 @@ class NodeServer {
   BridgeSetup bridgeSetup_;
   std::vector<Handshake> handshakes_;
   CallerLimits limits_;
+  std::vector<pid_t> refusals_;  // SSH refusals under way
+  static constexpr std::size_t kMostSshRefusals = 16;
   UserFile users_;
   sigset_t waitMask_;     // the signal mask while door-node waits
   bool reaped_ = false;   // a call ended since the log was last looked at

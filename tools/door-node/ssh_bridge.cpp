@@ -191,6 +191,61 @@ void LimitLogin(std::chrono::milliseconds time) {
 
 }  // namespace
 
+namespace {
+
+struct Refusal {
+  ssh_session session;
+  const std::string* text;
+  bool told = false;
+};
+
+// Any login try: the refusal as the banner, the try denied, the line let go.
+int Refuse(Refusal& r) {
+  if (!r.told) {
+    ssh_string banner = ssh_string_from_char((*r.text + "\r\n").c_str());
+    ssh_send_issue_banner(r.session, banner);
+    ssh_string_free(banner);
+    r.told = true;
+  }
+  return SSH_AUTH_DENIED;
+}
+
+int RefuseNone(ssh_session, const char*, void* userdata) { return Refuse(*static_cast<Refusal*>(userdata)); }
+int RefusePassword(ssh_session, const char*, const char*, void* userdata) {
+  return Refuse(*static_cast<Refusal*>(userdata));
+}
+int RefuseKey(ssh_session, const char*, ssh_key, char, void* userdata) { return Refuse(*static_cast<Refusal*>(userdata)); }
+
+}  // namespace
+
+void RunSshRefusal(const BridgeSetup& setup, const std::string& text) {
+  // A refused caller is let go soon, whatever the client does.
+  LimitLogin(std::chrono::milliseconds(10000));
+  ssh_session session = ssh_new();
+  if (session == nullptr) return;
+  Refusal r{session, &text};
+  ssh_server_callbacks_struct server{};
+  server.userdata = &r;
+  server.auth_none_function = RefuseNone;
+  server.auth_password_function = RefusePassword;
+  server.auth_pubkey_function = RefuseKey;
+  ssh_callbacks_init(&server);
+  ssh_set_server_callbacks(session, &server);
+  if (ssh_bind_accept_fd(static_cast<ssh_bind>(setup.sshBind), session, kBridgeCaller) != SSH_OK ||
+      ssh_handle_key_exchange(session) != SSH_OK)
+    return;
+  ssh_set_auth_methods(session, SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_PUBLICKEY);
+  ssh_event event = ssh_event_new();
+  ssh_event_add_session(event, session);
+  while (!r.told && ssh_is_connected(session) != 0)
+    if (ssh_event_dopoll(event, -1) == SSH_ERROR) break;
+  // The denial goes out with the banner before the line is let go.
+  ssh_event_dopoll(event, 100);
+  ssh_disconnect(session);
+  ssh_event_free(event);
+  ssh_free(session);
+}
+
 void RunSshBridge(const BridgeSetup& setup) {
   LimitLogin(LoginTime());
   SshCall c;
