@@ -27,14 +27,14 @@ add_library(qova::door ALIAS qova_door)
 list(TRANSFORM QOVA_LIBRARIES REPLACE "(.+)" "$<TARGET_OBJECTS:\\1>" OUTPUT_VARIABLE qova_objects)
 add_library(qova_archive STATIC ${qova_objects})
 set_target_properties(qova_archive PROPERTIES OUTPUT_NAME qova EXPORT_NAME door LINKER_LANGUAGE CXX)
-target_link_libraries(qova_archive INTERFACE QovaHost::libraries)
+target_link_libraries(qova_archive INTERFACE QovaHost::libraries QovaHost::inih)
 target_compile_features(qova_archive INTERFACE cxx_std_20)
 
 # libqova-test.a: the test host's objects; the installed package's qova::test.
 list(TRANSFORM QOVA_TEST_LIBRARIES REPLACE "(.+)" "$<TARGET_OBJECTS:\\1>" OUTPUT_VARIABLE qova_test_objects)
 add_library(qova_test_archive STATIC ${qova_test_objects})
 set_target_properties(qova_test_archive PROPERTIES OUTPUT_NAME qova-test EXPORT_NAME test LINKER_LANGUAGE CXX)
-target_link_libraries(qova_test_archive INTERFACE qova_archive)
+target_link_libraries(qova_test_archive INTERFACE qova_archive QovaTest::vterm)
 
 install(TARGETS qova_archive qova_test_archive EXPORT qovaTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -48,6 +48,7 @@ configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/qovaConfig.cmake.in
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/qovaConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/qovaConfig.cmake ${CMAKE_BINARY_DIR}/qovaConfigVersion.cmake
               ${CMAKE_SOURCE_DIR}/cmake/qovaHostLibraries.cmake
+              ${CMAKE_SOURCE_DIR}/cmake/qovaTestLibraries.cmake
         DESTINATION ${QOVA_CMAKE_DIR})
 
 # qova.pc and qova-test.pc: the same archives for a build without CMake.
@@ -56,6 +57,7 @@ install(FILES ${CMAKE_BINARY_DIR}/qovaConfig.cmake ${CMAKE_BINARY_DIR}/qovaConfi
 # archives need: libtelnet's zlib, which its own .pc does not name).
 file(RELATIVE_PATH QOVA_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 list(TRANSFORM QOVA_HOST_FLAGS_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE pc_host_libs)
+list(APPEND pc_host_libs -linih)
 list(JOIN pc_host_libs " " QOVA_PC_HOST_LIBS)
 set(pc_static_libs ${QOVA_HOST_FLAGS_STATIC_LIBRARIES} z)
 list(REMOVE_ITEM pc_static_libs ${QOVA_HOST_FLAGS_LIBRARIES})

@@ -7,12 +7,16 @@
 # QovaHost::libraries only links: the libraries' compile flags (ncurses'
 # feature macros) are QovaHost::headers, for the host's own files that
 # include them, so they never reach a door's compiles.
+# QovaHost::inih is the INI parser (libinih) a door's keyword file is read
+# with, static or shared as the others.
 # The kit's package includes this file too, with the choice it was built with.
 if(TARGET QovaHost::libraries)
   return()
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QOVA_HOST_FLAGS REQUIRED ncursesw libtelnet)
+pkg_check_modules(QOVA_INIH REQUIRED inih)
+add_library(QovaHost::inih INTERFACE IMPORTED)
 add_library(QovaHost::libraries INTERFACE IMPORTED)
 add_library(QovaHost::headers INTERFACE IMPORTED)
 set_target_properties(QovaHost::headers PROPERTIES
@@ -26,7 +30,10 @@ if(QOVA_STATIC_HOST_LIBRARIES)
     list(APPEND archives ${QOVA_STATIC_LIB_${lib}})
   endforeach()
   set_target_properties(QovaHost::libraries PROPERTIES INTERFACE_LINK_LIBRARIES "${archives}")
+  find_library(QOVA_STATIC_LIB_inih NAMES libinih.a REQUIRED)
+  set_target_properties(QovaHost::inih PROPERTIES INTERFACE_LINK_LIBRARIES "${QOVA_STATIC_LIB_inih}")
 else()
   set(libraries ${QOVA_HOST_FLAGS_LINK_LIBRARIES} ${QOVA_HOST_FLAGS_LDFLAGS_OTHER})
   set_target_properties(QovaHost::libraries PROPERTIES INTERFACE_LINK_LIBRARIES "${libraries}")
+  set_target_properties(QovaHost::inih PROPERTIES INTERFACE_LINK_LIBRARIES "${QOVA_INIH_LINK_LIBRARIES}")
 endif()

@@ -26,7 +26,7 @@ install(FILES ${QOVA_PACKAGING_DIR}/door-node.service ${QOVA_PACKAGING_DIR}/READ
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/door-guide.md ${CMAKE_SOURCE_DIR}/docs/kit-reference.md
         DESTINATION ${QOVA_DOC_ROOT}/libqova-dev COMPONENT dev)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/hello ${CMAKE_SOURCE_DIR}/examples/wall
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/hello ${CMAKE_SOURCE_DIR}/examples/wall ${CMAKE_SOURCE_DIR}/examples/vote
         DESTINATION ${QOVA_DOC_ROOT}/libqova-dev/examples COMPONENT dev)
 
 include(${CMAKE_CURRENT_LIST_DIR}/qovaManPages.cmake)
@@ -109,8 +109,10 @@ door-node as that user is in /usr/share/doc/qova-node/examples.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libqova-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-# The kit's CMake package and qova.pc find the host's libraries with pkg-config.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libncurses-dev, libtelnet-dev, pkg-config")
+# The kit's CMake package and qova.pc find the host's libraries with
+# pkg-config; a door's keyword file is read with libinih, and the test host
+# links libvterm.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libncurses-dev, libtelnet-dev, libinih-dev, libvterm-dev, pkg-config")
 set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "g++ (>= 4:12)")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS cmake)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "qova door kit: static library and headers for BBS doors

@@ -1,13 +1,15 @@
 // The one-liner wall: the wall's heading (a text file of the sysop's, with
-// control codes), the last lines of WALL.DAT, a menu chosen with the cursor
-// keys, a line read from the caller and added to the wall for every node.
+// control codes), the last lines of WALL.DAT, the kit's lightbar menu, a
+// line read from the caller and added to the wall for every node.
 #include "wall_door.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <qova/door.h>
+#include <qova/widgets.h>
 
 namespace {
 
@@ -56,37 +58,16 @@ void AddToWall(const std::string& line) {
   });
 }
 
-// The menu on row 21: Left and Right move, Enter chooses; W and Q choose at once.
+// The menu on row 21, the kit's lightbar: Left and Right move, Enter
+// chooses; W and Q choose at once. A plain caller chooses from a list.
 enum class Choice { Write, Quit };
 
-void DrawMenu(Choice selected) {
-  const auto button = [](int column, bool on, const char* text) {
-    qova::MoveCursor(column, 21);
-    qova::SetForeground(on ? 15 : 7);
-    qova::SetBackground(on ? 1 : 0);
-    qova::Write(text);
-  };
-  button(25, selected == Choice::Write, " Write on the wall ");
-  button(47, selected == Choice::Quit, " Quit ");
-  qova::SetBackground(0);
-}
-
 Choice ChooseFromMenu() {
-  Choice selected = Choice::Write;
-  DrawMenu(selected);
-  for (;;) {
-    const qova::Key key = qova::ReadKeyPress();
-    if (key.Is(qova::ExtendedKey::Left) || key.Is(qova::ExtendedKey::Right)) {
-      selected = selected == Choice::Write ? Choice::Quit : Choice::Write;
-      DrawMenu(selected);
-    } else if (key.Is(qova::kEnter)) {
-      return selected;
-    } else if (key.Is(static_cast<unsigned char>('w')) || key.Is(static_cast<unsigned char>('W'))) {
-      return Choice::Write;
-    } else if (key.Is(static_cast<unsigned char>('q')) || key.Is(static_cast<unsigned char>('Q'))) {
-      return Choice::Quit;
-    }
-  }
+  const std::optional<int> chosen = qova::LightbarMenu({
+      .items = {{" Write on the wall ", 'W', 25, 21}, {" Quit ", 'Q', 47, 21}},
+      .escapeCancels = false,
+  });
+  return chosen == 1 ? Choice::Quit : Choice::Write;
 }
 
 void WriteOnTheWall() {

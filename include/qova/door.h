@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -157,6 +158,14 @@ unsigned char ReadKey();
 
 // Waits for the next key and returns it whole: an extended key in one call.
 Key ReadKeyPress();
+
+// Waits at most ms milliseconds for the next key of either side and returns
+// it whole, or nothing when none came in time (ms 0 or less only looks).
+// The wait is one like every other: the caller's time is charged, the
+// watchdogs run, the idle minutes count, so the door may end during it. Example:
+//   if (const std::optional<qova::Key> key = qova::ReadKeyFor(5000)) { ... }
+//   else qova::WriteLine("Too slow!");
+std::optional<Key> ReadKeyFor(int ms);
 
 // Reads one line with echo (Backspace edits, Enter ends it) and returns it
 // without its line end, cut to maxLength characters (1 to 255).

@@ -19,10 +19,59 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qova/door.h"
 
 namespace qova::test {
+
+// One character cell of the caller's screen as the caller's terminal shows
+// it: the character in code page 437 ('?' for one CP437 does not have, a
+// space for a cell nothing was written to) and its colours (the PC colours
+// of door.h; bold shows as the bright foreground, reverse video swapped).
+struct ScreenCell {
+  unsigned char character = ' ';
+  int foreground = 7;   // 0 to 15
+  int background = 0;   // 0 to 7
+  bool blink = false;
+  bool operator==(const ScreenCell&) const = default;
+};
+
+// The caller's screen at one moment: what a terminal emulator (libvterm)
+// shows after the bytes the caller had received by then, read the way the
+// caller's terminal reads them (ANSI, AVATAR or plain text; CP437 or, for a
+// UTF-8 caller, UTF-8), on a window of the caller's size (80 x 25 when the
+// call does not say). A value: it stays as it was taken.
+class CallerScreen {
+ public:
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  // The virtual time (ms from the start of the run) the screen shows.
+  std::uint64_t AtMs() const { return atMs_; }
+  // The cell at (column, row), from (1, 1); outside the screen a blank.
+  ScreenCell Cell(int column, int row) const;
+  // Row row as Columns() characters of CP437, trailing spaces kept.
+  std::string Row(int row) const;
+  // Every row, trailing spaces cut, each ended by "\n".
+  std::string Text() const;
+  // The first (column, row) where text stands on one row, or (0, 0).
+  struct Place {
+    int column = 0, row = 0;
+    bool operator==(const Place&) const = default;
+  };
+  Place Find(std::string_view text) const;
+  bool Shows(std::string_view text) const { return Find(text).row != 0; }
+  // Where the terminal's cursor stands, from (1, 1).
+  int CursorColumn() const { return cursorColumn_; }
+  int CursorRow() const { return cursorRow_; }
+
+ private:
+  friend class TestBbs;
+  int columns_ = 80, rows_ = 25;
+  std::uint64_t atMs_ = 0;
+  int cursorColumn_ = 1, cursorRow_ = 1;
+  std::vector<ScreenCell> cells_;  // rows_ rows of columns_ cells, top row first
+};
 
 // The call the test BBS hands the door.
 struct CallSetup {
@@ -59,6 +108,12 @@ class TestBbs {
   // (from the start of the run): text, Enter as "\r", a cursor key as its
   // ANSI sequence ("\x1b[A" is Up).
   void CallerTypesAt(std::uint64_t ms, std::string_view bytes);
+  // The caller presses an extended key at ms, as a caller's terminal sends
+  // it: the cursor keys, Home and End as ANSI's ESC [ A, B, C, D, H and K,
+  // Delete as DEL, Insert, PgUp, PgDn, Ctrl-Left and Ctrl-Right as ^V, ^R,
+  // ^C, ^A and ^F. Any other key (the Alt and function keys) throws
+  // std::invalid_argument: only the sysop's keyboard has them.
+  void CallerPressesAt(std::uint64_t ms, ExtendedKey key);
   // The sysop types text, or presses an extended key, at ms.
   void SysopTypesAt(std::uint64_t ms, std::string_view text);
   void SysopPressesAt(std::uint64_t ms, ExtendedKey key);
@@ -78,6 +133,15 @@ class TestBbs {
 
   // Every byte the caller's terminal received.
   const std::string& CallerReceived() const;
+  // The caller's screen as it is now (after Run: as the door left it).
+  CallerScreen Screen() const;
+  // The caller's screen as it stood at virtual time ms.
+  CallerScreen ScreenAt(std::uint64_t ms) const;
+  // The history of the caller's screen: the screen each time the door
+  // waited (for a key, a pause, the line) after sending something, in time
+  // order, the last one the screen as it is now. A door that draws a menu
+  // and waits for a key leaves one screen per drawing.
+  std::vector<CallerScreen> Screens() const;
   // Row (1 to 25) of the local screen as text, 80 characters.
   std::string ScreenRow(int row) const;
   // Virtual time passed, in milliseconds.
@@ -86,8 +150,25 @@ class TestBbs {
   std::string DoorDirectory() const;
   // The BBS's activity log as it is now.
   std::string ActivityLog() const;
+  // The BBS's own directory (RA: CONFIG.RA, USERON.BBS, PAGESTAT.RA, the
+  // nodes' message files), with its separator.
+  std::string BbsDirectory() const;
+  // How often the local console sounded (a page, a BEL written).
+  int LocalBeeps() const;
+  // Another caller on line at node (1 to the BBS's nodes, not the call's):
+  // their record in USERON.BBS and, when doing is given, the node's
+  // activity file (USERDOES.n), as that node's door keeps them.
+  void OtherCallerOn(int node, std::string_view name, std::string_view doing = {});
+  // The message file waiting for node's caller (NODEn.RA), "" when none.
+  std::string NodeMessageFile(int node) const;
+  // The programs the door ran (RunProgram), in order: each the program and
+  // its arguments as the door's template gave them. The test host runs
+  // none of them; each counts as failing to start.
+  std::vector<std::vector<std::string>> ProgramsRun() const;
 
  private:
+  // A screen of the caller's window size with these cells, as of ms.
+  CallerScreen MakeScreen(std::vector<ScreenCell> cells, int cursorColumn, int cursorRow, std::uint64_t ms) const;
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };

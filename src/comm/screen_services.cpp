@@ -57,11 +57,15 @@ void IdleUntilDue(uint32_t withinTicks) {
   host.Clock().ReleaseTimeSlice(ticks > 0 ? ticks : 1);
 }
 
-void DelayPolling(uint16_t ms) {
+namespace {
+
+// Waits about ms milliseconds polling keys and watchdogs; with untilKey the
+// wait ends as soon as a key is waiting. True when a key is waiting.
+bool WaitPolling(uint16_t ms, bool untilKey) {
   platform::Host& host = platform::TheHost();
   if (!door.doorStarted) {
     host.Clock().Delay(ms);
-    return;
+    return false;
   }
   // Whole clock ticks of about 55 ms, to the nearest tick.
   const uint32_t ticks = (static_cast<uint32_t>(ms) + 27) / 55;
@@ -71,13 +75,21 @@ void DelayPolling(uint16_t ms) {
   uint32_t passed = 0;
   uint32_t last = host.Clock().Ticks();
   while (passed < ticks) {
-    KeyAvailable();  // keys are buffered, hot keys and watchdogs run
+    // Keys are buffered, hot keys and watchdogs run.
+    if (KeyAvailable() && untilKey) return true;
     IdleUntilDue(ticks - passed);
     const uint32_t now = host.Clock().Ticks();
     passed += now >= last ? now - last : now + (platform::kTicksPerDay - last);
     last = now;
   }
+  return untilKey && KeyAvailable();
 }
+
+}  // namespace
+
+void DelayPolling(uint16_t ms) { WaitPolling(ms, false); }
+
+bool WaitForKeyPolling(uint16_t ms) { return WaitPolling(ms, true); }
 
 std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint8_t height) {
   const platform::LocalScreen& screen = platform::TheConsole().Screen();

@@ -34,6 +34,9 @@ void ReleaseTimeSlice();
 void IdleUntilDue(uint32_t withinTicks = kNoTickDue);
 // Waits about ms milliseconds, polling keys and watchdogs once started.
 void DelayPolling(uint16_t ms);
+// Waits as DelayPolling, but only until a key of either side is waiting:
+// true when one is (it is left to be read), false when ms passed first.
+bool WaitForKeyPolling(uint16_t ms);
 std::unique_ptr<ScreenSave> SaveScreen(uint8_t x, uint8_t y, uint8_t width, uint8_t height);
 void RestoreScreen(std::unique_ptr<ScreenSave> saved);
 // Puts s straight into local screen memory at 0-based (col, row) in the

@@ -4,6 +4,7 @@
 // a plain terminal, ordinary characters through the console.
 #include "comm/terminal.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "comm/door_console.h"
@@ -155,6 +156,11 @@ Emulation CurrentEmulation() {
   return Emulation::kPlain;
 }
 
+void SetEmulation(Emulation emulation) {
+  door.avatar = emulation == Emulation::kAvatar;
+  door.ansi = emulation != Emulation::kPlain;
+}
+
 void SetForeground(uint8_t colour) {
   // A colour above 15 asks for blink on its low four bits.
   const uint8_t fg = (colour & 0xF0) ? static_cast<uint8_t>((colour & 0x0F) | 0x80) : colour;
@@ -287,6 +293,42 @@ void RepeatChar(uint8_t ch, uint8_t count) {
   if (count > 0) Write(Replicate(ch, count));
 }
 
+namespace {
+
+// Sends the local screen's cells of row from column first to last, each in
+// its colour (sent only where it changes); the caller's colour is then the
+// last cell's.
+void SendRowCells(int row, int first, int last) {
+  const auto& screen = Local();
+  if (CurrentEmulation() == Emulation::kAnsi) {
+    SendString(Csi() + IntToStr(row) + (first == 1 ? "" : ";" + IntToStr(first)) + "H");
+  } else {
+    SendAvatar({kAvatarLead, 0x08, static_cast<uint8_t>(row), static_cast<uint8_t>(first)});
+  }
+  for (int col = first; col <= last; ++col) {
+    const platform::Cell cell = screen.At(col, row);
+    term.localAttr = cell.attr;
+    SyncAttr();
+    SendChar(cell.ch < ' ' || cell.ch == 127 ? ' ' : cell.ch);
+  }
+}
+
+// The door's colour again and the caller's cursor where the local one is.
+void SendDoorAttrAndCursor(uint8_t doorAttr) {
+  const auto& screen = Local();
+  term.localAttr = doorAttr;
+  SyncAttr();
+  const int x = screen.CursorCol();
+  const int y = screen.CursorRow();
+  if (CurrentEmulation() == Emulation::kAnsi) {
+    SendString(Csi() + IntToStr(y) + ";" + IntToStr(x) + "H");
+  } else {
+    SendAvatar({kAvatarLead, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)});
+  }
+}
+
+}  // namespace
+
 void RepaintCaller() {
   const Emulation emulation = CurrentEmulation();
   if (!door.doorStarted || emulation == Emulation::kPlain) return;
@@ -306,27 +348,19 @@ void RepaintCaller() {
     int last = platform::kScreenCols;
     while (last > 0 && screen.At(last, row) == platform::Cell{}) --last;
     if (last == 0) continue;
-    if (emulation == Emulation::kAnsi) {
-      SendString(Csi() + IntToStr(row) + "H");
-    } else {
-      SendAvatar({kAvatarLead, 0x08, static_cast<uint8_t>(row), 1});
-    }
-    for (int col = 1; col <= last; ++col) {
-      const platform::Cell cell = screen.At(col, row);
-      term.localAttr = cell.attr;
-      SyncAttr();
-      SendChar(cell.ch < ' ' || cell.ch == 127 ? ' ' : cell.ch);
-    }
+    SendRowCells(row, 1, last);
   }
-  term.localAttr = doorAttr;
-  SyncAttr();
-  const int x = screen.CursorCol();
-  const int y = screen.CursorRow();
-  if (emulation == Emulation::kAnsi) {
-    SendString(Csi() + IntToStr(y) + ";" + IntToStr(x) + "H");
-  } else {
-    SendAvatar({kAvatarLead, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)});
-  }
+  SendDoorAttrAndCursor(doorAttr);
+}
+
+void RepaintCallerArea(int left, int top, int width, int height) {
+  if (!door.doorStarted || CurrentEmulation() == Emulation::kPlain) return;
+  const int first = std::max(left, 1), last = std::min(left + width - 1, static_cast<int>(platform::kScreenCols));
+  const int bottom = std::min(top + height - 1, static_cast<int>(TextWindowRows()));
+  if (first > last) return;
+  const uint8_t doorAttr = term.localAttr;
+  for (int row = std::max(top, 1); row <= bottom; ++row) SendRowCells(row, first, last);
+  SendDoorAttrAndCursor(doorAttr);
 }
 
 uint8_t WhereX() { return static_cast<uint8_t>(Local().WhereX()); }

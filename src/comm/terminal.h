@@ -24,6 +24,9 @@ enum class Emulation { kPlain, kAnsi, kAvatar };
 
 // Avatar if the avatar flag is set, else Ansi if ansi, else Plain.
 Emulation CurrentEmulation();
+// Talks to the caller's terminal as emulation from now on, whatever the
+// BBS's record said (a door's configuration forcing one).
+void SetEmulation(Emulation emulation);
 // The ANSI colour number of a PC colour (its own inverse).
 inline constexpr uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -43,6 +46,12 @@ void RepeatChar(uint8_t ch, uint8_t count);
 // screen again. A control character (or DEL) in a cell goes as a blank. A plain-text
 // terminal cannot be drawn by position: it gets nothing.
 void RepaintCaller();
+// Draws the rectangle of the local screen from (left, top), width by height
+// cells (cut to the text window), on the caller's terminal as the local
+// screen holds it, then puts the caller's cursor and colour to the local
+// ones: what a pop-up covered on the caller's screen comes back once the
+// local screen has it again. A plain-text terminal gets nothing.
+void RepaintCallerArea(int left, int top, int width, int height);
 
 // The local cursor (1-based, window-relative as the platform reports it).
 uint8_t WhereX();

@@ -9,6 +9,7 @@
 #include "core/upward.h"
 #include "door/child_programs.h"
 #include "door/start_door.h"
+#include "services/activity_log.h"
 #include "services/display_file.h"
 #include "services/language.h"
 #include "services/node_files.h"
@@ -59,6 +60,7 @@ void ResetDoor() {
   ResetNodeFiles();
   ResetDropFileCall();
   ResetChildPrograms();
+  SetDoorLogFile(PString());
   InstallDoorHooks();
 }
 

@@ -67,6 +67,12 @@ PString UnusableDirectoryReason() {
   return {};
 }
 
+PString ProgramDirectory() {
+  PString dir = bbsfiles::FullPath(FromHost(platform::TheProcess().ProgramPath()));
+  while (!dir.empty() && !IsSeparator(dir.back())) dir.resize(dir.size() - 1);
+  return dir;
+}
+
 void InitRuntime() {
   // The exit handler is RunDoorProgram's: it runs on every end of the program.
   platform::Host& host = platform::TheHost();
@@ -76,10 +82,7 @@ void InitRuntime() {
     EndDoor(0);
   }
 
-  // The directory of the door's own program file, with its separator.
-  PString dir = bbsfiles::FullPath(FromHost(host.Process().ProgramPath()));
-  while (!dir.empty() && !IsSeparator(dir.back())) dir.resize(dir.size() - 1);
-  door.doorDir = dir;
+  door.doorDir = ProgramDirectory();
 
   // Linux paths are longer than DOS's 80 characters: up to 255 are kept
   // (and a directory leaves room for a file name behind it, above).

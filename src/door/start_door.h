@@ -13,6 +13,9 @@ inline constexpr std::size_t kLongestDirectory = PString::kCapacity - 12;
 // Ends the door (a message, the reason on standard error, exit 0) when its
 // start directory or its own directory is longer (UnusableDirectoryReason).
 void InitRuntime();
+// The directory of the door's own program file, with its separator: the
+// door's directory, known before the door starts too.
+PString ProgramDirectory();
 // Why the current directory or the door's own cannot be used ("" when both
 // can): one longer than kLongestDirectory.
 PString UnusableDirectoryReason();

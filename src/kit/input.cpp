@@ -1,6 +1,7 @@
 // Keys from both sides and the caller's line of text.
 #include "comm/door_console.h"
 #include "comm/key_input.h"
+#include "comm/screen_services.h"
 #include "core/call_facts.h"
 #include "kit/door_end.h"
 #include "kit/kit_text.h"
@@ -31,6 +32,19 @@ Key ReadKeyPress() {
     key.code = rt::ReadKey();
   }
   return key;
+}
+
+std::optional<Key> ReadKeyFor(int ms) {
+  kit::CallGoesOn();
+  // A long wait goes in pieces the runtime's wait takes.
+  constexpr int kPieceMs = 60000;
+  int left = ms < 0 ? 0 : ms;
+  for (;;) {
+    const int piece = left < kPieceMs ? left : kPieceMs;
+    if (WaitForKeyPolling(static_cast<uint16_t>(piece))) return ReadKeyPress();
+    left -= piece;
+    if (left <= 0) return std::nullopt;
+  }
 }
 
 std::string ReadLine(int maxLength) {

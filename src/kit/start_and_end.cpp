@@ -4,6 +4,7 @@
 #include "door/start_door.h"
 #include "kit/door_end.h"
 #include "kit/door_hooks_record.h"
+#include "kit/paging_reset.h"
 #include "qova/door.h"
 
 namespace qova {
@@ -17,6 +18,7 @@ void StartDoor() {
   rt::StartDoor();
   // The door's own hooks, set before the start too, over start-up's.
   kit::ApplyDoorHooks();
+  kit::ForgetPages();
 }
 
 void EndDoor(int exitCode) {

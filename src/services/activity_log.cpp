@@ -12,10 +12,26 @@
 
 namespace qova::rt {
 
-// The configured log name, upper-cased, with its first "*N" replaced by the
-// node number (so a shared name can give each node a log of its own).
+namespace {
+
+// The door's own log, when its configuration names one.
+struct DoorLog {
+  PString name;
+};
+DoorLog& TheDoorLog() {
+  static DoorLog log;
+  return log;
+}
+
+}  // namespace
+
+void SetDoorLogFile(const PString& name) { TheDoorLog().name = name; }
+
+// The configured log name, upper-cased (the door's own as it is given),
+// with its first "*N" replaced by the node number (so a shared name can
+// give each node a log of its own).
 PString ActivityLogPath() {
-  PString name = UpperCase(door.config.Get(config::logFileName));
+  PString name = TheDoorLog().name.empty() ? UpperCase(door.config.Get(config::logFileName)) : TheDoorLog().name;
   for (std::size_t i = 0; i + 1 < name.size(); ++i) {
     if (name[i] == '*' && name[i + 1] == 'N') {
       name.erase(i, 2);

@@ -10,6 +10,7 @@
 #include "core/clock_text.h"
 #include "core/door_exit.h"
 #include "core/call_facts.h"
+#include "services/lock_wait.h"
 #include "util/text_utils.h"
 
 namespace qova::rt {
@@ -34,10 +35,22 @@ PString UserOnPath() { return door.raPath + "UserOn.BBS"; }
 PString PageStatPath() { return door.raPath + "PageStat.RA"; }
 
 // The node files' directory: CONFIG.RA's node-files path, else the RA directory.
-PString UserDoesPath() {
-  PString dir = door.config.Get(config::nodeFilesPath);
-  dir = dir.empty() ? door.raPath : AddBackslash(dir);
-  return dir + "UserDoes." + IntToStr(door.nodeNumber);
+PString NodeFilesDir() {
+  const PString dir = door.config.Get(config::nodeFilesPath);
+  return dir.empty() ? door.raPath : AddBackslash(dir);
+}
+
+PString UserDoesPath(int node = door.nodeNumber) { return NodeFilesDir() + "UserDoes." + IntToStr(node); }
+
+// The first line of a node's activity file, "" when it has none.
+PString ReadUserDoes(int node) {
+  bbsfiles::File f;
+  if (f.Open(UserDoesPath(node), Access::kRead, Share::kDenyNone) != platform::dos_error::kOk) return PString();
+  bbsfiles::LineReader lines(f);
+  PString line;
+  if (!lines.ReadLine(&line, 70)) line = PString();
+  f.Abandon();
+  return line;
 }
 
 }  // namespace
@@ -79,6 +92,44 @@ void WriteUserOnRecord() {
   CheckIo(platform::TheFiles().SeekFile(f.Handle(), static_cast<int64_t>(door.userOnIndex) * useron::kSize));
   CheckIo(platform::TheFiles().WriteFile(f.Handle(), door.userOnRecord.data(), useron::kSize));
   f.Close();
+}
+
+std::vector<NodeEntry> ReadWhoIsOn() {
+  std::vector<NodeEntry> on;
+  bbsfiles::File f;
+  if (f.Open(UserOnPath(), Access::kRead, Share::kDenyNone) != platform::dos_error::kOk) return on;
+  UserOnImage record;
+  for (std::size_t i = 0; i < kMostUserOnRecords; ++i) {
+    std::size_t got = 0;
+    if (platform::TheFiles().ReadFile(f.Handle(), record.data(), useron::kSize, &got) != platform::dos_error::kOk ||
+        got != useron::kSize)
+      break;
+    const PString name = record.Get(useron::name);
+    if (name.empty()) continue;
+    NodeEntry entry;
+    entry.node = record.Get(useron::line);
+    entry.name = name;
+    entry.handle = record.Get(useron::handle);
+    entry.location = record.Get(useron::location);
+    entry.doing = ReadUserDoes(entry.node);
+    if (entry.doing.empty()) entry.doing = record.Get(useron::statusText);
+    on.push_back(entry);
+  }
+  f.Abandon();
+  return on;
+}
+
+int LeaveNodeMessage(int node, const std::string& message) {
+  const PString path = NodeFilesDir() + "NODE" + IntToStr(node) + ".RA";
+  // Writers on every node take the message file's lock in turn; the reader
+  // takes the file whole (it deletes it as it opens it), and each message
+  // goes in one append, so no message is ever seen in part or mixed.
+  bbsfiles::File lock;
+  int error = lock.OpenLock(NodeFilesDir() + "NODE" + IntToStr(node) + ".LCK");
+  if (error != platform::dos_error::kOk) return error;
+  error = WaitForExclusiveLock(lock.Handle(), PString("NODE" + IntToStr(node).str() + ".LCK"));
+  if (error != platform::dos_error::kOk) return error;
+  return platform::TheFiles().AppendToFile(path.str(), message.data(), message.size());
 }
 
 const PString& NodeActivity() { return Activity().text; }

@@ -183,12 +183,15 @@ void ChatKey() { RunChat(); }
 
 }  // namespace
 
+void SetChatWish(bool on) { door.exitInfo.Set(exitinfo::wantsChat, on); }
+bool ChatWished() { return door.exitInfo.Get(exitinfo::wantsChat); }
+
 void RunChat() {
   if (State().active) return;
   std::unique_ptr<ScreenSave> saved = SaveScreen(1, 1, 80, 25);
   {
     ChatScope scope;
-    door.exitInfo.Set(exitinfo::wantsChat, false);
+    SetChatWish(false);
     ShowStatusPage(static_cast<uint8_t>(StatusPage() + 10));  // the chat marker
 
     // The chat has the door's window to itself.

@@ -25,6 +25,10 @@ inline constexpr uint8_t kChatCallerColour = 0x0B;  // light cyan on black
 // chat is served: it is cleared. Hot keys rest during the chat; F1..F10
 // still choose status pages.
 void RunChat();
+// Records (or clears) the caller's wish to chat, which the status line
+// shows ("[WANTS CHAT]") and a chat clears.
+void SetChatWish(bool on);
+bool ChatWished();
 // True while a chat runs.
 bool ChatActive();
 // Asks a running chat to end (from a hook the door runs meanwhile).

@@ -15,21 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The wall door copied into a directory of its own, where its WALL.DAT goes.
-class WallDir {
- public:
-  WallDir() : dir_(e2e::FreshDir("wall")) { fs::copy_file(e2e::BinDir() + "/wall", Door()); }
-  ~WallDir() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Door() const { return dir_ + "/wall"; }
-  std::string Wall() const { return e2e::ReadFile(dir_ + "/WALL.DAT"); }
-
- private:
-  std::string dir_;
-};
-
 struct CallCase {
   const char* name;
   const char* terminal;  // door-node's option for the caller's terminal
@@ -41,7 +26,7 @@ class WallCall : public ::testing::TestWithParam<CallCase> {};
 
 TEST_P(WallCall, TheCallerWritesALineAndSeesIt) {
   const CallCase& c = GetParam();
-  WallDir wall;
+  e2e::ExampleDoorDir wall("wall");
   e2e::DemoBbs bbs({"--door", wall.Door(), c.terminal});
   e2e::TelnetCaller caller(bbs.Port());
   ASSERT_TRUE(e2e::AnswerNamePrompt(caller));
@@ -59,7 +44,7 @@ TEST_P(WallCall, TheCallerWritesALineAndSeesIt) {
   ASSERT_TRUE(caller.WaitFor("Back to the BBS..."));
   ASSERT_TRUE(caller.WaitClosed(20000));
   ASSERT_TRUE(bbs.WaitOutput("node 1: Demo Caller 1 from 127.0.0.1 ended, exit code 0")) << bbs.Output();
-  EXPECT_EQ(wall.Wall(), "Demo Caller 1: Hello wall\r\n");
+  EXPECT_EQ(wall.File("WALL.DAT"), "Demo Caller 1: Hello wall\r\n");
   EXPECT_NE(bbs.Log().find("Wrote on the wall"), std::string::npos) << bbs.Log();
   const bool ansi = std::string(c.terminal) == "--ansi";
   EXPECT_EQ(caller.Data().find("\x1b[") != std::string::npos, ansi);
@@ -71,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, WallCall,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WallDoorE2E, EightNodesWriteAtOnceAndNoLineIsLost) {
-  WallDir wall;
+  e2e::ExampleDoorDir wall("wall");
   e2e::DemoBbs bbs({"--door", wall.Door(), "--nodes", "8"});
   std::vector<std::unique_ptr<e2e::TelnetCaller>> callers;
   for (int i = 0; i < 8; ++i) {
@@ -91,7 +76,7 @@ TEST(WallDoorE2E, EightNodesWriteAtOnceAndNoLineIsLost) {
   }
   for (auto& c : callers) c->Types("q");
   for (auto& c : callers) ASSERT_TRUE(c->WaitClosed(20000));
-  const std::string text = wall.Wall();
+  const std::string text = wall.File("WALL.DAT");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 8) << text;
   for (int n = 1; n <= 8; ++n) {

@@ -85,4 +85,13 @@ bool AnswerNamePrompt(TelnetCaller& caller, const std::string& name, int ms) {
   return true;
 }
 
+ExampleDoorDir::ExampleDoorDir(const std::string& program) : program_(program), dir_(FreshDir(program)) {
+  std::filesystem::copy_file(BinDir() + "/" + program, Door());
+}
+
+ExampleDoorDir::~ExampleDoorDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
 }  // namespace e2e

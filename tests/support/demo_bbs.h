@@ -62,6 +62,22 @@ class DemoBbs {
   std::unique_ptr<DoorProcess> node_;
 };
 
+// An example door copied into a fresh directory of its own, where the data
+// files it keeps beside itself go; removed again on destruction.
+class ExampleDoorDir {
+ public:
+  explicit ExampleDoorDir(const std::string& program);
+  ~ExampleDoorDir();
+  ExampleDoorDir(const ExampleDoorDir&) = delete;
+  ExampleDoorDir& operator=(const ExampleDoorDir&) = delete;
+  std::string Door() const { return dir_ + "/" + program_; }
+  // A file beside the door, "" when there is none.
+  std::string File(const std::string& name) const { return ReadFile(dir_ + "/" + name); }
+
+ private:
+  std::string program_, dir_;
+};
+
 // Waits for door-node's name prompt and answers it with name and CR (an
 // empty name takes the default the prompt offers); false without a prompt.
 bool AnswerNamePrompt(TelnetCaller& caller, const std::string& name = "", int ms = 15000);

@@ -226,18 +226,8 @@ class TelnetCaller {
   std::size_t shown_ = 0;
 };
 
-// Turns AVATAR commands into the ANSI a terminal emulator understands, so an
-// AVATAR caller's bytes can be judged by libvterm too. Written from the
-// format's command list (support/avatar_format.h), not from the door's
-// code; keeps its state between calls.
-class AvatarToAnsi {
- public:
-  std::string Translate(const std::string& bytes);
-
- private:
-  std::string pending_;
-  bool insert_ = false;
-};
+// Turns AVATAR commands into ANSI for libvterm (the test host's judge).
+using AvatarToAnsi = qova::test::judge::AvatarToAnsi;
 
 }  // namespace e2e
 

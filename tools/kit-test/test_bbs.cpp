@@ -21,6 +21,7 @@
 #include "kit/door_hooks_record.h"
 #include "platform/fake/fake_host.h"
 #include "ra-files/bbstree.h"
+#include "test_bbs_parts.h"
 
 using namespace qova::rt;
 
@@ -47,14 +48,7 @@ bbstree::Graphics GraphicsOf(Emulation emulation) {
 
 }  // namespace
 
-struct TestBbs::Parts {
-  explicit Parts(const std::filesystem::path& dir) : root(dir), host(dir.string()) {}
-  std::filesystem::path root;
-  platform::FakeHost host;
-  bbstree::Tree tree;
-};
-
-TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDir())) {
+TestBbs::TestBbs(const CallSetup& call) : parts_(std::make_unique<Parts>(FreshDir(), call)) {
   platform::InstallHost(&parts_->host);
   ResetDoor();
   kit::ForgetDoorHooks();
@@ -171,6 +165,39 @@ std::string TestBbs::DoorDirectory() const { return (parts_->root / "doors" / "d
 std::string TestBbs::ActivityLog() const {
   std::ifstream in(parts_->tree.logFile, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string TestBbs::BbsDirectory() const {
+  std::string dir = parts_->tree.raDir;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+int TestBbs::LocalBeeps() const { return parts_->host.Beeps(); }
+
+void TestBbs::OtherCallerOn(int node, std::string_view name, std::string_view doing) {
+  if (node < 1 || node > parts_->call.nodes || node == parts_->call.node) {
+    throw std::invalid_argument("qova::test: OtherCallerOn needs another node of the BBS");
+  }
+  bbstree::WriteUserOnRecord(parts_->tree.userOnFile, node,
+                             bbstree::MakeUserOn(std::string(name), "", "Elsewhere", static_cast<uint8_t>(node)));
+  if (!doing.empty()) {
+    std::ofstream(BbsDirectory() + "USERDOES." + std::to_string(node), std::ios::binary) << doing << "\r\n";
+  }
+}
+
+std::string TestBbs::NodeMessageFile(int node) const {
+  std::ifstream in(BbsDirectory() + "NODE" + std::to_string(node) + ".RA", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::vector<std::string>> TestBbs::ProgramsRun() const {
+  std::vector<std::vector<std::string>> run;
+  for (const platform::ChildCommand& child : parts_->host.Children()) {
+    run.push_back({child.program});
+    run.back().insert(run.back().end(), child.args.begin(), child.args.end());
+  }
+  return run;
 }
 
 }  // namespace qova::test

@@ -140,6 +140,8 @@ void FakeHost::OtherProcessActs() { impl_->files.Posix().EndLookWindow(); }
 
 void FakeHost::AdvanceMs(uint64_t ms) {
   OtherProcessActs();  // time passes: other processes act meanwhile
+  const std::size_t marked = sent_marks_.empty() ? 0 : sent_marks_.back().bytes;
+  if (ms > 0 && sent_.size() != marked) sent_marks_.push_back({elapsed_ms_, sent_.size()});
   elapsed_ms_ += ms;
   impl_->clock_ms += ms;
   while (impl_->clock_ms >= kMsPerDay) {
@@ -351,6 +353,17 @@ bool FakeHost::QueueByte(uint16_t port, uint8_t byte) {
   }
   AppendSent(&byte, 1);
   return true;
+}
+
+std::size_t FakeHost::SentBy(uint64_t ms) const {
+  // Bytes sent after the last mark were sent at the clock's present time.
+  if (ms >= elapsed_ms_) return sent_.size();
+  std::size_t bytes = 0;
+  for (const SentMark& mark : sent_marks_) {
+    if (mark.ms > ms) break;
+    bytes = mark.bytes;
+  }
+  return bytes;
 }
 
 void FakeHost::AppendSent(const uint8_t* bytes, std::size_t n) {

@@ -72,7 +72,20 @@ class FakeHost : public Host,
   // Every byte the caller received (UTF-8 where the caller's terminal
   // question found a UTF-8 terminal: SetCallerTerminal).
   const std::string& Sent() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
+  void ClearSent() {
+    sent_.clear();
+    sent_marks_.clear();
+  }
+  // The moments the door waited (the clock moved) after sending: the
+  // virtual time and how many bytes of Sent() the caller had by then. One
+  // mark per wait that followed new bytes, in time order.
+  struct SentMark {
+    uint64_t ms = 0;
+    std::size_t bytes = 0;
+  };
+  const std::vector<SentMark>& SentMarks() const { return sent_marks_; }
+  // How many bytes of Sent() the caller had received by virtual time ms.
+  std::size_t SentBy(uint64_t ms) const;
   // Transmit buffer model: capacity in bytes and how many drain per virtual tick.
   void SetTransmitBuffer(std::size_t capacity, std::size_t drainPerTick);
   std::size_t TransmitQueued() const { return tx_queued_; }
@@ -203,6 +216,7 @@ class FakeHost : public Host,
   uint64_t limit_ms_ = 3ull * 3600 * 1000;
   bool timed_out_ = false;
   std::string sent_;
+  std::vector<SentMark> sent_marks_;
   std::string echoed_;
   std::string stdout_, stderr_;
   std::size_t tx_queued_ = 0;

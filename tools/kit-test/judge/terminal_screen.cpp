@@ -1,16 +1,15 @@
-#include "vterm_screen.h"
+#include "judge/terminal_screen.h"
 
 #include <vterm.h>
 
 #include <utility>
 
 #include "platform/cp437.h"
-#include "support/cp437_table.h"
-#include "support/pc_colours.h"
+#include "judge/cp437_table.h"
+#include "judge/avatar_format.h"
+#include "judge/pc_colours.h"
 
-using namespace qova::rt;
-
-namespace vtjudge {
+namespace qova::test::judge {
 namespace {
 
 // A cell colour as a PC colour number and whether it is a bright colour.
@@ -77,7 +76,7 @@ uint8_t TerminalScreen::Char(int col, int row) const {
   // ...) are not in it, and are read back as the door spells them.
   for (int i = 0; i < 128; ++i)
     if (cp437_table::kUpperHalf[i] == u) return static_cast<uint8_t>(128 + i);
-  int b = platform::UnicodeToCp437(u);
+  int b = rt::platform::UnicodeToCp437(u);
   return b < 0 ? '?' : static_cast<uint8_t>(b);
 }
 
@@ -113,4 +112,71 @@ int TerminalScreen::CursorRow() const {
   return pos.row + 1;
 }
 
-}  // namespace vtjudge
+// ---- AvatarToAnsi --------------------------------------------------------
+
+std::string AvatarToAnsi::Translate(const std::string& bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    if (pending_.empty() && ch != 12 && ch != 22 && ch != 25) {
+      out += ch;
+      continue;
+    }
+    pending_ += ch;
+    std::size_t need = avatar_format::CommandLength(pending_);
+    if (need == 0) {  // not a command after all: both bytes as text
+      out += pending_;
+      pending_.clear();
+      continue;
+    }
+    if (pending_.size() < need) continue;
+    const std::string p = pending_;
+    pending_.clear();
+    auto b = [&](std::size_t i) { return static_cast<uint8_t>(p[i]); };
+    std::string cmd;
+    if (b(0) == 12) {
+      cmd = "\x1b[2J\x1b[H";
+    } else if (b(0) == 25) {
+      cmd.assign(b(2), p[1]);
+    } else {
+      switch (b(1)) {
+        case 1: cmd = pc_colours::Sgr(b(2) & 0x7F); break;
+        case 2: cmd = "\x1b[5m"; break;
+        case 3: cmd = "\x1b[A"; break;
+        case 4: cmd = "\x1b[B"; break;
+        case 5: cmd = "\x1b[D"; break;
+        case 6: cmd = "\x1b[C"; break;
+        case 7: cmd = "\x1b[K"; break;
+        case 8: cmd = "\x1b[" + std::to_string(b(2)) + ";" + std::to_string(b(3)) + "H"; break;
+        case 9: cmd = "\x1b[4h"; insert_ = true; break;
+        case 12: case 13: {
+          uint8_t attr = b(2) & 0x7F;
+          char fill = b(1) == 12 ? ' ' : p[3];
+          int rows = b(1) == 12 ? b(3) : b(4), cols = b(1) == 12 ? b(4) : b(5);
+          cmd = "\x1b" "7" + pc_colours::Sgr(attr);
+          for (int r = 0; r < rows; ++r) {
+            cmd.append(static_cast<std::size_t>(cols), fill);
+            if (cols) cmd += "\x1b[" + std::to_string(cols) + "D";
+            if (r + 1 < rows) cmd += "\x1b[B";
+          }
+          cmd += "\x1b" "8" + pc_colours::Sgr(attr);
+          break;
+        }
+        case 14: cmd = "\x1b[P"; break;
+        case 25: {
+          std::string pattern = p.substr(3, b(2));
+          for (int i = 0; i < b(3 + b(2)); ++i) cmd += pattern;
+          break;
+        }
+        default: break;  // scrolling areas: not used by the door's own screens
+      }
+      if (b(1) != 9 && b(1) != 25 && insert_) {
+        cmd = "\x1b[4l" + cmd;
+        insert_ = false;
+      }
+    }
+    out += cmd;
+  }
+  return out;
+}
+
+}  // namespace qova::test::judge

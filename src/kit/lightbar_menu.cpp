@@ -1,0 +1,163 @@
+// The lightbar menu: items drawn in place with one lit, moved with the
+// cursor keys; on a plain caller's terminal a numbered list.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "kit/colour_attribute.h"
+#include "kit/door_end.h"
+#include "qova/door.h"
+#include "qova/widgets.h"
+
+namespace qova {
+
+namespace {
+
+bool SameLetter(unsigned char a, unsigned char b) {
+  return a == b || (a < 128 && b < 128 && std::toupper(a) == std::toupper(b));
+}
+
+// The item whose hot key is ch, or -1.
+int ItemOfHotKey(const std::vector<MenuItem>& items, unsigned char ch) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].hotKey != 0 && SameLetter(items[i].hotKey, ch)) return static_cast<int>(i);
+  return -1;
+}
+
+class Lightbar {
+ public:
+  explicit Lightbar(const LightbarOptions& options) : options_(options) {
+    int width = options.width;
+    if (width <= 0)
+      for (const MenuItem& item : options.items) width = std::max(width, static_cast<int>(item.text.size()));
+    int column = options.column > 0 ? options.column : CursorColumn();
+    int row = options.row > 0 ? options.row : CursorRow();
+    for (std::size_t i = 0; i < options.items.size(); ++i) {
+      const MenuItem& item = options.items[i];
+      if (item.column > 0 || item.row > 0) {
+        column = item.column > 0 ? item.column : column;
+        row = item.row > 0 ? item.row : row;
+      } else if (i > 0) {
+        ++row;
+      }
+      column = std::clamp(column, 1, 80);
+      row = std::clamp(row, 1, 25);
+      std::string shown = item.text;
+      if (static_cast<int>(shown.size()) < width) shown.append(static_cast<std::size_t>(width) - shown.size(), ' ');
+      shown.resize(std::min(shown.size(), static_cast<std::size_t>(81 - column)));
+      places_.push_back({column, row, shown});
+    }
+  }
+
+  std::optional<int> Choose() {
+    const int count = static_cast<int>(places_.size());
+    const rt::kit::KeepAttribute keep;
+    int lit = std::clamp(options_.start, 0, count - 1);
+    for (int i = 0; i < count; ++i) Draw(i, i == lit);
+    for (;;) {
+      const Key key = ReadKeyPress();
+      int next = lit;
+      if (key.Is(kEnter)) return lit;
+      if (key.Is(kEscape)) {
+        if (options_.escapeCancels) return std::nullopt;
+        continue;
+      }
+      if (key.Is(ExtendedKey::Up) || key.Is(ExtendedKey::Left)) {
+        next = (lit + count - 1) % count;
+      } else if (key.Is(ExtendedKey::Down) || key.Is(ExtendedKey::Right)) {
+        next = (lit + 1) % count;
+      } else if (key.Is(ExtendedKey::Home)) {
+        next = 0;
+      } else if (key.Is(ExtendedKey::End)) {
+        next = count - 1;
+      } else if (!key.extended) {
+        const int hot = ItemOfHotKey(options_.items, key.code);
+        if (hot < 0) continue;
+        Light(lit, hot);
+        return hot;
+      }
+      Light(lit, next);
+      lit = next;
+    }
+  }
+
+ private:
+  struct Place {
+    int column, row;
+    std::string shown;
+  };
+
+  void Light(int from, int to) {
+    if (from == to) return;
+    Draw(from, false);
+    Draw(to, true);
+  }
+
+  void Draw(int item, bool lit) {
+    const Place& place = places_[static_cast<std::size_t>(item)];
+    MoveCursor(place.column, place.row);
+    rt::kit::SetAttribute(lit ? rt::kit::Attribute(options_.barForeground, options_.barBackground)
+                              : rt::kit::Attribute(options_.foreground, options_.background));
+    WriteText(place.shown);
+  }
+
+  const LightbarOptions& options_;
+  std::vector<Place> places_;
+};
+
+// The numbered list and its question for a plain caller.
+std::optional<int> ChooseFromList(const LightbarOptions& options) {
+  const int count = static_cast<int>(options.items.size());
+  for (int i = 0; i < count; ++i) {
+    Write(std::to_string(i + 1) + ") ");
+    WriteText(options.items[static_cast<std::size_t>(i)].text);
+    WriteLine();
+  }
+  for (;;) {
+    WriteText(options.prompt);
+    std::string digits;
+    for (;;) {
+      const Key key = ReadKeyPress();
+      if (key.extended) continue;
+      if (key.Is(kEscape) && options.escapeCancels) {
+        WriteLine();
+        return std::nullopt;
+      }
+      if (key.Is(kBackspace)) {
+        if (digits.empty()) continue;
+        digits.pop_back();
+        Write("\b \b");
+        continue;
+      }
+      if (key.Is(kEnter)) break;
+      if (std::isdigit(key.code) && digits.size() < 3) {
+        digits += static_cast<char>(key.code);
+        WriteText(std::string(1, static_cast<char>(key.code)));
+        // Chosen at once when a digit more would pass the last item.
+        if (std::stoi(digits) * 10 > count && std::stoi(digits) >= 1 && std::stoi(digits) <= count) break;
+        continue;
+      }
+      const int hot = digits.empty() ? ItemOfHotKey(options.items, key.code) : -1;
+      if (hot >= 0) {
+        WriteText(std::string(1, static_cast<char>(key.code)));
+        WriteLine();
+        return hot;
+      }
+    }
+    WriteLine();
+    const int number = digits.empty() ? 0 : std::stoi(digits);
+    if (number >= 1 && number <= count) return number - 1;
+  }
+}
+
+}  // namespace
+
+std::optional<int> LightbarMenu(const LightbarOptions& options) {
+  rt::kit::CallGoesOn();
+  if (options.items.empty()) return std::nullopt;
+  if (CurrentCaller().emulation == Emulation::Plain) return ChooseFromList(options);
+  return Lightbar(options).Choose();
+}
+
+}  // namespace qova
