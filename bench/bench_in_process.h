@@ -28,6 +28,38 @@ inline std::string BulletinText(std::size_t size) {
   return s;
 }
 
+// ANSI art: rows of 80 cells of CP437 blocks and shades, the colour
+// changed (an SGR sequence) after every run of minRun..maxRun cells, the
+// runs' lengths cycling through that range; each row ends with a reset and
+// CR LF. With runs of 1-4 cells this is the dense colour of drawn art.
+inline std::string AnsiArtText(std::size_t size, int minRun, int maxRun) {
+  static const char kCells[] = "\xb0\xb1\xb2\xdb\xdc\xdd\xde\xdf";
+  std::string s;
+  unsigned step = 0;
+  while (s.size() < size) {
+    for (int cell = 0; cell < 80;) {
+      const unsigned colour = step * 7 % 16;
+      s += "\x1b[" + std::string(colour >= 8 ? "1;" : "0;") + std::to_string(30 + colour % 8) + "m";
+      const int run = std::min(80 - cell, minRun + static_cast<int>(step % static_cast<unsigned>(maxRun - minRun + 1)));
+      for (int i = 0; i < run; ++i) s += kCells[(step + static_cast<unsigned>(i)) % 8];
+      cell += run;
+      ++step;
+    }
+    s += "\x1b[0m\r\n";
+  }
+  s.resize(size);
+  return s;
+}
+
+// Plain text: lines of words and nothing else, no code and no CP437 glyph.
+inline std::string PlainText(std::size_t size) {
+  std::string s;
+  for (int i = 0; s.size() < size; ++i)
+    s += "Line " + std::to_string(i) + " of the plain text: the quick brown fox jumps over the lazy dog.\r\n";
+  s.resize(size);
+  return s;
+}
+
 // A sysop's ANSI screen: boxes drawn in CP437, a few colour sequences a line.
 inline std::string AnsiScreenText(std::size_t size) {
   std::string s;

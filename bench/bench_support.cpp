@@ -96,6 +96,7 @@ bool Caller::Pump(int ms) {
   const ssize_t n = e2e::ReadArrived(fd_, ms, buf, sizeof buf);
   if (n < 0) {
     closed_ = true;
+    closedAt_ = Clock::now();
     return false;
   }
   if (n == 0) return true;
@@ -103,6 +104,7 @@ bool Caller::Pump(int ms) {
   if (lineBytes_ == 0) firstByte_ = lastByte_;
   lineBytes_ += static_cast<std::size_t>(n);
   raw_.append(buf, static_cast<std::size_t>(n));
+  arrivals_.push_back({lastByte_, raw_.size()});
   if (telnet_) Parse(buf, static_cast<std::size_t>(n));
   else data_.append(buf, static_cast<std::size_t>(n));
   return true;

@@ -73,6 +73,13 @@ class Caller {
   std::size_t LineBytes() const { return lineBytes_; }
   Clock::time_point FirstByte() const { return firstByte_; }
   Clock::time_point LastByte() const { return lastByte_; }
+  // Each read that brought bytes: when, and how many of Raw() had come by then.
+  struct Arrival {
+    Clock::time_point at;
+    std::size_t rawSize;
+  };
+  const std::vector<Arrival>& Arrivals() const { return arrivals_; }
+  Clock::time_point ClosedAt() const { return closedAt_; }
 
  private:
   void Parse(const char* bytes, std::size_t n);
@@ -90,6 +97,8 @@ class Caller {
   bool weWill_[256] = {};      // options we do, as agreed
   Clock::time_point firstByte_{};
   Clock::time_point lastByte_{};
+  std::vector<Arrival> arrivals_;
+  Clock::time_point closedAt_{};
 };
 
 // Starts argv (looked up on PATH) in cwd with env added, the caller's line

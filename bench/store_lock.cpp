@@ -2,8 +2,8 @@
 // each on its own node of one BBS, are told to save at the same moment.
 // Each door runs under strace (seccomp filtered to the store's calls, so
 // nothing else stops) and the trace gives, per door, the wait for the
-// store's lock (the F_OFD_SETLKW call), the time it held it (to the close
-// of RUMOUR.LCK) and its two fsyncs (the new file, then the directory);
+// store's lock (its tries of F_OFD_SETLK until one takes it), the time it
+// held it (from one door's taking it to the next one's) and its two fsyncs (the new file, then the directory);
 // the caller gives the time from its Enter to "Rumour Saved". Then the
 // same with a store each (every door on a BBS of its own), the floor where
 // no door waits for another.
@@ -42,20 +42,34 @@ double DurationOf(const e2e::SyscallEvent& e) {
   return open == std::string::npos ? 0 : std::atof(e.result.c_str() + open + 1) * 1000.0;
 }
 
-// One door's save as its trace shows it (only the lock's fcntl and the
-// fsyncs are traced, so that the tracer stops the door as little as it
-// can): the wait for the lock, the time it was taken (seconds since the
-// epoch), the new file's and the directory's fsync.
+// One door's save as its trace shows it (only fcntl and fsync are traced,
+// so that the tracer stops the door as little as it can): the wait for the
+// store's lock, the time it was taken (seconds since the epoch), the new
+// file's and the directory's fsync. The door asks for a write lock without
+// waiting in the kernel (F_OFD_SETLK) and tries again until it has it, and
+// its BBS files take share locks too: the store's lock is the write lock
+// taken last before the first fsync, and its wait runs from the first try
+// of that series to the end of the try that took it.
 void ReadTrace(const std::string& path, SaveFigures* out, std::vector<double>* lockedAt) {
   int fsyncs = 0;
   bool locked = false;
+  double firstTry = -1, takenAt = -1, waited = 0;
   for (const e2e::SyscallEvent& e : e2e::ReadStraceFile(path)) {
-    if (e.name == "fcntl" && e.args.find("F_OFD_SETLKW") != std::string::npos) {
-      out->lockWait.push_back(DurationOf(e));
-      lockedAt->push_back(e.time + DurationOf(e) / 1000.0);
-      locked = true;
-    } else if (e.name == "fsync" && locked) {
-      (fsyncs++ == 0 ? out->fsyncFile : out->fsyncDir).push_back(DurationOf(e));
+    if (!locked && e.name == "fcntl" && e.args.find("F_OFD_SETLK") != std::string::npos &&
+        e.args.find("F_WRLCK") != std::string::npos) {
+      if (firstTry < 0) firstTry = e.time;
+      if (e.result.rfind("0", 0) == 0) {
+        takenAt = e.time + DurationOf(e) / 1000.0;
+        waited = (takenAt - firstTry) * 1000.0;
+        firstTry = -1;
+      }
+    } else if (e.name == "fsync") {
+      if (!locked && takenAt >= 0) {
+        locked = true;
+        out->lockWait.push_back(waited);
+        lockedAt->push_back(takenAt);
+      }
+      if (locked) (fsyncs++ == 0 ? out->fsyncFile : out->fsyncDir).push_back(DurationOf(e));
     }
   }
 }

@@ -149,39 +149,55 @@ void CarryOutAvatar(const PString& cmd) {
 // Parameter i (1-based) of the sequence being collected.
 uint8_t& Param(int i) { return render.ansiParams[static_cast<std::size_t>(i - 1)]; }
 
-void AnsiColours() {
-  const auto& r = render;
-  // The sequence's parameters act one after another on the local attribute,
-  // which takes the result at the end.
+// What a colour parameter does to the local attribute: the bits it keeps
+// and the bits it sets. Every parameter but 25 (the caller's foreground
+// again) is such a pair: 0 and 27 reset to 07h, 1 and 5 add intensity and
+// blink, 2 and 22 take intensity away, 4, 7, 8 and 24 set a foreground (and
+// 7 and 8 a background) with blink cleared, 30-37 a colour with intensity
+// and blink kept, 40-47 a background; the rest change nothing.
+struct ColourStep {
+  uint8_t keep = 0xFF;
+  uint8_t set = 0;
+};
+
+constexpr std::array<ColourStep, 256> MakeColourSteps() {
+  std::array<ColourStep, 256> steps{};
+  steps[0] = steps[27] = {0x00, 0x07};
+  steps[1] = {0xFF, 0x08};
+  steps[2] = steps[22] = {0xF7, 0x00};
+  steps[4] = {0x70, 0x01};
+  steps[5] = {0xFF, 0x80};
+  steps[7] = {0x00, 0x70};
+  steps[8] = {0x00, 0x00};
+  steps[24] = {0x70, 0x07};
+  for (int c = 0; c < 8; ++c) {
+    steps[static_cast<std::size_t>(30 + c)] = {0xF8, kAnsiColour[c]};
+    steps[static_cast<std::size_t>(40 + c)] = {0x8F, static_cast<uint8_t>(kAnsiColour[c] << 4)};
+  }
+  return steps;
+}
+constexpr std::array<ColourStep, 256> kColourSteps = MakeColourSteps();
+
+// A colour sequence's parameters acted on, one after another, on the local
+// attribute, which takes the result at the end; count 0 (no parameter at
+// all) counts as one 0.
+void ApplyColours(const uint8_t* params, int count) {
   uint8_t attr = comm::LocalAttr();
-  const uint8_t callerAttr = comm::CallerAttr();
-  // No parameter at all counts as one 0.
-  int count = r.ansiParamIndex == 0 ? 1 : std::min<int>(r.ansiParamIndex, kMaxParams);
-  for (int i = 1; i <= count; ++i) {
-    uint8_t p = r.ansiParamIndex == 0 ? 0 : Param(i);
-    switch (p) {
-      case 0: attr = WithBackground(WithForeground(attr, 7), 0); break;
-      case 1: attr |= 0x08; break;
-      case 2: case 22: attr &= 0xF7; break;
-      case 4: attr = WithForeground(attr, 1); break;
-      case 5: attr |= 0x80; break;
-      case 7: attr = WithBackground(WithForeground(attr, 0), 7); break;
-      case 8: attr = WithBackground(WithForeground(attr, 0), 0); break;
-      case 24: attr = WithForeground(attr, 7); break;
-      case 25: attr = WithForeground(attr, callerAttr & 0x0F); break;
-      case 27: attr = WithBackground(WithForeground(attr, 7), 0); break;
-      default:
-        if (p >= 30 && p <= 37) {
-          attr = WithForeground(attr, static_cast<uint8_t>((attr & 0x88) + kAnsiColour[p - 30]));
-        } else if (p >= 40 && p <= 47) {
-          attr = WithBackground(attr, kAnsiColour[p - 40]);
-        }
-        break;
+  if (count == 0) attr = 0x07;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t p = params[i];
+    if (p == 25) {
+      attr = WithForeground(attr, comm::CallerAttr() & 0x0F);
+      continue;
     }
+    const ColourStep step = kColourSteps[p];
+    attr = static_cast<uint8_t>((attr & step.keep) | step.set);
   }
   // The caller's terminal received the same sequence.
   SetBothAttrs(attr);
 }
+
+void AnsiColours() { ApplyColours(render.ansiParams.data(), std::min<int>(render.ansiParamIndex, kMaxParams)); }
 
 // Acts on the final byte of a sequence.
 void AnsiFinal(uint8_t ch) {
@@ -324,6 +340,57 @@ std::size_t AnsiSequence(const uint8_t* bytes, std::size_t i, std::size_t n) {
   return i;
 }
 
+// What reading a sequence's count parameters byte by byte leaves in the
+// renderer's state: the count, the parameters, the first two cleared when
+// not given (an ESC and a final byte with no "[" between act on them again).
+void KeepAsRead(const uint8_t* params, int count) {
+  auto& r = render;
+  r.ansiInEscape = false;  // an ESC inside a sequence started it again: this one ended it
+  r.ansiParamIndex = static_cast<uint8_t>(count);
+  r.ansiParams[0] = count > 0 ? params[0] : 0;
+  r.ansiParams[1] = count > 1 ? params[1] : 0;
+  for (int k = 2; k < count; ++k) r.ansiParams[static_cast<std::size_t>(k)] = params[k];
+}
+
+// The parameters a colour sequence read in one go may have; one with more
+// takes the general way.
+constexpr int kQuickParams = 16;
+
+// A whole colour sequence (ESC [ parameters m) at bytes[i], inside the run,
+// with at most kQuickParams parameters each at most 255: acted on at once,
+// and where it ends is returned. Anything else returns i, for the general
+// way to read byte by byte: another kind of sequence, one the run cuts,
+// a larger number (which drops the sequence), a second "[".
+std::size_t ColourSequence(const uint8_t* bytes, std::size_t i, std::size_t n) {
+  if (n - i < 3 || bytes[i + 1] != '[') return i;
+  uint8_t params[kQuickParams];
+  int count = 0;
+  unsigned value = 0;
+  bool any = false;  // a digit or ";" read: the sequence has parameters
+  for (std::size_t k = i + 2; k < n; ++k) {
+    const uint8_t ch = bytes[k];
+    if (ch >= '0' && ch <= '9') {
+      value = value * 10 + static_cast<unsigned>(ch - '0');
+      if (value > 255) return i;
+      any = true;
+      continue;
+    }
+    if (ch != ';' && ch != 'm') return i;
+    if (ch == ';' || any) {
+      if (count == kQuickParams) return i;
+      params[count++] = static_cast<uint8_t>(value);
+      value = 0;
+      any = true;
+    }
+    if (ch == 'm') {
+      KeepAsRead(params, count);
+      ApplyColours(params, count);
+      return k + 1;
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 void comm::ResetLocalRender() { render = RenderState{}; }
@@ -333,7 +400,7 @@ std::size_t comm::AvatarBytesCollected() { return render.avatarPending.size(); }
 int comm::RepeatPatternsWriting() { return render.repeatDepth; }
 
 comm::AnsiRendererState comm::AnsiRendererStateForTest() {
-  return {render.ansiInEscape, render.ansiParamIndex, render.ansiSavedColumn, render.ansiSavedRow};
+  return {render.ansiInEscape, render.ansiParamIndex, render.ansiSavedColumn, render.ansiSavedRow, render.ansiParams};
 }
 
 void comm::SetAvatarInsertForTest(bool on) { render.avatarInsert = on; }
@@ -391,6 +458,7 @@ void AnsiRender(uint8_t ch) {
 
 void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
   auto& r = render;
+  auto& scr = Screen();
   std::size_t i = 0;
   while (i < n) {
     if (render.avatarInsert) {
@@ -398,6 +466,10 @@ void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
       continue;
     }
     if (bytes[i] == kEsc) {
+      if (const std::size_t end = ColourSequence(bytes, i, n); end != i) {
+        i = end;
+        continue;
+      }
       r.ansiInEscape = true;  // inside a sequence too: it starts again
       ++i;
       continue;
@@ -406,9 +478,10 @@ void AnsiRenderRun(const uint8_t* bytes, std::size_t n) {
       i = AnsiSequence(bytes, i, n);
       continue;
     }
+    // The text up to the next sequence, to the writer in one go.
     const void* esc = std::memchr(bytes + i, kEsc, n - i);
     const std::size_t end = esc ? static_cast<std::size_t>(static_cast<const uint8_t*>(esc) - bytes) : n;
-    LocalOutput(bytes + i, static_cast<int>(end - i));
+    scr.Write(bytes + i, static_cast<int>(end - i), comm::LocalAttr());
     i = end;
   }
 }

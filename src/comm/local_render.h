@@ -2,6 +2,7 @@
 // shows what the caller's terminal shows.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,7 @@ struct AnsiRendererState {
   bool inEscape = false;
   uint8_t paramIndex = 0;
   uint8_t savedColumn = 1, savedRow = 1;
+  std::array<uint8_t, 100> params{};  // parameters 1..100 of the last sequence read
 };
 // For tests: the renderer's state, and insert mode set without a command.
 AnsiRendererState AnsiRendererStateForTest();

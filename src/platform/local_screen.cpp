@@ -232,8 +232,16 @@ void LocalScreen::Write(const uint8_t* bytes, int n, uint8_t attr) {
       // the cursor otherwise, takes the way below (a line end, which starts
       // with one, goes there at once).
       const int fits = std::min(n - i, window_.right - col_);
-      const int k = PrintablePrefix(bytes + i, fits);
-      StoreCells(Row(row_) + (col_ - 1), bytes + i, k, attr);
+      Cell* cells = Row(row_) + (col_ - 1);
+      int k = 0;
+      if (fits < 8) {
+        // A few cells, as art has between two colour changes: looked at
+        // and stored in one pass.
+        for (; k < fits && !MovesCursor(bytes[i + k]); ++k) cells[k] = Cell{bytes[i + k], attr};
+      } else {
+        k = PrintablePrefix(bytes + i, fits);
+        StoreCells(cells, bytes + i, k, attr);
+      }
       col_ += k;
       i += k;
       if (i == n) break;

@@ -14,17 +14,56 @@ void Append(std::vector<uint8_t>& out, uint8_t type, const uint8_t* payload, std
   out.insert(out.end(), payload, payload + n);
 }
 
+namespace {
+
+// Cells as the messages carry them: character, then attribute.
+std::size_t PutCells(const Cell* cells, std::size_t count, uint8_t* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    out[2 * k] = cells[k].ch;
+    out[2 * k + 1] = cells[k].attr;
+  }
+  return 2 * count;
+}
+
+std::size_t PutCursor(const LocalScreen& screen, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(screen.CursorCol());
+  out[1] = static_cast<uint8_t>(screen.CursorRow());
+  out[2] = (screen.CursorShape() & kCursorHidden) ? 0 : 1;
+  return 3;
+}
+
+void TakeCursor(const uint8_t* in, LocalScreen& screen) {
+  screen.SetCursorAbsolute(std::clamp<int>(in[0], 1, kScreenCols), std::clamp<int>(in[1], 1, kScreenRows));
+  screen.SetCursorShape(in[2] ? kCursorNormal : kCursorHidden);
+}
+
+}  // namespace
+
 void AppendScreen(std::vector<uint8_t>& out, const LocalScreen& screen) {
   uint8_t payload[kScreenPayload];
-  std::size_t i = 0;
-  for (const Cell& cell : screen.Cells()) {
-    payload[i++] = cell.ch;
-    payload[i++] = cell.attr;
-  }
-  payload[i++] = static_cast<uint8_t>(screen.CursorCol());
-  payload[i++] = static_cast<uint8_t>(screen.CursorRow());
-  payload[i++] = (screen.CursorShape() & kCursorHidden) ? 0 : 1;
+  const LocalScreen::CellArray cells = screen.Cells();
+  std::size_t i = PutCells(cells.data(), cells.size(), payload);
+  PutCursor(screen, payload + i);
   Append(out, kScreen, payload, sizeof payload);
+}
+
+void AppendRows(std::vector<uint8_t>& out, const LocalScreen::CellArray& shown, const LocalScreen::CellArray& cells,
+                const LocalScreen& screen) {
+  auto differs = [&](int row) {
+    const std::size_t at = static_cast<std::size_t>(row) * kScreenCols;
+    return std::memcmp(shown.data() + at, cells.data() + at, kScreenCols * sizeof(Cell)) != 0;
+  };
+  int first = 0, last = kScreenRows - 1;  // 0-based
+  while (first < kScreenRows && !differs(first)) ++first;
+  while (last > first && !differs(last)) --last;
+  const int count = first < kScreenRows ? last - first + 1 : 0;
+  uint8_t payload[kMaxRowsPayload];
+  payload[0] = static_cast<uint8_t>(count > 0 ? first + 1 : 1);
+  payload[1] = static_cast<uint8_t>(count);
+  std::size_t i = 2 + PutCells(cells.data() + static_cast<std::size_t>(first) * kScreenCols,
+                               static_cast<std::size_t>(count) * kScreenCols, payload + 2);
+  i += PutCursor(screen, payload + i);
+  Append(out, kRows, payload, i);
 }
 
 void AppendFacts(std::vector<uint8_t>& out, const Facts& facts) {
@@ -55,10 +94,23 @@ bool ReadScreen(const std::vector<uint8_t>& payload, LocalScreen& screen) {
     cell.attr = payload[i++];
   }
   screen.SetCells(cells);
-  const int col = std::clamp<int>(payload[i], 1, kScreenCols);
-  const int row = std::clamp<int>(payload[i + 1], 1, kScreenRows);
-  screen.SetCursorAbsolute(col, row);
-  screen.SetCursorShape(payload[i + 2] ? kCursorNormal : kCursorHidden);
+  TakeCursor(payload.data() + i, screen);
+  return true;
+}
+
+bool ReadRows(const std::vector<uint8_t>& payload, LocalScreen& screen) {
+  if (payload.size() < 5) return false;
+  const std::size_t first = payload[0], count = payload[1];
+  if (first < 1 || first - 1 + count > kScreenRows || payload.size() != 2 + count * kRowBytes + 3) return false;
+  LocalScreen::CellArray cells = screen.Cells();
+  const uint8_t* in = payload.data() + 2;
+  for (std::size_t k = 0; k < count * kScreenCols; ++k) {
+    Cell& cell = cells[(first - 1) * kScreenCols + k];
+    cell.ch = in[2 * k];
+    cell.attr = in[2 * k + 1];
+  }
+  screen.SetCells(cells);
+  TakeCursor(in + count * kRowBytes, screen);
   return true;
 }
 
@@ -117,6 +169,7 @@ std::size_t Reader::Limit(uint8_t type) const {
     case kFacts: return kMaxFacts;
     case kRole: return 1;
     case kScreen: return kScreenPayload;
+    case kRows: return kMaxRowsPayload;
     case kEnded: return 4;
     default: return SIZE_MAX;
   }

@@ -26,7 +26,8 @@ inline constexpr uint8_t kKeys = 'K';    // PC key codes typed at the seat (an e
 // From the door to the seat.
 inline constexpr uint8_t kFacts = 'F';   // the call's facts (SeatFacts, tab-separated)
 inline constexpr uint8_t kRole = 'R';    // 1 byte: 1 the seat has the keyboard, 0 it watches
-inline constexpr uint8_t kScreen = 'S';  // the whole local screen (see EncodeScreen)
+inline constexpr uint8_t kScreen = 'S';  // the whole local screen (see AppendScreen)
+inline constexpr uint8_t kRows = 'D';    // rows of the local screen that changed, and the cursor (see AppendRows)
 inline constexpr uint8_t kEnded = 'E';   // 4 bytes: the door's exit code, little-endian
 
 inline constexpr std::size_t kHeaderSize = 3;
@@ -35,6 +36,10 @@ inline constexpr std::size_t kMaxFacts = 512;
 // 80 x 25 cells of (character, attribute), then cursor column, row, and 1
 // when the cursor shows.
 inline constexpr std::size_t kScreenPayload = kScreenCols * kScreenRows * 2 + 3;
+// The first row (1-based) and how many rows follow, their cells row by
+// row, then the cursor as in a screen message.
+inline constexpr std::size_t kRowBytes = kScreenCols * 2;
+inline constexpr std::size_t kMaxRowsPayload = 2 + kScreenRows * kRowBytes + 3;
 
 // The facts of a call a seat's list shows.
 struct Facts {
@@ -52,12 +57,20 @@ struct Message {
 // Appends one message to out.
 void Append(std::vector<uint8_t>& out, uint8_t type, const uint8_t* payload, std::size_t n);
 void AppendScreen(std::vector<uint8_t>& out, const LocalScreen& screen);
+// What a seat that was sent `shown` needs to see screen, whose cells are
+// `cells` (screen.Cells()): the rows from the first that differs to the last
+// that does, and the cursor (none of them when only the cursor moved).
+void AppendRows(std::vector<uint8_t>& out, const LocalScreen::CellArray& shown, const LocalScreen::CellArray& cells,
+                const LocalScreen& screen);
 void AppendFacts(std::vector<uint8_t>& out, const Facts& facts);
 void AppendEnded(std::vector<uint8_t>& out, int exitCode);
 
 // Reads a screen message's payload into screen (cells, cursor, cursor shape);
 // false when it has the wrong size.
 bool ReadScreen(const std::vector<uint8_t>& payload, LocalScreen& screen);
+// Puts a rows message's rows and cursor on screen; false (screen unchanged)
+// when its rows do not lie on the screen or its size does not fit them.
+bool ReadRows(const std::vector<uint8_t>& payload, LocalScreen& screen);
 bool ReadFacts(const std::vector<uint8_t>& payload, Facts* facts);
 bool ReadEnded(const std::vector<uint8_t>& payload, int* exitCode);
 

@@ -5,6 +5,7 @@
 // ways, control bytes among them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,9 +14,27 @@
 
 namespace qova::rt::platform {
 
+// The line bytes a door byte goes out as, at most three, and how many.
+struct LineUnit {
+  uint8_t bytes[3];
+  uint8_t length;
+};
+static_assert(sizeof(LineUnit) == 4);
+using LineUnits = std::array<LineUnit, 256>;
+
+// Every door byte's unit on a UTF-8 line: the UTF-8 of its glyph for
+// b >= 128 (never a 255), else b itself.
+const LineUnits& Utf8LineUnits();
+
 // The line bytes of door byte b into out (room for 4): the UTF-8 of its
 // glyph for b >= 128, else b itself. Returns how many.
 std::size_t EncodeUtf8Line(uint8_t b, uint8_t* out);
+
+// Encodes door bytes in[0..n) through units into out, which has room for
+// `room` bytes, as far as whole units fit: returns how many door bytes were
+// taken, *written how many line bytes.
+std::size_t EncodeLineUnits(const LineUnits& units, const uint8_t* in, std::size_t n, uint8_t* out,
+                            std::size_t room, std::size_t* written);
 
 // The caller's UTF-8 back to door bytes, one line byte at a time.
 class Utf8LineReader {

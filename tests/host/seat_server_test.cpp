@@ -380,7 +380,8 @@ TEST_F(SeatServerTest, AStalledSeatGetsTheNewestScreenWhenItReadsAgain) {
     server.Service();
   }
   EXPECT_EQ(server.SeatCount(), 1);
-  // Reading again: the screens that come are whole, and the last is the newest.
+  // Reading again: the screens that come are whole (the rows that changed
+  // since the last one it took), and the last is the newest.
   platform::LocalScreen seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   seat::Reader reader(seat::From::kDoor);
@@ -394,14 +395,58 @@ TEST_F(SeatServerTest, AStalledSeatGetsTheNewestScreenWhenItReadsAgain) {
     std::vector<seat::Message> messages;
     ASSERT_TRUE(reader.Feed(buf, static_cast<std::size_t>(n), messages));
     for (const auto& m : messages) {
-      if (m.type != seat::kScreen) continue;
-      ASSERT_TRUE(seat::ReadScreen(m.payload, seen));
+      if (m.type == seat::kScreen) {
+        ASSERT_TRUE(seat::ReadScreen(m.payload, seen));
+      } else if (m.type == seat::kRows) {
+        ASSERT_TRUE(seat::ReadRows(m.payload, seen));
+      } else {
+        continue;
+      }
       ++screens;
     }
   }
   EXPECT_TRUE(seen.Cells() == screen.Cells());
   EXPECT_LT(screens, 2000);  // frames were skipped, not queued
   ::close(stalled);
+}
+
+TEST_F(SeatServerTest, ASeatGetsTheWholeScreenFirstAndThenOnlyTheRowsThatChanged) {
+  platform::SeatServer server;
+  ASSERT_TRUE(server.Listen(path_));
+  const int first = Sit(server, seat::kWatch);
+  platform::LocalScreen screen;
+  auto write = [&](int row, const std::string& text) {
+    screen.SetCursorAbsolute(1, row);
+    screen.Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), 0x1F);
+    server.Present(screen, true);
+  };
+  write(1, "title");
+  write(10, "a line at row ten");
+  write(10, "the same row again");
+  const int later = Sit(server, seat::kWatch);
+  server.Present(screen, true);  // the screen as it stands, to the seat that came
+  write(20, "row twenty");
+  // What each seat was sent, in order, and the screen it makes.
+  auto replay = [](const std::vector<seat::Message>& messages, std::string* kinds) {
+    platform::LocalScreen seen;
+    for (const auto& m : messages) {
+      if (m.type == seat::kScreen) {
+        EXPECT_TRUE(seat::ReadScreen(m.payload, seen));
+        *kinds += "S ";
+      } else if (m.type == seat::kRows) {
+        EXPECT_TRUE(seat::ReadRows(m.payload, seen));
+        *kinds += "D" + std::to_string(m.payload[0]) + "x" + std::to_string(m.payload[1]) + " ";
+      }
+    }
+    return seen.Cells();
+  };
+  std::string firstKinds, laterKinds;
+  EXPECT_TRUE(replay(Received(first), &firstKinds) == screen.Cells());
+  EXPECT_TRUE(replay(Received(later), &laterKinds) == screen.Cells());
+  EXPECT_EQ(firstKinds, "S D10x1 D10x1 D20x1 ");
+  EXPECT_EQ(laterKinds, "S D20x1 ");
+  ::close(first);
+  ::close(later);
 }
 
 TEST_F(SeatServerTest, WatchingSeatsHearHowTheDoorEnded) {

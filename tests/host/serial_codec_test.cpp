@@ -249,4 +249,89 @@ TEST(LineCodecTerminal, AnAutoLineReadsTheTypeAndSizeItIsTold) {
   EXPECT_EQ(plainTelnet.AskTerminal(), "");
 }
 
+// ---- The door's bytes on the line -------------------------------------------------------
+
+struct Coding {
+  const char* what;
+  SerialOptions options;
+};
+const Coding kCodings[] = {
+    {"plain", {false, false}}, {"telnet", {true, false}}, {"utf8", {false, true}}, {"telnet and utf8", {true, true}}};
+
+// The line bytes of a door text, one Encode a byte.
+std::string EncodeEach(const LineCodec& codec, const std::string& door) {
+  std::string line;
+  for (unsigned char b : door) {
+    uint8_t unit[LineCodec::kMaxEncoded];
+    line.append(reinterpret_cast<const char*>(unit), codec.Encode(b, unit));
+  }
+  return line;
+}
+
+// Every byte value, runs of 255, and plain stretches of every length up to
+// two blocks of the scan before a glyph and a 255, so a unit starts at
+// every place of a block.
+std::string MixedDoorText() {
+  std::string door;
+  for (int b = 0; b < 256; ++b) door += static_cast<char>(b);
+  door += "\xFF\xFF\xFF";
+  for (std::size_t n = 0; n <= 17; ++n) door += std::string(n, 'a') + "\xDB" + std::string(n, 'b') + "\xFF";
+  return door;
+}
+
+TEST(LineCodecEncode, ARunIsEachByteEncodedAndEndsOnlyWhereTheNextUnitDoesNotFit) {
+  const std::string door = MixedDoorText();
+  const auto* in = reinterpret_cast<const uint8_t*>(door.data());
+  for (const Coding& c : kCodings) {
+    LineCodec codec(c.options);
+    const std::string whole = EncodeEach(codec, door);
+    for (std::size_t room = 0; room <= whole.size() + 4; ++room) {
+      std::vector<uint8_t> out(room);  // its own heap block: a write past it is a sanitizer finding
+      std::size_t written = 99999;
+      const std::size_t taken = codec.EncodeRun(in, door.size(), out.data(), room, &written);
+      ASSERT_LE(taken, door.size());
+      ASSERT_LE(written, room) << c.what;
+      EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)),
+                EncodeEach(codec, door.substr(0, taken)))
+          << c.what << ", room " << room;
+      if (taken < door.size()) {
+        EXPECT_GT(written + EncodeEach(codec, door.substr(taken, 1)).size(), room)
+            << c.what << ", room " << room << ": stopped before a unit that fits";
+      }
+    }
+  }
+}
+
+// A line stream made of known units (the door's bytes encoded, and on a
+// telnet line the answers of a negotiation, one whose option byte looks
+// like a UTF-8 lead among them): the tail the codec finds for every cut
+// must be the rest of the unit the cut falls into.
+TEST(LineCodecUnitTail, IsTheRestOfTheUnitACutFallsIntoAtEveryCut) {
+  for (const Coding& c : kCodings) {
+    if (!c.options.telnet && !c.options.utf8) continue;  // a plain line has no unit longer than a byte
+    LineCodec codec(c.options);
+    std::vector<std::string> units;
+    const std::string door = MixedDoorText();
+    for (std::size_t i = 0; i < door.size(); ++i) {
+      units.push_back(EncodeEach(codec, door.substr(i, 1)));
+      if (c.options.telnet && i % 37 == 0) units.push_back(i % 2 ? "\xFF\xFB\x01" : "\xFF\xFC\xC3");
+    }
+    std::string stream;
+    std::vector<std::size_t> unitEnd(1, 0);  // unitEnd[k]: where unit k ends
+    std::vector<std::size_t> unitOf;          // the unit each byte belongs to
+    for (const std::string& u : units) {
+      stream += u;
+      for (std::size_t k = 0; k < u.size(); ++k) unitOf.push_back(unitEnd.size() - 1);
+      unitEnd.push_back(stream.size());
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+    for (std::size_t cut = 0; cut < stream.size(); ++cut) {
+      const std::size_t end = unitEnd[unitOf[cut] + 1];
+      const std::size_t begin = unitEnd[unitOf[cut]];
+      const std::size_t expected = begin == cut ? 0 : end - cut;
+      EXPECT_EQ(codec.UnitTail(bytes, stream.size(), cut), expected) << c.what << ", cut " << cut;
+    }
+  }
+}
+
 }  // namespace

@@ -441,19 +441,26 @@ TEST(SerialDriver, PurgeNeverCutsACharacterOrATelnetPairInTwo) {
     std::size_t unitSize;
   };
   for (const Case& c : {Case{",utf8", 0xDB, 3}, Case{",telnet", 0xFF, 2}}) {
-    for (std::size_t leadIn = 0; leadIn < 3; ++leadIn) {
+    for (std::size_t leadIn = 0; leadIn < 6; ++leadIn) {
+      const bool inRuns = leadIn >= 3;  // the fill one Send a byte, then in runs of SendBlock
       TcpPair sp;  // TCP takes part of a write when its buffer is nearly full
       ASSERT_GE(sp.door, 0);
       SerialDriver d({Fd(sp.door, c.options)});
       ASSERT_EQ(d.Init(0), kSignature);
-      SendAll(d, std::string(leadIn, 'a'));
+      SendAll(d, std::string(leadIn % 3, 'a'));
       // Until the kernel takes no more: the driver's own buffer is then full
       // too. (The stop check keeps Send from waiting for room meanwhile.)
       d.SetStopCheck([] { return true; });
       uint64_t last = ~0ull;
       while (d.Counters().bytesWritten != last) {
         last = d.Counters().bytesWritten;
-        for (std::size_t i = 0; i < SerialDriver::kTransmitBuffer; ++i) d.Send(0, c.fill);
+        if (inRuns) {
+          const std::vector<uint8_t> fill(SerialDriver::kTransmitBuffer, c.fill);
+          for (std::size_t at = 0; at < fill.size(); at += 255)
+            d.SendBlock(0, fill.data() + at, std::min<std::size_t>(255, fill.size() - at));
+        } else {
+          for (std::size_t i = 0; i < SerialDriver::kTransmitBuffer; ++i) d.Send(0, c.fill);
+        }
         d.Pump();
       }
       d.Purge(0);
@@ -471,8 +478,8 @@ TEST(SerialDriver, PurgeNeverCutsACharacterOrATelnetPairInTwo) {
       reader.join();
       ASSERT_FALSE(got.empty());
       EXPECT_EQ(got.back(), '!');
-      EXPECT_EQ((got.size() - leadIn - 1) % c.unitSize, 0u)
-          << c.options << " lead-in " << leadIn << ": " << got.size() << " bytes";
+      EXPECT_EQ((got.size() - leadIn % 3 - 1) % c.unitSize, 0u)
+          << c.options << " lead-in " << leadIn % 3 << (inRuns ? ", runs" : "") << ": " << got.size() << " bytes";
     }
   }
 }
@@ -629,6 +636,41 @@ TEST(SerialDriver, ALongTextGoesToTheKernelInWritesOfAFullBuffer) {
   reader.join();
   EXPECT_EQ(d.Counters().bytesWritten, kBytes);
   EXPECT_LE(d.Counters().writeCalls - writesBefore, kBytes / (10 << 10)) << "writes of 10 kB or more on average";
+}
+
+TEST(SerialDriver, ACodedLineCarriesALongTextInRunsAsItsBytesOneByOne) {
+  // Runs of 255 door bytes, as the console hands them on, over more than
+  // three transmit buffers, so that the buffer fills at every place of a
+  // unit: the caller must get exactly what one Send a byte would give.
+  std::string text;
+  for (int i = 0; text.size() < 3 * SerialDriver::kTransmitBuffer + 1000; ++i) {
+    text += "\x1b[1;3" + std::to_string(i % 8) + "m";
+    for (int b = 0; b < 256; b += 1 + i % 5) text += static_cast<char>(b);
+  }
+  for (const char* options : {",telnet", ",utf8", ",telnet,utf8"}) {
+    platform::SerialMapping m;
+    std::string why;
+    ASSERT_TRUE(platform::ParseSerialMapping(std::string("fd:3") + options, &m, &why)) << why;
+    const platform::LineCodec codec(m.options);
+    std::string expected;
+    for (unsigned char b : text) {
+      uint8_t unit[platform::LineCodec::kMaxEncoded];
+      expected.append(reinterpret_cast<const char*>(unit), codec.Encode(b, unit));
+    }
+    SocketPair sp;
+    SerialDriver d({Fd(sp.door, options)});
+    ASSERT_EQ(d.Init(0), kSignature);
+    std::string got;
+    std::thread reader([&] { got = PeerRead(sp.peer, expected.size()); });
+    for (std::size_t at = 0; at < text.size(); at += 255) {
+      const std::size_t n = std::min<std::size_t>(255, text.size() - at);
+      ASSERT_EQ(d.SendBlock(0, reinterpret_cast<const uint8_t*>(text.data() + at), n), n) << options;
+    }
+    StatusUntil(d, kTxEmpty);
+    reader.join();
+    EXPECT_EQ(got.size(), expected.size()) << options;
+    EXPECT_TRUE(got == expected) << options << ": the bytes differ";
+  }
 }
 
 // ---- The wait of a typing caller: one blocking receive -----------------------------------

@@ -494,4 +494,67 @@ TEST_P(RunRendering, ARunShowsWhatItsBytesShowOneAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RunRendering, ::testing::Range(1, 9));
 
+// Each colour parameter on the local attribute, worked out by hand from the
+// PC's attribute byte (blink 80h, background 70h, intensity 08h, colour
+// 07h; ANSI's colour numbers in the other order of bits), read byte by byte
+// and in one run. The caller's terminal is taken to have the result too.
+TEST_F(RunRendering, EachColourParameterChangesTheAttributeAsThePcShowsIt) {
+  struct Case {
+    const char* params;
+    uint8_t from, to;
+  } cases[] = {
+      {"0", 0x9E, 0x07},  {"", 0x9E, 0x07},   {"1", 0x96, 0x9E},  {"2", 0x9E, 0x96},  {"22", 0x9E, 0x96},
+      {"4", 0x96, 0x11},  {"5", 0x16, 0x96},  {"7", 0x9E, 0x70},  {"8", 0x9E, 0x00},  {"24", 0x96, 0x17},
+      {"25", 0x96, 0x1B},  // the foreground the caller's terminal had (4Bh): 0Bh
+      {"27", 0x9E, 0x07}, {"30", 0x9E, 0x98}, {"31", 0x9E, 0x9C}, {"33", 0x17, 0x16}, {"37", 0x98, 0x9F},
+      {"40", 0x9E, 0x8E}, {"41", 0x1E, 0x4E}, {"44", 0x0E, 0x1E}, {"47", 0x9E, 0xFE}, {"3", 0x9E, 0x9E},
+      {"39", 0x9E, 0x9E}, {"49", 0x9E, 0x9E}, {"255", 0x9E, 0x9E}, {"1;31;44", 0x07, 0x1C},
+      {"5;0", 0x07, 0x07}, {"31;1", 0x80, 0x8C}, {"41;0;32", 0x0F, 0x02}, {";", 0x9E, 0x07},
+  };
+  for (const Case& c : cases) {
+    const std::string sequence = std::string("\x1b[") + c.params + "m";
+    for (bool inOneRun : {false, true}) {
+      Restart(false);
+      comm::SetLocalAttr(c.from);
+      comm::NoteCallerAttr(0x4B);
+      if (inOneRun) {
+        AnsiRenderRun(reinterpret_cast<const uint8_t*>(sequence.data()), sequence.size());
+      } else {
+        for (uint8_t b : sequence) AnsiRender(b);
+      }
+      EXPECT_EQ(comm::LocalAttr(), c.to) << c.params << (inOneRun ? " in one run" : " byte by byte");
+      EXPECT_EQ(comm::CallerAttr(), c.to) << c.params;
+    }
+  }
+}
+
+// Colour sequences whole inside one run (the way the renderer reads them
+// in one go) leave what the same bytes leave one at a time: the screen,
+// both attributes, and the parameters a later ESC and final byte with no
+// "[" act on again.
+TEST_F(RunRendering, AColourSequenceInOneRunActsAsItsBytesOneAtATime) {
+  const std::string params16 = "1;2;3;4;5;7;0;1;30;31;32;33;34;35;36;40";
+  const char* const cases[] = {
+      "\x1b[mA",          "\x1b[;mA",           "\x1b[5;mA",        "\x1b[1;33;44mA\x1bmB",
+      "\x1b[5m\x1b[1;34m\x1bHA", "\x1b[255mA",      "\x1b[256mA",       "\x1b[1[33mA",
+      "\x1b[1;3\x1b[32mA",   "\x1b[007;041mA",     "\x1b[1;31",        "\x1b[0;1;5;7;8;22;24;25;27mA",
+  };
+  std::vector<std::string> texts(std::begin(cases), std::end(cases));
+  texts.push_back("\x1b[" + params16 + "mA\x1bmB");
+  texts.push_back("\x1b[" + params16 + ";44mA\x1bmB");  // more than are read in one go
+  for (const std::string& text : texts) {
+    const std::string shown = "\x1b[1;36mx" + text + "yz";
+    Restart(false);
+    for (uint8_t b : shown) AnsiRender(b);
+    const Rendered bytewise = Snap();
+    const auto bytewiseParams = comm::AnsiRendererStateForTest().params;
+    Restart(false);
+    AnsiRenderRun(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
+    EXPECT_TRUE(Snap() == bytewise) << text;
+    const auto runParams = comm::AnsiRendererStateForTest().params;
+    EXPECT_TRUE(std::equal(bytewiseParams.begin(), bytewiseParams.begin() + 20, runParams.begin()))
+        << text;
+  }
+}
+
 }  // namespace

@@ -18,6 +18,8 @@ bool SeatView::Feed(const uint8_t* bytes, std::size_t n) {
       role_known_ = role_changed_ = true;
     } else if (m.type == seat::kScreen) {
       seat::ReadScreen(m.payload, screen_);
+    } else if (m.type == seat::kRows) {
+      seat::ReadRows(m.payload, screen_);
     } else if (m.type == seat::kEnded) {
       ended_ = seat::ReadEnded(m.payload, &exit_code_);
     }

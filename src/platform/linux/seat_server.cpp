@@ -330,9 +330,17 @@ void SeatServer::Present(const LocalScreen& screen, bool force) {
   last_present_ = now;
   for (auto& s : seats_) {
     Flush(*s);
-    // A seat still taking the last screen gets the newest one after it.
+    // A seat still taking the last screen gets the newest one after it:
+    // the first whole, then the rows that changed since the last it got.
     if (s->watching && s->out.empty() && s->shownVersion != screen.Version()) {
-      seat::AppendScreen(s->out, screen);
+      LocalScreen::CellArray cells = screen.Cells();
+      if (s->shownCells) {
+        seat::AppendRows(s->out, *s->shownCells, cells, screen);
+        *s->shownCells = cells;
+      } else {
+        seat::AppendScreen(s->out, screen);
+        s->shownCells = std::make_unique<LocalScreen::CellArray>(cells);
+      }
       s->shownVersion = screen.Version();
     }
     Flush(*s);

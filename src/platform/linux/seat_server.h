@@ -75,6 +75,9 @@ class SeatServer {
     bool watching = false;   // attached (watching or with the keyboard): gets screens
     bool asking = false;     // a list's question: facts, then closed
     uint64_t shownVersion = ~0ull;
+    // The cells of the last screen queued for it (none yet: the first goes
+    // whole, and after it the rows that changed since).
+    std::unique_ptr<LocalScreen::CellArray> shownCells;
     std::vector<uint8_t> out;
     std::size_t outSent = 0;
     seat::Reader reader{seat::From::kSeat};

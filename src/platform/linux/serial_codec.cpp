@@ -4,6 +4,7 @@
 #include <libtelnet.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/utf8_line.h"
@@ -71,7 +72,52 @@ std::size_t LineCodec::Encode(uint8_t b, uint8_t* out) const {
   return 1;
 }
 
+std::size_t LineCodec::EncodeRun(const uint8_t* in, std::size_t n, uint8_t* out, std::size_t room,
+                                 std::size_t* written) const {
+  if (options_.utf8) return EncodeLineUnits(Utf8LineUnits(), in, n, out, room, written);  // never a 255 to double
+  if (!options_.telnet) {
+    const std::size_t k = std::min(n, room);
+    if (k > 0) std::memcpy(out, in, k);
+    *written = k;
+    return k;
+  }
+  // Telnet: the stretches between two 255s copied whole, each 255 doubled.
+  std::size_t i = 0, o = 0;
+  while (i < n && o < room) {
+    const std::size_t span = std::min(n - i, room - o);
+    const auto* iac = static_cast<const uint8_t*>(std::memchr(in + i, 0xFF, span));
+    const std::size_t run = iac ? static_cast<std::size_t>(iac - (in + i)) : span;
+    std::memcpy(out + o, in + i, run);
+    i += run;
+    o += run;
+    if (!iac) continue;  // the input or the room is used up
+    if (room - o < 2) break;
+    out[o++] = 0xFF;
+    out[o++] = 0xFF;
+    ++i;
+  }
+  *written = o;
+  return i;
+}
+
 std::size_t LineCodec::UnitTail(const uint8_t* bytes, std::size_t n, std::size_t cut) const {
+  if (cut == 0 || cut >= n) return 0;
+  // A telnet unit (a doubled 255, a negotiation answer) is at most three
+  // bytes and starts with a 255: one that holds the cut starts in one of the
+  // two bytes before it. Only then are the units walked from the start.
+  if (options_.telnet && (bytes[cut - 1] == 255 || (cut >= 2 && bytes[cut - 2] == 255)))
+    return WalkedUnitTail(bytes, n, cut);
+  // Otherwise only a UTF-8 character can hold the cut, and then the byte at
+  // the cut continues it: back to its lead, at most three bytes.
+  if (!options_.utf8 || (bytes[cut] & 0xC0) != 0x80) return 0;
+  std::size_t lead = cut;
+  while (lead > 0 && cut - lead < 3 && (bytes[lead] & 0xC0) == 0x80) --lead;
+  const uint8_t b = bytes[lead];
+  const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  return lead + len > cut ? std::min(lead + len, n) - cut : 0;
+}
+
+std::size_t LineCodec::WalkedUnitTail(const uint8_t* bytes, std::size_t n, std::size_t cut) const {
   std::size_t p = 0;
   while (p < cut && p < n) {
     uint8_t b = bytes[p];

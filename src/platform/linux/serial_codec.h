@@ -76,6 +76,11 @@ class LineCodec {
   // Writes the line bytes for door byte b to out; returns how many (1..kMaxEncoded).
   std::size_t Encode(uint8_t b, uint8_t* out) const;
 
+  // Encodes door bytes in[0..n) into out, which has room for `room` line
+  // bytes, as far as whole units fit (the same bytes as Encode of each):
+  // returns how many door bytes were taken, *written how many line bytes.
+  std::size_t EncodeRun(const uint8_t* in, std::size_t n, uint8_t* out, std::size_t room, std::size_t* written) const;
+
   // Line bytes from Encode (and telnet answers) form units that must reach
   // the caller whole: a doubled 255, a UTF-8 character, a negotiation
   // answer. Given that a unit starts at bytes[0], returns how many bytes
@@ -90,6 +95,8 @@ class LineCodec {
   std::size_t Decode(const uint8_t* in, std::size_t n, uint8_t* out, std::size_t room, std::string& replies);
 
  private:
+  // UnitTail by walking every unit from bytes[0] on.
+  std::size_t WalkedUnitTail(const uint8_t* bytes, std::size_t n, std::size_t cut) const;
   static void OnTelnetEvent(telnet_t*, ::telnet_event_t* ev, void* self);
   void AfterTelnet(const uint8_t* in, std::size_t n);  // CR rules, then utf8
   void Deliver(uint8_t b);                              // utf8 decoding, then Put

@@ -169,17 +169,23 @@ void SerialDriver::Send(uint16_t port, uint8_t b) {
 std::size_t SerialDriver::SendBlock(uint16_t port, const uint8_t* bytes, std::size_t n) {
   SerialLine* l = impl_->OpenLine(port);
   if (!l) return 0;
-  if (!l->codec.Plain()) {
-    // Each byte has its own coding: a unit at a time, as Send queues it.
-    for (std::size_t i = 0; i < n; ++i) {
-      Send(port, bytes[i]);
-      if (!l->Carrier()) return i;
-    }
-    return n;
-  }
   l->statusStreak = 0;
   l->afterSend = true;
   l->sentLook = kFirstSentLook;
+  if (!l->codec.Plain()) {
+    // Encoded straight into the transmit buffer, as many whole units as
+    // fit each time; room is made once fewer than a unit's bytes are free.
+    std::size_t taken = 0;
+    while (taken < n && l->Carrier()) {
+      if (l->tx.size() - l->txTail < LineCodec::kMaxEncoded && !impl_->MakeRoom(*l, LineCodec::kMaxEncoded))
+        return l->Carrier() ? n : taken;  // a stop request: the rest dropped, as Send drops a byte
+      std::size_t written = 0;
+      taken += l->codec.EncodeRun(bytes + taken, n - taken, l->tx.data() + l->txTail, l->tx.size() - l->txTail,
+                                  &written);
+      l->txTail += written;
+    }
+    return taken;
+  }
   if (l->tx.size() - l->txTail >= n && l->Carrier()) {
     // Room for the whole run, the common case: one copy.
     std::memcpy(l->tx.data() + l->txTail, bytes, n);
