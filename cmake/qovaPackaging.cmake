@@ -98,9 +98,10 @@ set(CPACK_DEBIAN_NODE_PACKAGE_DEPENDS passwd)
 set(CPACK_DEBIAN_NODE_PACKAGE_RECOMMENDS qova-door)
 set(CPACK_DEBIAN_NODE_PACKAGE_CONTROL_EXTRA ${QOVA_PACKAGING_DIR}/qova-node/postinst
                                             ${QOVA_PACKAGING_DIR}/qova-node/postrm)
-set(CPACK_COMPONENT_NODE_DESCRIPTION "small telnet BBS and sysop's seat for qova doors
-door-node listens on 127.0.0.1 and gives each caller a free node, fresh drop
-files and a door on the connection. door-sysop lists the live nodes of a
+set(CPACK_COMPONENT_NODE_DESCRIPTION "door server and sysop's seat for qova doors
+door-node takes callers over telnet, SSH, rlogin and the web (its own page,
+a terminal in the browser), gives each a free node, drop files from the
+caller's remembered record and a door on the connection. door-sysop lists the live nodes of a
 headless door and lets the sysop watch one or take over its keyboard.
 
 The package makes the system user qova; an example systemd unit that runs

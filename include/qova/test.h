@@ -108,11 +108,12 @@ class TestBbs {
   // (from the start of the run): text, Enter as "\r", a cursor key as its
   // ANSI sequence ("\x1b[A" is Up).
   void CallerTypesAt(std::uint64_t ms, std::string_view bytes);
-  // The caller presses an extended key at ms, as a caller's terminal sends
-  // it: the cursor keys, Home and End as ANSI's ESC [ A, B, C, D, H and K,
-  // Delete as DEL, Insert, PgUp, PgDn, Ctrl-Left and Ctrl-Right as ^V, ^R,
-  // ^C, ^A and ^F. Any other key (the Alt and function keys) throws
-  // std::invalid_argument: only the sysop's keyboard has them.
+  // The caller presses an extended key at ms, as an xterm sends it: the
+  // cursor keys, Home and End as ESC [ A, B, C, D, H and F; Insert, Delete,
+  // PgUp and PgDn as ESC [ 2~, 3~, 5~ and 6~; Ctrl-Left and Ctrl-Right as
+  // ESC [ 1;5D and 1;5C; Shift-Tab as ESC [ Z; F1-F4 as ESC O P..S and
+  // F5-F12 as ESC [ 15~..24~. An Alt key throws std::invalid_argument: only
+  // the sysop's keyboard has them.
   void CallerPressesAt(std::uint64_t ms, ExtendedKey key);
   // The sysop types text, or presses an extended key, at ms.
   void SysopTypesAt(std::uint64_t ms, std::string_view text);

@@ -14,6 +14,7 @@
 #include "support/demo_bbs.h"
 #include "support/demo_script.h"
 #include "support/rumour_screens.h"
+#include "support/stream_caller.h"
 
 using namespace qova::rt;
 
@@ -131,6 +132,33 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondDemoCase{"bad_port", SecondDemoCase::Port::kBad, 2,
                                      "--port: 99999 is not a port number 1-65535"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// `scripts/demo --web PORT`: door-node serves the page (the terminal in
+// the browser, xterm.js beside it) on 127.0.0.1:PORT, with no terminal.
+TEST(DemoScriptE2E, WebDemoServesThePage) {
+  e2e::DemoScript demo;
+  e2e::DoorOptions d;
+  e2e::Listening running = e2e::StartListening([&](int port) {
+    d.program = demo.Script();
+    d.args = {"--web", std::to_string(port)};
+    d.cwd = demo.Top();
+    d.stdoutFile = demo.Top() + "/web.out";
+    d.stderrFile = demo.Top() + "/web.err";
+    return d;
+  });
+  ASSERT_TRUE(running.process) << e2e::ReadFile(d.stderrFile);
+  EXPECT_NE(e2e::ReadFile(d.stdoutFile).find("connect with: a browser at http://127.0.0.1:" +
+                                             std::to_string(running.port) + "/"),
+            std::string::npos)
+      << e2e::ReadFile(d.stdoutFile);
+  e2e::StreamCaller browser(e2e::TcpConnect(running.port));
+  browser.Types("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(browser.WaitClosed());
+  EXPECT_EQ(browser.Data().rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << browser.Data().substr(0, 200);
+  EXPECT_NE(browser.Data().find("<script src=\"xterm.js\"></script>"), std::string::npos);
+  running.process->Signal(SIGTERM);
+  EXPECT_EQ(running.process->Wait(10000), 0);
+}
 
 // `scripts/demo` in a terminal: the sysop's Alt-F1 shows the demo tree's
 // sysop command, a text file, and the call goes on; Alt-Q ends it.

@@ -105,11 +105,20 @@ TEST(DoorNodeCallWorkE2E, DropFilesWrittenInPlaceAndTheDoorSpawned) {
   }
   // A call's files opened for writing are its two drop files (the trace
   // cuts long paths: they are told by how they are opened); USERON.BBS is
-  // opened for reading and writing, the activity log for reading.
+  // opened for reading and writing, the activity log for reading; the
+  // callers' records are written to a new file (O_EXCL) put in place, at
+  // the call's start and at its end.
   const auto dropOpen = [](const e2e::SyscallEvent& e) {
-    return e.name == "openat" && e.args.find("O_WRONLY") != std::string::npos;
+    return e.name == "openat" && e.args.find("O_WRONLY") != std::string::npos &&
+           e.args.find("O_EXCL") == std::string::npos;
   };
   EXPECT_EQ(e2e::CountIf(calls, dropOpen), 4) << "two drop files for each of the two calls";
+  EXPECT_EQ(e2e::CountIf(calls,
+                         [](const e2e::SyscallEvent& e) {
+                           return e.name == "openat" && e.args.find("O_EXCL") != std::string::npos;
+                         }),
+            4)
+      << "the callers' records written at each call's start and end";
   EXPECT_EQ(e2e::CountIf(calls, [](const e2e::SyscallEvent& e) {
               return e.name == "openat" && e.args.find("O_TRUNC") != std::string::npos;
             }),

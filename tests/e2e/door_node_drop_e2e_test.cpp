@@ -6,12 +6,15 @@
 // password shown, and no Remote Access file of the node written by the door.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/demo_bbs.h"
 #include "support/rumour_screens.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(DoorNodeDropE2E, AWholeCallWithEachBoardsDropFile) {
   struct Case {
@@ -52,6 +55,27 @@ TEST(DoorNodeDropE2E, AWholeCallWithEachBoardsDropFile) {
     // The node's Remote Access record is the one of the tree door-node made, untouched.
     EXPECT_EQ(e2e::ReadFile(node + "EXITINFO.BBS"), exitInfoBefore);
   }
+}
+
+// door-node's --check names each board's drop file.
+TEST(DoorNodeDropE2E, CheckNamesEachBoardsDropFile) {
+  const std::string dir = e2e::FreshDir("drop-check");
+  const struct {
+    const char* drop;
+    const char* says;
+  } cases[] = {
+      {"ra", "drop files ra (EXITINFO.BBS, DORINFO1.DEF)\n"}, {"door32", "drop files door32 (DOOR32.SYS)\n"},
+      {"doorsys", "drop files doorsys (DOOR.SYS)\n"},         {"bbsdev", "drop files bbsdev (BBSDEV.DRP)\n"},
+      {"chain", "drop files chain (CHAIN.TXT)\n"},            {"doorfile", "drop files doorfile (DOORFILE.SR)\n"},
+      {"callinfo", "drop files callinfo (CALLINFO.BBS)\n"},   {"tribbs", "drop files tribbs (TRIBBS.SYS)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drop);
+    const e2e::ProgramRun run = e2e::RunTool("door-node", {"--drop", c.drop, "--check", "--tree", dir + "/t"}, dir);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(DoorNodeDropE2E, AnUnknownDropFileKindIsRefused) {

@@ -59,7 +59,7 @@ const ToolCase kCases[] = {
     {"door_node_port_too_big", "door-node", {"--port", "70000"}, 2, "", "--port: 70000 is not a port number 1-65535"},
     {"door_node_port_zero", "door-node", {"--port=0"}, 2, "", "--port: 0 is not a port number 1-65535"},
     {"door_node_port_not_a_number", "door-node", {"--port", "23x"}, 2, "", "--port: 23x is not a port number 1-65535"},
-    {"door_node_nodes", "door-node", {"--nodes", "10"}, 2, "", "--nodes: 10 is not a number of nodes 1-9"},
+    {"door_node_nodes", "door-node", {"--nodes", "251"}, 2, "", "--nodes: 251 is not a number of nodes 1-250"},
     {"door_node_minutes", "door-node", {"--minutes", "-5"}, 2, "", "--minutes: -5 is not a number of minutes 1-65535"},
     {"door_node_value_missing", "door-node", {"--minutes"}, 2, "", "--minutes needs a value"},
     {"door_node_name_empty", "door-node", {"--name", " "}, 2, "", "--name: \" \" is empty"},

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -12,17 +13,24 @@ namespace fs = std::filesystem;
 
 DemoBbs::DemoBbs(std::vector<std::string> options, const std::function<void(DemoBbs&)>& beforeStart,
                  std::vector<std::pair<std::string, std::string>> env)
-    : root_(FreshDir("node")) {
+    : root_(FreshDir("node")), options_(std::move(options)), env_(std::move(env)) {
   fs::create_directories(root_ + "/bin");
   fs::copy_file(BinDir() + "/rumour", Door());
   fs::copy_file(BinDir() + "/door-node", DoorNode());
   if (beforeStart) beforeStart(*this);
+  Start();
+}
+
+void DemoBbs::Start() {
   Listening node = StartListening([&](int port) {
     DoorOptions d;
     d.program = DoorNode();
     d.args = {"--port", std::to_string(port), "--tree", Tree()};
-    d.args.insert(d.args.end(), options.begin(), options.end());
-    d.env = env;
+    for (std::string option : options_) {
+      if (const std::size_t at = option.find("{root}"); at != std::string::npos) option.replace(at, 6, root_);
+      d.args.push_back(option);
+    }
+    d.env = env_;
     d.stdoutFile = root_ + "/door-node.out";
     d.stderrFile = root_ + "/door-node.err";
     return d;
@@ -39,9 +47,23 @@ DemoBbs::~DemoBbs() {
   fs::remove_all(root_, ec);
 }
 
+bool DemoBbs::Restart(int signal) {
+  node_->Signal(signal);
+  if (node_->Wait(10000) == -1) return false;
+  Start();
+  return true;
+}
+
 int DemoBbs::Stop(int ms) {
   node_->Signal(SIGTERM);
   return node_->Wait(ms);
+}
+
+int DemoBbs::ListenerPort(const std::string& protocol) const {
+  const std::string out = Output();
+  const std::string key = " " + protocol + " 127.0.0.1:";
+  const std::size_t at = out.find(key);
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size());
 }
 
 bool DemoBbs::WaitOutput(const std::string& text, int ms) const { return WaitOutputCount(text, 1, ms); }

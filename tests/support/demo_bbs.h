@@ -3,6 +3,8 @@
 // tree in <root>/bbs), and the caller's side of door-node's name prompt.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +17,8 @@ namespace e2e {
 
 class DemoBbs {
  public:
-  // options: door-node's own, after --port and --tree; beforeStart runs
+  // options: door-node's own, after --port and --tree ("{root}" in one
+  // stands for Root()); beforeStart runs
   // once door-node and the door are in place, before door-node starts; env:
   // set in door-node's environment (and so in the doors it starts).
   explicit DemoBbs(std::vector<std::string> options = {}, const std::function<void(DemoBbs&)>& beforeStart = {},
@@ -32,6 +35,9 @@ class DemoBbs {
   // What door-node printed on standard output and standard error.
   std::string Output() const { return ReadFile(root_ + "/door-node.out"); }
   std::string Errors() const { return ReadFile(root_ + "/door-node.err"); }
+  // The port door-node listens on for protocol ("ssh", "rlogin": given as
+  // port 0 in the options, the system's pick), or -1.
+  int ListenerPort(const std::string& protocol) const;
   // Waits until door-node has printed text.
   bool WaitOutput(const std::string& text, int ms = 15000) const;
   // Waits until door-node has printed text `count` times.
@@ -39,11 +45,19 @@ class DemoBbs {
   // Asks door-node to stop (SIGTERM) and waits: its exit code, or -1 when it
   // has not ended within ms.
   int Stop(int ms = 10000);
+  // Stops door-node with signal (SIGKILL: as a crash would) and starts it
+  // again on the same tree and options (its output afresh); false when it
+  // did not stop.
+  bool Restart(int signal = SIGTERM);
   // The tree's activity log.
   std::string Log() const { return ReadFile(Tree() + "/ra/RA.LOG"); }
 
  private:
+  void Start();
+
   std::string root_;
+  std::vector<std::string> options_;
+  std::vector<std::pair<std::string, std::string>> env_;
   int port_;
   std::unique_ptr<DoorProcess> node_;
 };

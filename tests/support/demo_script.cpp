@@ -22,6 +22,10 @@ DemoScript::DemoScript() : top_(FreshDir("demo-script")) {
   fs::create_directories(top_ + "/build-demo/bin");
   for (const char* program : {"rumour", "door-node", "door-sysop", "ra-files"})
     fs::create_symlink(BinDir() + "/" + program, top_ + "/build-demo/bin/" + program);
+  // The web page's files, as the build puts them beside bin/.
+  fs::create_directories(top_ + "/build-demo/share/door-node");
+  fs::create_symlink(fs::path(BinDir() + "/../share/door-node/web").lexically_normal(),
+                     top_ + "/build-demo/share/door-node/web");
 }
 
 DemoScript::~DemoScript() {

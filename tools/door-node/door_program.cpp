@@ -97,7 +97,7 @@ std::vector<std::string> DoorEnvironment(const std::vector<std::string>& set) {
 
 }  // namespace
 
-pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock) {
+pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock, const std::string& door) {
   // A DOOR32.SYS (or BBSDEV.DRP) board hands over the descriptor in the
   // drop file; DOOR_COM1 then gives it options only: telnet, and the code
   // page (found out per call, or UTF-8), which DOOR32.SYS cannot say. The
@@ -121,7 +121,7 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = o.door;
+  std::string program = door;
   std::vector<char*> argv{program.data()};
   if (argument) argv.push_back(dropPath.data());
   argv.push_back(nullptr);
@@ -136,7 +136,11 @@ pid_t StartDoor(const Options& o, const bbstree::Tree& tree, int node, int sock)
   ::sigprocmask(SIG_SETMASK, &all, &old);
   volatile int error = 0;
   const pid_t pid = ::vfork();
-  if (pid == 0) BecomeDoor(program.c_str(), argv.data(), envp.data(), sock, tree.nodeDirs[node - 1].c_str(), &old, &error);
+  // The door starts with no signal held, as from a BBS: door-node holds
+  // the ones it waits for.
+  sigset_t none;
+  ::sigemptyset(&none);
+  if (pid == 0) BecomeDoor(program.c_str(), argv.data(), envp.data(), sock, tree.nodeDirs[node - 1].c_str(), &none, &error);
   const int childError = error;  // the child has exec'd or ended: what it said is in place
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return -1;

@@ -28,6 +28,7 @@ bool MakeSeatDir(const bbstree::Tree& tree, std::string* problem);
 // DOOR32.SYS for door32 with DOOR_COM1=telnet giving it options only (the
 // drop file's path the door's argument for both);
 // the process number, or -1.
-pid_t StartDoor(const Options& options, const bbstree::Tree& tree, int node, int sock);
+// door is the program (the caller's listener's, see DoorFor).
+pid_t StartDoor(const Options& options, const bbstree::Tree& tree, int node, int sock, const std::string& door);
 
 }  // namespace doornode

@@ -1,6 +1,7 @@
 #include "door-node/log_tail.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +28,38 @@ int64_t SizeOf(int fd) {
 }  // namespace
 
 LogTail::LogTail(std::string path) : path_(std::move(path)) {
+  const std::size_t slash = path_.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash == 0 ? 1 : slash);
+  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ >= 0 &&
+      ::inotify_add_watch(watch_, dir.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+    ::close(watch_);
+    watch_ = -1;
+  }
   const int fd = OpenRegular();
   if (fd < 0) return;
   seen_ = SizeOf(fd);
   ::close(fd);
+}
+
+LogTail::~LogTail() {
+  if (watch_ >= 0) ::close(watch_);
+}
+
+bool LogTail::TakeChanges() {
+  alignas(inotify_event) char buf[4096];
+  bool ours = false;
+  for (;;) {
+    const ssize_t n = ::read(watch_, buf, sizeof buf);
+    if (n <= 0) return ours;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if (e->len > 0 && name_ == e->name) ours = true;
+      if ((e->mask & IN_Q_OVERFLOW) != 0) ours = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
 }
 
 int LogTail::OpenRegular() {

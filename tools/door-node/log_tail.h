@@ -23,6 +23,16 @@ class LogTail {
 
   static constexpr std::size_t kMaxShown = 300;
 
+  // A descriptor that becomes readable when the log may have grown (an
+  // inotify watch on its directory: door-node then sleeps until a door
+  // writes, instead of looking every so often); -1 when there is none.
+  int ChangeFd() const { return watch_; }
+  // Takes what the descriptor said; true when it was about the log.
+  bool TakeChanges();
+  ~LogTail();
+  LogTail(const LogTail&) = delete;
+  LogTail& operator=(const LogTail&) = delete;
+
  private:
   // The log opened for reading without waiting, when it is a regular file;
   // -1 otherwise (said once on standard error).
@@ -31,6 +41,8 @@ class LogTail {
   std::string path_;
   int64_t seen_ = 0;
   bool warned_ = false;
+  int watch_ = -1;
+  std::string name_;  // the log's name in its directory
 };
 
 }  // namespace doornode

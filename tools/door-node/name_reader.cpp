@@ -46,10 +46,10 @@ void NameReader::TakeText(uint8_t b, std::string* reply) {
   } else if (b == '\b' || b == 127) {
     if (typed_.empty()) return;
     typed_.pop_back();
-    if (echo_) *reply += "\b \b";
-  } else if (b >= 32 && b <= 126 && typed_.size() < kMaxNameLength) {
+    if (echo_ && !secret_) *reply += "\b \b";
+  } else if (b >= 32 && b <= 126 && typed_.size() < (secret_ ? kMaxSecretLength : kMaxNameLength)) {
     typed_ += static_cast<char>(b);
-    if (echo_) *reply += static_cast<char>(b);
+    if (echo_ && !secret_) *reply += static_cast<char>(b);
   }
 }
 
@@ -72,9 +72,10 @@ void NameReader::EndLine() {
   if (state_ == State::kAfterCr) state_ = State::kDone;
 }
 
-void NameReader::Restart() {
+void NameReader::Restart(bool secret) {
   typed_.clear();
   state_ = State::kText;
+  secret_ = secret;
 }
 
 }  // namespace doornode

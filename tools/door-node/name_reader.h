@@ -26,8 +26,11 @@ class NameReader {
   bool Done() const { return state_ == State::kDone; }
   // What the caller typed (printable ASCII only).
   const std::string& Typed() const { return typed_; }
-  // Reads another line (the name given could not be used).
-  void Restart();
+  // Reads another line (the name given could not be used); a secret one (a
+  // password) is not echoed, only its line end, and may be up to
+  // kMaxSecretLength long.
+  void Restart(bool secret = false);
+  static constexpr std::size_t kMaxSecretLength = 64;
 
  private:
   enum class State { kText, kAfterCr, kIac, kOption, kSub, kSubIac, kDone };
@@ -36,7 +39,8 @@ class NameReader {
 
   State state_ = State::kText;
   uint8_t command_ = 0;   // WILL, WONT, DO or DONT waiting for its option byte
-  bool echo_ = true;      // the BBS offered to echo; a DONT ECHO stops it
+  bool echo_ = true;
+  bool secret_ = false;      // the BBS offered to echo; a DONT ECHO stops it
   std::bitset<256> refusedWill_, refusedDo_;
   std::string typed_;
 };

@@ -1,10 +1,14 @@
 #include "door-node/node_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "door-node/authorized_keys.h"
 #include "door-node/board_drop_file.h"
 #include "door-node/door_program.h"
+#include "door-node/ssh_host.h"
+#include "door-node/user_file.h"
 #include "door-node/tree_lock.h"
 #include "ra-files/tree_guard.h"
 
@@ -38,10 +42,11 @@ void WriteDropFile(const std::string& path, const std::string& text) {
 
 bbstree::Tree CheckNodeTree(const Options& options) {
   bbstree::Tree tree = bbstree::PlanTree(options.tree, CallerOptions(options, 1, ""));
-  std::vector<std::string> files{TreeLockFile(tree.root)};
+  std::vector<std::string> files{TreeLockFile(tree.root), HostKeyFile(tree.root), UserFile::PathIn(tree.root),
+                                 UserFile::PathIn(tree.root) + ".new"};
   for (const std::string& dir : tree.nodeDirs)
     for (const std::string& name : NodeDropFileNames()) files.push_back(dir + name);
-  bbstree::CheckTreePaths(tree.root, {SeatDir(tree)}, files);
+  bbstree::CheckTreePaths(tree.root, {SeatDir(tree), AuthorizedKeysDir(tree.root)}, files);
   return tree;
 }
 
@@ -49,8 +54,13 @@ bbstree::Tree MakeNodeTree(const Options& options) {
   return bbstree::MakeTree(options.tree, CallerOptions(options, 1, ""));
 }
 
-void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int node, const std::string& name) {
+void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int node, const std::string& name,
+                      const CallerStanding& standing) {
   bbstree::TreeOptions t = CallerOptions(options, node, name);
+  t.minutes = static_cast<uint16_t>(standing.minutesLeft);
+  t.timesCalled = standing.timesOn;
+  t.elapsed = static_cast<int16_t>(standing.minutesToday);
+  t.lastDate = standing.lastDate;
   const std::string& dir = tree.nodeDirs[node - 1];
   switch (options.drop) {
     case DropFile::kRa: {
@@ -71,6 +81,21 @@ void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int nod
   }
   bbstree::WriteUserOnRecord(tree.userOnFile, node,
                              bbstree::MakeUserOn(t.name, t.handle, t.location, static_cast<uint8_t>(node)));
+}
+
+int WrittenBackMinutes(const Options& options, const bbstree::Tree& tree, int node) {
+  if (options.drop != DropFile::kRa) return -1;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = bbstree::ReadBytes(tree.nodeDirs[node - 1] + "EXITINFO.BBS");
+  } catch (const std::exception&) {
+    return -1;
+  }
+  if (bytes.size() < exitinfo::kSize) return -1;
+  ExitInfoImage image;
+  std::copy(bytes.begin(), bytes.begin() + exitinfo::kSize, image.data());
+  const int used = image.Get(exitinfo::elapsed);
+  return used < 0 ? -1 : used;
 }
 
 std::string ActivityLog(const Options& options, const bbstree::Tree& tree) {

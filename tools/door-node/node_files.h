@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "door-node/caller_standing.h"
 #include "door-node/options.h"
 #include "ra-files/bbstree.h"
 
@@ -26,7 +27,15 @@ inline constexpr int kDoorLineDescriptor = 3;
 // The node's drop files for the caller (EXITINFO.BBS and DORINFO1.DEF, or
 // DOOR32.SYS, or DOOR.SYS, as options.drop says), and the caller's record
 // on the node's line of USERON.BBS.
-void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int node, const std::string& name);
+// The caller's times on, minutes used today, last call date and minutes
+// left come from standing.
+void WriteCallerFiles(const Options& options, const bbstree::Tree& tree, int node, const std::string& name,
+                      const CallerStanding& standing);
+
+// The minutes used today that the door wrote back in the node's
+// EXITINFO.BBS at the call's end; -1 when there is no such record (another
+// drop file, or none written back).
+int WrittenBackMinutes(const Options& options, const bbstree::Tree& tree, int node);
 
 // The activity log the doors add to: the tree's for the Remote Access
 // files; QOVA.LOG beside the door for DOOR32.SYS and DOOR.SYS calls, which

@@ -9,39 +9,37 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 
 #include "cli/number_option.h"
 #include "door-node/caller_name.h"
 #include "door-node/door_program.h"
 #include "door-node/listener.h"
+#include "door-node/login_time.h"
 #include "door-node/node_files.h"
+#include "door-node/passwords.h"
 #include "door-node/telnet_bytes.h"
+#include "ra-files/tree_guard.h"
 
 namespace doornode {
 
-namespace {
-
-// A caller who says nothing at the name prompt is hung up on after a
-// minute, as the door hangs up on one who stays silent in it. The
-// end-to-end tests' seam that shortens the door's minutes (the variable in
-// src/platform/linux/test_minute_seam.h, 100 to 60000 ms) shortens this one
-// too, so a test of a silent caller takes seconds; no BBS sets it.
-std::chrono::milliseconds NameTime() {
-  const char* seam = std::getenv("DOOR_TEST_SEAM_MINUTE_MS");
-  return std::chrono::milliseconds(cli::ParseNumber(seam ? seam : "", 100, 60000).value_or(60000));
+NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, std::vector<Listener> listeners,
+                       void* sshBind)
+    : options_(options),
+      tree_(tree),
+      listeners_(std::move(listeners)),
+      bridgeSetup_{&options_, tree.root, sshBind},
+      limits_(options.perAddress, options.connectsPerMinute, options.logins),
+      users_(UserFile::PathIn(tree.root)),
+      log_(ActivityLog(options, tree)) {
+  std::string problem;
+  users_.Load(&problem);
+  if (!problem.empty()) std::cerr << "door-node: " << problem << std::endl;
+  // main holds the signals door-node acts on; the wait lets them all in.
+  ::sigprocmask(SIG_SETMASK, nullptr, &waitMask_);
+  for (int sig : {SIGINT, SIGTERM, SIGCHLD, SIGHUP}) ::sigdelset(&waitMask_, sig);
 }
-// How long the LF or NUL a telnet client sends after a CR may lag behind it.
-constexpr auto kLineFeedGrace = std::chrono::milliseconds(200);
-// How often the activity log is looked at while nothing else happens.
-constexpr int kTickMs = 200;
-
-std::string Prompt(const std::string& defaultName) { return "Your name [" + defaultName + "]: "; }
-
-}  // namespace
-
-NodeServer::NodeServer(const Options& options, const bbstree::Tree& tree, int listener)
-    : options_(options), tree_(tree), listener_(listener), log_(ActivityLog(options, tree)) {}
 
 void NodeServer::Print(int node, const std::string& text) const {
   std::cout << "node " << node << ": " << text << std::endl;
@@ -50,6 +48,7 @@ void NodeServer::Print(int node, const std::string& text) const {
 int NodeServer::FreeNode() const {
   for (int n = 1; n <= options_.nodes; ++n) {
     bool busy = std::any_of(logins_.begin(), logins_.end(), [n](const Login& l) { return l.node == n; }) ||
+                std::any_of(handshakes_.begin(), handshakes_.end(), [n](const Handshake& h) { return h.node == n; }) ||
                 std::any_of(calls_.begin(), calls_.end(), [n](const auto& c) { return c.second.node == n; });
     if (!busy) return n;
   }
@@ -72,73 +71,133 @@ int NodeServer::NodeWithName(const std::string& name, const Login* skip) const {
   return 0;
 }
 
-void NodeServer::AcceptCallers() {
+void NodeServer::Refuse(int sock, Protocol protocol, const std::string& text) {
+  // An SSH client shows what it is told only once it speaks SSH: a refusal
+  // of its own does the key exchange and tells it as the login banner
+  // (a few at a time; beyond them the text goes before SSH's greeting).
+  if (protocol == Protocol::kSsh && refusals_.size() < kMostSshRefusals) {
+    const Bridge b = StartBridge(sock, protocol, bridgeSetup_, text);
+    if (b.pid > 0) {
+      ::close(b.doorEnd);
+      ::close(b.control);
+      ::close(sock);
+      refusals_.push_back(b.pid);
+      return;
+    }
+  }
+  TurnAway(sock, protocol, text);
+}
+
+int NodeServer::CallsFrom(const std::string& address) const {
+  int n = 0;
+  for (const Login& l : logins_) n += !l.over && l.peer == address;
+  for (const Handshake& h : handshakes_) n += !h.over && h.peer == address;
+  for (const auto& [pid, call] : calls_) n += call.address == address;
+  return n;
+}
+
+int NodeServer::LoginsNow() const {
+  int n = 0;
+  for (const Login& l : logins_) n += !l.over;
+  for (const Handshake& h : handshakes_) n += !h.over;
+  return n;
+}
+
+void NodeServer::AcceptCallers(const Listener& listener) {
   std::string peer;
-  for (int sock; (sock = AcceptCaller(listener_, &peer)) >= 0;) {
-    int node = FreeNode();
-    if (node == 0) {
-      TurnAway(sock);
+  const Protocol protocol = listener.endpoint.protocol;
+  for (int sock; (sock = AcceptCaller(listener.fd, &peer)) >= 0;) {
+    // A caller door-node logs in itself counts as logging in; one named by
+    // --name goes straight to the door.
+    const bool logsIn = protocol != Protocol::kTelnet || options_.name.empty();
+    const std::string refusal =
+        limits_.Refusal(peer, Clock::now(), CallsFrom(peer), logsIn ? LoginsNow() : 0);
+    int node = refusal.empty() ? FreeNode() : 0;
+    if (!refusal.empty()) {
+      Refuse(sock, protocol, refusal);
+      std::cout << "busy: a caller from " << peer << " turned away: " << refusal << std::endl;
+    } else if (node == 0) {
+      Refuse(sock, protocol, kAllBusy);
       std::cout << "busy: a caller from " << peer << " turned away, all " << options_.nodes
                 << " nodes are busy" << std::endl;
+    } else if (protocol != Protocol::kTelnet) {
+      StartHandshake(sock, node, peer, protocol);
     } else if (!options_.name.empty()) {
       ++calls_started_;
       SendNow(sock, telnet::Offer());
-      StartCall(sock, node, UnusedName(options_.name, NamesInUse()), peer);
+      const std::string name = UnusedName(options_.name, NamesInUse());
+      StartCall(sock, node, name, {"", options_.name}, peer, peer);
     } else {
       Greet(sock, node, peer);
     }
   }
 }
 
-void NodeServer::Greet(int sock, int node, const std::string& peer) {
+void NodeServer::StartHandshake(int sock, int node, const std::string& peer, Protocol protocol) {
   ++calls_started_;
-  Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + NameTime(), {}, false};
-  SendNow(sock, telnet::Offer() + "\r\nDEMO BBS, node " + std::to_string(node) + "\r\n" + Prompt(login.defaultName));
-  logins_.push_back(std::move(login));
+  Bridge bridge = StartBridge(sock, protocol, bridgeSetup_);
+  ::close(sock);  // the bridge has the connection now
+  if (bridge.pid < 0) {
+    std::cerr << "door-node: cannot start a bridge for a caller: " << std::strerror(errno) << std::endl;
+    return;
+  }
+  handshakes_.push_back(Handshake{bridge, node, peer, protocol, "", false});
 }
 
-bool NodeServer::ReadLogin(Login& login) {
-  uint8_t bytes[512];
-  // Peeked first: bytes after the name's line end stay queued for the door.
-  ssize_t n = ::recv(login.sock, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+bool NodeServer::ReadHandshake(Handshake& h) {
+  char bytes[256];
+  const ssize_t n = ::read(h.bridge.control, bytes, sizeof bytes);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-  if (n <= 0) {
-    Print(login.node, "a caller from " + login.peer + " left at the name prompt");
-    ::close(login.sock);
+  if (n > 0) h.line.append(bytes, static_cast<std::size_t>(n));
+  const bool whole = !h.line.empty() && h.line.back() == '\n';
+  // A login line is short: a bridge that says more, or ends without one,
+  // has no caller for the door.
+  if (n > 0 && !whole && h.line.size() < 200) return true;
+  ::close(h.bridge.control);
+  BridgedLogin login;
+  if (!whole || !ParseLoginLine(h.line, &login)) {
+    // A browser's fetch of the page is no call.
+    if (h.protocol != Protocol::kWeb)
+      Print(h.node, "a caller from " + h.peer + " over " + ProtocolName(h.protocol) + " left before the door");
+    ::close(h.bridge.doorEnd);
     return false;
   }
-  std::string reply;
-  std::size_t used = login.reader.Feed(bytes, static_cast<std::size_t>(n), &reply);
-  if (used > 0) ::recv(login.sock, bytes, used, MSG_DONTWAIT);
-  SendNow(login.sock, reply);
-  if (login.reader.AwaitingLineFeed()) login.lineFeedBy = Clock::now() + kLineFeedGrace;
-  return login.reader.Done() ? FinishLogin(login) : true;
-}
-
-bool NodeServer::FinishLogin(Login& login) {
-  std::string problem;
-  std::string name = CleanCallerName(login.reader.Typed(), &problem);
-  if (name.empty()) name = login.defaultName;
-  if (int node = NodeWithName(name, &login); node != 0) {
-    login.reader.Restart();
-    SendNow(login.sock, "The name " + name + " is taken (node " + std::to_string(node) + ").\r\n" +
-                            Prompt(login.defaultName));
-    return true;
-  }
-  StartCall(login.sock, login.node, name, login.peer);
+  const std::string from =
+      h.peer + " over " + ProtocolName(h.protocol) + (login.tag.empty() ? "" : ", board " + login.tag);
+  StartCall(h.bridge.doorEnd, h.node, UnusedName(login.name, NamesInUse()), {login.tag, login.name}, h.peer, from,
+            h.protocol);
   return false;
 }
 
-void NodeServer::StartCall(int sock, int node, const std::string& name, const std::string& peer) {
+void NodeServer::StartCall(int sock, int node, const std::string& name, const CallerKey& key,
+                           const std::string& address, const std::string& peer, Protocol protocol) {
   try {
-    WriteCallerFiles(options_, tree_, node, name);
-    pid_t pid = StartDoor(options_, tree_, node, sock);
+    UserRecord fresh;
+    fresh.tag = key.tag;
+    fresh.name = key.name;
+    UserRecord record = users_.Find(key.tag, key.name).value_or(fresh);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    CallerStanding standing;
+    if (!BeginCall(record, local, options_.minutes, options_.dailyMinutes, &standing)) {
+      SendNow(sock, "You have used today's " + std::to_string(options_.dailyMinutes) +
+                        " minutes: call again tomorrow.\r\n");
+      Print(node, name + " from " + peer + " has used today's minutes, hung up");
+      ::close(sock);
+      return;
+    }
+    std::string problem;
+    if (!users_.Put(record, &problem)) std::cerr << "door-node: " << problem << std::endl;
+    WriteCallerFiles(options_, tree_, node, name, standing);
+    const std::string& door = DoorFor(options_, protocol);
+    pid_t pid = StartDoor(options_, tree_, node, sock, door);
     if (pid > 0) {
-      calls_[pid] = Call{node, name, peer};
+      calls_[pid] = Call{node, name, peer, address, key, record.day, standing.minutesToday, Clock::now()};
       Print(node, name + " from " + peer + " connected");
       Print(node, "watch or take over with: door-sysop " + std::to_string(node) + " " + SeatDir(tree_));
     } else {
-      std::cerr << "door-node: cannot start the door " << options_.door << ": " << std::strerror(errno) << std::endl;
+      std::cerr << "door-node: cannot start the door " << door << ": " << std::strerror(errno) << std::endl;
     }
   } catch (const std::exception& e) {
     std::cerr << "door-node: " << e.what() << std::endl;
@@ -146,11 +205,25 @@ void NodeServer::StartCall(int sock, int node, const std::string& name, const st
   ::close(sock);  // the door has the connection now; the node keeps no copy
 }
 
+void NodeServer::NoteMinutes(const Call& call) {
+  auto record = users_.Find(call.key.tag, call.key.name);
+  if (!record) return;
+  // What the door wrote back, or the minutes the call lasted when it wrote
+  // nothing (another drop file, a door that was killed): the more of the two.
+  const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - call.began);
+  const int counted = call.minutesBefore + static_cast<int>(lasted / MinuteLength());
+  const int used = std::max(counted, WrittenBackMinutes(options_, tree_, call.node));
+  EndCallMinutes(*record, call.day, used);
+  std::string problem;
+  if (!users_.Put(*record, &problem)) std::cerr << "door-node: " << problem << std::endl;
+}
+
 void NodeServer::EndCall(pid_t pid, int status) {
   auto it = calls_.find(pid);
   if (it == calls_.end()) return;
   const Call& call = it->second;
   try {
+    NoteMinutes(call);
     ClearCaller(tree_, call.node);
   } catch (const std::exception& e) {
     std::cerr << "door-node: " << e.what() << std::endl;
@@ -162,36 +235,103 @@ void NodeServer::EndCall(pid_t pid, int status) {
 
 void NodeServer::ReapCalls() {
   int status = 0;
-  for (pid_t done; (done = ::waitpid(-1, &status, WNOHANG)) > 0;) EndCall(done, status);
+  for (pid_t done; (done = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+    std::erase(refusals_, done);
+    EndCall(done, status);
+    reaped_ = true;
+  }
 }
 
 int NodeServer::PollTimeoutMs() const {
-  Clock::time_point next = Clock::now() + std::chrono::milliseconds(kTickMs);
+  // Only a login's deadline wakes door-node by the clock; everything else
+  // is an event (a caller, a door's end, a line added to the log).
+  if (logins_.empty()) return -1;
+  Clock::time_point next = Clock::time_point::max();
   for (const Login& l : logins_) {
     next = std::min(next, l.deadline);
     if (l.reader.AwaitingLineFeed()) next = std::min(next, l.lineFeedBy);
   }
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-  return static_cast<int>(std::max<decltype(ms)>(ms, 0));
+  return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 24 * 3600 * 1000));
 }
 
-void NodeServer::Run(const volatile sig_atomic_t& stop) {
+void NodeServer::Reload(const Options& fresh) {
+  // What the calls on and the tree are made of stays until a restart.
+  std::string kept;
+  const auto keep = [&](bool changed, const char* what) {
+    if (changed) kept += std::string(kept.empty() ? "" : ", ") + what;
+  };
+  const auto same = [](const std::function<std::string()>& resolve, const std::string& now) {
+    try {
+      return resolve() == now;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  keep(!same([&] { return bbstree::CheckedTreeRoot(fresh.tree); }, options_.tree), "the tree");
+  keep(!same([&] { return CheckedDoorProgram(fresh.door); }, options_.door), "the door");
+  keep(fresh.nodes != options_.nodes, "the nodes");
+  keep(fresh.drop != options_.drop, "the drop files");
+  keep(fresh.listenerDoors.size() != options_.listenerDoors.size(), "the listeners' doors");
+  bool listenersSame = fresh.listeners.size() == listeners_.size();
+  for (std::size_t i = 0; listenersSame && i < fresh.listeners.size(); ++i)
+    listenersSame = fresh.listeners[i].protocol == listeners_[i].endpoint.protocol &&
+                    fresh.listeners[i].address == listeners_[i].endpoint.address &&
+                    (fresh.listeners[i].port == listeners_[i].endpoint.port || fresh.listeners[i].port == 0);
+  keep(!listenersSame, "the listeners");
+  Options next = fresh;
+  next.tree = options_.tree;
+  next.door = options_.door;
+  next.listenerDoors = options_.listenerDoors;
+  next.nodes = options_.nodes;
+  next.drop = options_.drop;
+  next.listeners = options_.listeners;
+  next.webFiles = options_.webFiles;
+  options_ = next;
+  limits_ = CallerLimits(options_.perAddress, options_.connectsPerMinute, options_.logins);
+  std::cout << "door-node: settings read again" << (kept.empty() ? "" : "; " + kept + " stay until a restart")
+            << std::endl;
+}
+
+void NodeServer::Run(const volatile sig_atomic_t& stop, volatile sig_atomic_t& reload,
+                     const std::function<Options()>& reread) {
   while (!stop) {
-    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-    for (const Login& l : logins_) fds.push_back({l.sock, POLLIN, 0});
-    int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
+    if (reload) {
+      reload = 0;
+      try {
+        Reload(reread());
+      } catch (const std::exception& e) {
+        std::cerr << "door-node: the settings are kept: " << e.what() << std::endl;
+      }
+    }
+    std::vector<pollfd> fds;
+    for (const Listener& l : listeners_) fds.push_back({l.fd, POLLIN, 0});
+    const std::size_t firstLogin = fds.size();
+    // A login whose password is being checked waits for the answer, not
+    // for the caller.
+    for (const Login& l : logins_) fds.push_back({l.work >= 0 ? l.work : l.sock, POLLIN, 0});
+    const std::size_t firstHandshake = fds.size();
+    for (const Handshake& h : handshakes_) fds.push_back({h.bridge.control, POLLIN, 0});
+    const std::size_t logAt = fds.size();
+    if (log_.ChangeFd() >= 0) fds.push_back({log_.ChangeFd(), POLLIN, 0});
+    // The signals (a door's end, a stop) are let in only while door-node
+    // waits here, so none is missed between a look and the wait.
+    const int timeoutMs = PollTimeoutMs();
+    timespec timeout{timeoutMs / 1000, timeoutMs % 1000 * 1000000L};
+    int ready = ::ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &timeout, &waitMask_);
     if (ready < 0 && errno != EINTR) break;
     // Logins first (the listener may add more behind them).
     const auto now = Clock::now();
     for (std::size_t i = 0; i < logins_.size(); ++i) {
       Login& l = logins_[i];
       bool on = true;
-      if (ready > 0 && fds[i + 1].revents != 0) on = ReadLogin(l);
-      if (on && l.reader.AwaitingLineFeed() && now >= l.lineFeedBy) {
+      if (ready > 0 && fds[firstLogin + i].revents != 0) on = l.work >= 0 ? ReadWork(l) : ReadLogin(l);
+      if (on && l.work < 0 && l.reader.AwaitingLineFeed() && now >= l.lineFeedBy) {
         l.reader.EndLine();
         on = FinishLogin(l);
       }
       if (on && now >= l.deadline) {
+        if (l.work >= 0) ::close(l.work);
         SendNow(l.sock, "\r\nNo name given, goodbye.\r\n");
         Print(l.node, "a caller from " + l.peer + " gave no name in time, hung up");
         ::close(l.sock);
@@ -200,12 +340,30 @@ void NodeServer::Run(const volatile sig_atomic_t& stop) {
       l.over = !on;
     }
     std::erase_if(logins_, [](const Login& l) { return l.over; });
-    if (ready > 0 && (fds[0].revents & POLLIN)) AcceptCallers();
+    // The bridges' logins: each handshake's caller is logged in or gone.
+    for (std::size_t i = 0; i < handshakes_.size(); ++i)
+      if (ready > 0 && fds[firstHandshake + i].revents != 0) handshakes_[i].over = !ReadHandshake(handshakes_[i]);
+    std::erase_if(handshakes_, [](const Handshake& h) { return h.over; });
+    for (std::size_t i = 0; i < listeners_.size(); ++i)
+      if (ready > 0 && (fds[i].revents & POLLIN)) AcceptCallers(listeners_[i]);
     ReapCalls();
-    log_.ShowNewLines();
+    // Looked at when it changed, and after a call ended (its last lines).
+    const bool logChanged = log_.ChangeFd() < 0 || (ready > 0 && logAt < fds.size() && fds[logAt].revents != 0 &&
+                                                    log_.TakeChanges());
+    if (logChanged || reaped_) log_.ShowNewLines();
+    reaped_ = false;
   }
-  for (const Login& l : logins_) ::close(l.sock);
+  for (const Login& l : logins_) {
+    ::close(l.sock);
+    if (l.work >= 0) ::close(l.work);
+  }
   logins_.clear();
+  for (const Handshake& h : handshakes_) {
+    ::close(h.bridge.control);
+    ::close(h.bridge.doorEnd);
+    ::kill(h.bridge.pid, SIGTERM);
+  }
+  handshakes_.clear();
   for (const auto& [pid, call] : calls_) ::kill(pid, SIGTERM);
   while (!calls_.empty()) {
     int status = 0;

@@ -132,8 +132,8 @@ std::vector<CallerScreen> TestBbs::Screens() const {
 }
 
 void TestBbs::CallerPressesAt(std::uint64_t ms, ExtendedKey key) {
-  // The sequences the door reads from a caller's terminal: ANSI's cursor
-  // keys, and the control keys of the WordStar diamond for the rest.
+  // The sequences an xterm sends for the key, as the door's caller key
+  // table reads them.
   const char* bytes = nullptr;
   switch (key) {
     case ExtendedKey::Up: bytes = "\x1b[A"; break;
@@ -141,13 +141,26 @@ void TestBbs::CallerPressesAt(std::uint64_t ms, ExtendedKey key) {
     case ExtendedKey::Right: bytes = "\x1b[C"; break;
     case ExtendedKey::Left: bytes = "\x1b[D"; break;
     case ExtendedKey::Home: bytes = "\x1b[H"; break;
-    case ExtendedKey::End: bytes = "\x1b[K"; break;
-    case ExtendedKey::Insert: bytes = "\x16"; break;     // ^V
-    case ExtendedKey::Delete: bytes = "\x7f"; break;     // DEL
-    case ExtendedKey::PageUp: bytes = "\x12"; break;     // ^R
-    case ExtendedKey::PageDown: bytes = "\x03"; break;   // ^C
-    case ExtendedKey::CtrlLeft: bytes = "\x01"; break;   // ^A
-    case ExtendedKey::CtrlRight: bytes = "\x06"; break;  // ^F
+    case ExtendedKey::End: bytes = "\x1b[F"; break;
+    case ExtendedKey::Insert: bytes = "\x1b[2~"; break;
+    case ExtendedKey::Delete: bytes = "\x1b[3~"; break;
+    case ExtendedKey::PageUp: bytes = "\x1b[5~"; break;
+    case ExtendedKey::PageDown: bytes = "\x1b[6~"; break;
+    case ExtendedKey::CtrlLeft: bytes = "\x1b[1;5D"; break;
+    case ExtendedKey::CtrlRight: bytes = "\x1b[1;5C"; break;
+    case ExtendedKey::ShiftTab: bytes = "\x1b[Z"; break;
+    case ExtendedKey::F1: bytes = "\x1bOP"; break;
+    case ExtendedKey::F2: bytes = "\x1bOQ"; break;
+    case ExtendedKey::F3: bytes = "\x1bOR"; break;
+    case ExtendedKey::F4: bytes = "\x1bOS"; break;
+    case ExtendedKey::F5: bytes = "\x1b[15~"; break;
+    case ExtendedKey::F6: bytes = "\x1b[17~"; break;
+    case ExtendedKey::F7: bytes = "\x1b[18~"; break;
+    case ExtendedKey::F8: bytes = "\x1b[19~"; break;
+    case ExtendedKey::F9: bytes = "\x1b[20~"; break;
+    case ExtendedKey::F10: bytes = "\x1b[21~"; break;
+    case ExtendedKey::F11: bytes = "\x1b[23~"; break;
+    case ExtendedKey::F12: bytes = "\x1b[24~"; break;
     default:
       throw std::invalid_argument("qova::test: a caller's terminal has no way to send extended key " +
                                   std::to_string(static_cast<int>(key)));

@@ -69,15 +69,15 @@ ExitInfoImage MakeExitInfo(const TreeOptions& o) {
   e.Set(exitinfo::dataPhone, P("555-0100"));
   e.Set(exitinfo::voicePhone, P("555-0101"));
   e.Set(exitinfo::lastTime, P("20:15"));
-  e.Set(exitinfo::lastDate, P("03-05-96"));
+  e.Set(exitinfo::lastDate, P(o.lastDate));
   uint8_t attr = 0, attr2 = 0;
   if (o.graphics == Graphics::kAnsi || o.graphics == Graphics::kAvatar) attr |= exitinfo::kAttrAnsi;
   if (o.graphics == Graphics::kAvatar) attr2 |= exitinfo::kAttr2Avatar;
   e.Set(exitinfo::attribute, attr);
   e.Set(exitinfo::attribute2, attr2);
   e.Set(exitinfo::security, o.security);
-  e.Set(exitinfo::timesCalled, 42);
-  e.Set(exitinfo::elapsed, 0);
+  e.Set(exitinfo::timesCalled, o.timesCalled);
+  e.Set(exitinfo::elapsed, o.elapsed);
   e.Set(exitinfo::screenLength, 24);
   e.Set(exitinfo::firstDate, P("01-02-95"));
   e.Set(exitinfo::birthDate, P("07-04-70"));
@@ -203,8 +203,8 @@ std::string MakeDoorSys(const TreeOptions& o) {
   lines[11] = "555-0101";
   lines[12] = "555-0100";
   lines[14] = std::to_string(o.security);
-  lines[15] = "42";
-  lines[16] = "03-05-96";
+  lines[15] = std::to_string(o.timesCalled);
+  lines[16] = o.lastDate;
   lines[17] = std::to_string(o.minutes * 60);
   lines[18] = std::to_string(o.minutes);
   lines[19] = o.graphics == Graphics::kPlain ? "NG" : "GR";  // DOOR.SYS has no AVATAR

@@ -36,6 +36,9 @@ struct TreeOptions {
   uint16_t baud = 0;                   // 0 = a local call
   Graphics graphics = Graphics::kAnsi;
   uint16_t minutes = 60;               // timeLimit of the caller's record
+  int32_t timesCalled = 42;            // the caller's calls, this one counted
+  int16_t elapsed = 0;                 // minutes the caller used today before this call
+  std::string lastDate = "03-05-96";   // the caller's last call before this one, MM-DD-YY
   uint16_t security = 100;
   uint8_t statusPage = 1;              // 1..9 a status page, 10 none
   int nodes = 1;                       // node directories node1..nodeN
