@@ -174,7 +174,9 @@ TEST(DoorSysopE2E, ASecondSeatIsToldItOnlyWatches) {
 
   auto second = Seat({"1", SeatDir(bbs)});
   ASSERT_TRUE(second->WaitSysopRow(24, "Watching node 1 only: another seat has its keyboard")) << second->SysopRow(24);
-  EXPECT_NE(second->SysopRow(25).find("Time: 60 mins"), std::string::npos) << second->SysopRow(25);
+  // The seat's notice and the status line below it reach the seat's screen
+  // as they are drawn, not at one moment.
+  EXPECT_TRUE(second->WaitSysopRow(25, "Time: 60 mins")) << second->SysopRow(25);
   ASSERT_TRUE(second->WaitSysopRow(24, "Demo Caller 1 of", 10000)) << second->SysopRow(24);
   second->SysopTypes("zq");
   EXPECT_TRUE(second->WaitSysopRow(24, "what you type does not reach node 1")) << second->SysopRow(24);
