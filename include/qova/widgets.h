@@ -6,6 +6,11 @@
 // the kit's, so the call may end during one (the door's destructors run as
 // ever). Texts a widget shows (items, fields, lines) are shown as they are,
 // no control code acted on, as WriteText shows them.
+// The widgets lay out on the door's 80 x 25 screen or, where the caller's
+// window size is known (Caller::columns, rows) and smaller, inside that
+// window (20 x 4 at the least): positions and sizes are cut to it, and a
+// message box or a plain caller's numbered list longer than its rows is
+// shown a page at a time, a key at "-- More --" between.
 #pragma once
 
 #include <functional>
@@ -27,7 +32,7 @@ enum class Border { Single, Double };
 struct WindowOptions {
   // The top left corner of the frame, and the size with the frame (at least
   // 3 x 3); cut to the screen (the text window: 23 rows while the sysop's
-  // status line is shown).
+  // status line is shown; the caller's window where it is smaller).
   int column = 1, row = 1;
   int width = 40, height = 10;
   Border border = Border::Single;
@@ -68,8 +73,11 @@ class Window {
 };
 
 // A message in a window in the middle of the screen, each "\n" a new line
-// (the window as wide as the longest line, at most 76 characters), and
-// "Press a key" below it; waits for a key, closes and returns the key.
+// (the window as wide as the longest line, at most 76 characters, or 4 less
+// than a smaller caller's window; longer lines cut), and "Press a key" below
+// it; waits for a key, closes and returns the key. On a caller's window of
+// fewer rows a longer text shows a page at a time (the window's rows less
+// four), each page but the last ended by a key at "-- More --".
 Key MessageBox(std::string_view title, std::string_view text);
 
 // A question in a window with the buttons Yes and No (a lightbar, Yes lit
@@ -85,7 +93,7 @@ struct FieldOptions {
   // Where the field starts; 0: where the cursor stands.
   int column = 0, row = 0;
   // How many characters the field holds and shows, 1 to 255, cut so the
-  // field ends at column 80.
+  // field ends at column 80 (the caller's window's last, where smaller).
   int length = 20;
   // The default: shown in the field and edited like typed text (cut to
   // the length).
@@ -165,7 +173,10 @@ struct LightbarOptions {
 // Enter chooses the lit one, an item's hot key chooses it at once. A move
 // redraws the two items it concerns and nothing else. The door's colour is
 // put back afterwards.
-// A plain caller gets a numbered list, "1) Save" a line, and the prompt:
+// On a smaller caller's window the items' places and texts are cut to it.
+// A plain caller gets a numbered list, "1) Save" a line, and the prompt
+// (on a caller's window of fewer rows, a window's rows less one at a time,
+// a key at "-- More --" between):
 // a hot key chooses at once, a number is chosen at once when no longer
 // number could follow (else with Enter), Backspace takes a digit back,
 // anything else (a number out of range) asks again.
@@ -181,7 +192,8 @@ std::optional<int> LightbarMenu(const LightbarOptions& options);
 struct TextEditorOptions {
   // The top left of the editing area; 0: where the cursor stands.
   int column = 0, row = 0;
-  // The most characters of a line (cut so a line ends at column 80) and the
+  // The most characters of a line (cut so a line ends at column 80, or the
+  // last column of a smaller caller's window) and the
   // most lines (cut to the rows left below the area's top): the area shows
   // them all.
   int columns = 70;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kit/caller_window.h"
 #include "kit/colour_attribute.h"
 #include "kit/door_end.h"
 #include "qova/door.h"
@@ -103,7 +104,7 @@ class ScreenField {
     WriteText(shown);
     // Past the screen's last column the cursor's place is the terminal's
     // business: it is set again before the next key.
-    cursor_ = column_ + end <= 80 ? end : -1;
+    cursor_ = column_ + end <= lastColumn_ ? end : -1;
   }
 
   void GoTo(int place) {
@@ -118,6 +119,8 @@ class ScreenField {
 
   const FieldOptions& options_;
   const int column_, row_, length_;
+  // The caller's window's last column, or the door's 80th.
+  const int lastColumn_ = rt::kit::WidgetArea().columns;
   bool insert_;
   std::string text_;
   int pos_ = 0;
@@ -161,9 +164,10 @@ std::optional<std::string> EditLine(const FieldOptions& options, int length) {
 
 std::optional<std::string> EditField(const FieldOptions& options) {
   rt::kit::CallGoesOn();
-  const int column = options.column > 0 ? std::min(options.column, 80) : CursorColumn();
-  const int row = options.row > 0 ? std::min(options.row, 25) : CursorRow();
-  const int length = std::clamp(std::min(options.length, 81 - column), 1, 255);
+  const rt::kit::LayoutArea area = rt::kit::WidgetArea();
+  const int column = options.column > 0 ? std::min(options.column, area.columns) : CursorColumn();
+  const int row = options.row > 0 ? std::min(options.row, area.fewerRows ? area.rows : 25) : CursorRow();
+  const int length = std::clamp(std::min(options.length, area.columns + 1 - column), 1, 255);
   if (CurrentCaller().emulation == Emulation::Plain) return EditLine(options, length);
   return ScreenField(options, column, row, length).Edit();
 }

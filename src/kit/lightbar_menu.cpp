@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/caller_window.h"
 #include "kit/colour_attribute.h"
 #include "kit/door_end.h"
 #include "qova/door.h"
@@ -31,6 +32,9 @@ class Lightbar {
     int width = options.width;
     if (width <= 0)
       for (const MenuItem& item : options.items) width = std::max(width, static_cast<int>(item.text.size()));
+    // Inside the caller's window where it is smaller than the door's screen.
+    const rt::kit::LayoutArea area = rt::kit::WidgetArea();
+    const int lastRow = area.fewerRows ? area.rows : 25;
     int column = options.column > 0 ? options.column : CursorColumn();
     int row = options.row > 0 ? options.row : CursorRow();
     for (std::size_t i = 0; i < options.items.size(); ++i) {
@@ -41,11 +45,11 @@ class Lightbar {
       } else if (i > 0) {
         ++row;
       }
-      column = std::clamp(column, 1, 80);
-      row = std::clamp(row, 1, 25);
+      column = std::clamp(column, 1, area.columns);
+      row = std::clamp(row, 1, lastRow);
       std::string shown = item.text;
       if (static_cast<int>(shown.size()) < width) shown.append(static_cast<std::size_t>(width) - shown.size(), ' ');
-      shown.resize(std::min(shown.size(), static_cast<std::size_t>(81 - column)));
+      shown.resize(std::min(shown.size(), static_cast<std::size_t>(area.columns + 1 - column)));
       places_.push_back({column, row, shown});
     }
   }
@@ -109,7 +113,16 @@ class Lightbar {
 // The numbered list and its question for a plain caller.
 std::optional<int> ChooseFromList(const LightbarOptions& options) {
   const int count = static_cast<int>(options.items.size());
+  // A list longer than the caller's smaller window is shown a window at a
+  // time, a key at "More" between, the last row left for the question.
+  const rt::kit::LayoutArea area = rt::kit::WidgetArea();
+  const int perPage = area.fewerRows ? std::max(1, area.rows - 1) : count;
   for (int i = 0; i < count; ++i) {
+    if (i > 0 && i % perPage == 0) {
+      Write("-- More --");
+      ReadKeyPress();
+      WriteLine();
+    }
     Write(std::to_string(i + 1) + ") ");
     WriteText(options.items[static_cast<std::size_t>(i)].text);
     WriteLine();

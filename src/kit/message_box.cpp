@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/terminal.h"
+#include "kit/caller_window.h"
 #include "kit/door_end.h"
 #include "qova/door.h"
 #include "qova/widgets.h"
@@ -27,13 +27,15 @@ std::vector<std::string> LinesOf(std::string_view text) {
   }
 }
 
-// A window of inside width by rows in the middle of the text window.
+// A window of inside width by rows in the middle of the area the widgets
+// lay out in (the caller's window where it is smaller).
 WindowOptions Centred(std::string_view title, int insideWidth, int insideRows) {
-  const int width = std::min(insideWidth, kWidestInside) + 2;
+  const rt::kit::LayoutArea area = rt::kit::WidgetArea();
+  const int width = std::min({insideWidth, kWidestInside, area.columns - 4}) + 2;
   const int height = insideRows + 2;
   WindowOptions o;
-  o.column = (80 - width) / 2 + 1;
-  o.row = std::max(1, (rt::TextWindowRows() - height) / 2 + 1);
+  o.column = (area.columns - width) / 2 + 1;
+  o.row = std::max(1, (area.rows - height) / 2 + 1);
   o.width = width;
   o.height = height;
   o.border = Border::Double;
@@ -49,19 +51,35 @@ Key MessageBox(std::string_view title, std::string_view text) {
   rt::kit::CallGoesOn();
   const std::vector<std::string> lines = LinesOf(text);
   static constexpr std::string_view kPressAKey = "Press a key";
+  static constexpr std::string_view kMore = "-- More --";
   std::size_t widest = std::max(kPressAKey.size(), title.size() + 2);
   for (const std::string& line : lines) widest = std::max(widest, line.size());
+  // The lines a page holds: the window's rows less the frame, a blank row
+  // and the key's row. A longer text is shown a page at a time, each but
+  // the last ended by a key at "More".
+  const rt::kit::LayoutArea area = rt::kit::WidgetArea();
+  const std::size_t perPage =
+      area.fewerRows ? static_cast<std::size_t>(std::max(1, area.rows - 4)) : std::max<std::size_t>(lines.size(), 1);
+  const std::size_t pageLines = std::min(lines.size(), perPage);
   // A space either side, the lines, a blank row and the key's row.
-  Window window(Centred(title, static_cast<int>(widest) + 2, static_cast<int>(lines.size()) + 2));
-  for (std::size_t i = 0; i < lines.size(); ++i) window.WriteAt(2, static_cast<int>(i) + 1, lines[i]);
-  if (CurrentCaller().emulation == Emulation::Plain) {
-    Write(std::string(kPressAKey));
-    const Key key = ReadKeyPress();
-    WriteLine();
-    return key;
+  Window window(Centred(title, static_cast<int>(widest) + 2, static_cast<int>(pageLines) + 2));
+  const bool plain = CurrentCaller().emulation == Emulation::Plain;
+  for (std::size_t first = 0;; first += perPage) {
+    if (first > 0) window.Clear();
+    const std::size_t end = std::min(lines.size(), first + perPage);
+    for (std::size_t i = first; i < end; ++i) window.WriteAt(2, static_cast<int>(i - first) + 1, lines[i]);
+    const std::string_view step = end < lines.size() ? kMore : kPressAKey;
+    Key key;
+    if (plain) {
+      Write(std::string(step));
+      key = ReadKeyPress();
+      WriteLine();
+    } else {
+      window.WriteAt(Centre(window.InsideColumns(), step.size()), window.InsideRows(), step);
+      key = ReadKeyPress();
+    }
+    if (end == lines.size()) return key;
   }
-  window.WriteAt(Centre(window.InsideColumns(), kPressAKey.size()), window.InsideRows(), kPressAKey);
-  return ReadKeyPress();
 }
 
 bool AskYesNo(std::string_view question, bool defaultYes) {

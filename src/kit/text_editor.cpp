@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/terminal.h"
+#include "kit/caller_window.h"
 #include "kit/colour_attribute.h"
 #include "kit/door_end.h"
 #include "qova/door.h"
@@ -214,7 +214,7 @@ class ScreenText {
     WriteText(text);
     const int end = from + static_cast<int>(text.size());
     // At the screen's last column the cursor's place is the terminal's.
-    cursorCol_ = column_ + end <= 80 ? end : -1;
+    cursorCol_ = column_ + end <= lastColumn_ ? end : -1;
   }
 
   void GoTo(int line, int col) {
@@ -224,10 +224,12 @@ class ScreenText {
     cursorCol_ = col;
   }
 
-  void PlaceCursor() { GoTo(line_, std::min(col_, 80 - column_)); }
+  void PlaceCursor() { GoTo(line_, std::min(col_, lastColumn_ - column_)); }
 
   const TextEditorOptions& options_;
   const int column_, row_, width_, most_;
+  // The caller's window's last column, or the door's 80th.
+  const int lastColumn_ = rt::kit::WidgetArea().columns;
   std::vector<std::string> lines_;
   int line_ = 0, col_ = 0;
   int cursorLine_ = -1, cursorCol_ = -1;  // where the cursor stands, -1 unknown
@@ -294,10 +296,11 @@ std::optional<std::vector<std::string>> EditLines(const TextEditorOptions& optio
 
 std::optional<std::vector<std::string>> EditText(const TextEditorOptions& options) {
   rt::kit::CallGoesOn();
-  const int column = options.column > 0 ? std::min(options.column, 80) : CursorColumn();
-  const int row = options.row > 0 ? std::min(options.row, static_cast<int>(rt::TextWindowRows())) : CursorRow();
-  const int width = std::clamp(std::min(options.columns, 81 - column), 1, 255);
-  const int most = std::clamp(std::min(options.lines, rt::TextWindowRows() + 1 - row), 1, 255);
+  const rt::kit::LayoutArea area = rt::kit::WidgetArea();
+  const int column = options.column > 0 ? std::min(options.column, area.columns) : CursorColumn();
+  const int row = options.row > 0 ? std::min(options.row, area.rows) : CursorRow();
+  const int width = std::clamp(std::min(options.columns, area.columns + 1 - column), 1, 255);
+  const int most = std::clamp(std::min(options.lines, area.rows + 1 - row), 1, 255);
   if (CurrentCaller().emulation == Emulation::Plain) return EditLines(options, width, most);
   return ScreenText(options, column, row, width, most).Edit();
 }

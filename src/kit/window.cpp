@@ -8,6 +8,7 @@
 
 #include "comm/screen_services.h"
 #include "comm/terminal.h"
+#include "kit/caller_window.h"
 #include "kit/colour_attribute.h"
 #include "kit/door_end.h"
 #include "qova/door.h"
@@ -50,10 +51,12 @@ Window::Window(const WindowOptions& options) : parts_(std::make_unique<Parts>())
   p.plain = CurrentCaller().emulation == Emulation::Plain;
   WindowOptions& o = p.options;
   o = options;
-  const int rows = rt::TextWindowRows();
-  o.column = std::clamp(o.column, 1, 78);
+  // Inside the caller's window where it is smaller than the door's screen.
+  const rt::kit::LayoutArea area = rt::kit::WidgetArea();
+  const int rows = area.rows;
+  o.column = std::clamp(o.column, 1, area.columns - 2);
   o.row = std::clamp(o.row, 1, rows - 2);
-  o.width = std::clamp(o.width, 3, 81 - o.column);
+  o.width = std::clamp(o.width, 3, area.columns + 1 - o.column);
   o.height = std::clamp(o.height, 3, rows + 1 - o.row);
   OpenWindows().push_back(this);
   if (p.plain) {
