@@ -10,7 +10,8 @@
 // window size is known (Caller::columns, rows) and smaller, inside that
 // window (20 x 4 at the least): positions and sizes are cut to it, and a
 // message box or a plain caller's numbered list longer than its rows is
-// shown a page at a time, a key at "-- More --" between.
+// shown a page at a time, a key at "-- More --" between (a lightbar menu
+// pages as it says).
 #pragma once
 
 #include <functional>
@@ -173,7 +174,10 @@ struct LightbarOptions {
 // Enter chooses the lit one, an item's hot key chooses it at once. A move
 // redraws the two items it concerns and nothing else. The door's colour is
 // put back afterwards.
-// On a smaller caller's window the items' places and texts are cut to it.
+// On a smaller caller's window the items' places and texts are cut to it;
+// items the menu places one below another that run past its last row show
+// a page at a time, that row saying "-- More --", a move past a page's end
+// showing the next.
 // A plain caller gets a numbered list, "1) Save" a line, and the prompt
 // (on a caller's window of fewer rows, a window's rows less one at a time,
 // a key at "-- More --" between):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/caller_window.h"
@@ -52,13 +53,29 @@ class Lightbar {
       shown.resize(std::min(shown.size(), static_cast<std::size_t>(area.columns + 1 - column)));
       places_.push_back({column, row, shown});
     }
+    // Items that stand one below another and run past the bottom of the
+    // caller's smaller window are shown a page at a time, the window's last
+    // row saying "-- More --"; moving past a page's end shows the next.
+    const bool placedByMenu = std::all_of(options.items.begin(), options.items.end(),
+                                          [](const MenuItem& item) { return item.column == 0 && item.row == 0; });
+    const int firstRow = places_.front().row;
+    if (area.fewerRows && placedByMenu && firstRow + static_cast<int>(places_.size()) - 1 > lastRow) {
+      pageRows_ = std::max(1, lastRow - firstRow);
+      for (std::size_t i = 0; i < places_.size(); ++i) places_[i].row = firstRow + static_cast<int>(i) % pageRows_;
+      moreRow_ = firstRow + pageRows_;
+      width_ = static_cast<int>(places_.front().shown.size());
+    }
   }
 
   std::optional<int> Choose() {
     const int count = static_cast<int>(places_.size());
     const rt::kit::KeepAttribute keep;
     int lit = std::clamp(options_.start, 0, count - 1);
-    for (int i = 0; i < count; ++i) Draw(i, i == lit);
+    if (pageRows_ > 0) {
+      DrawPage(lit);
+    } else {
+      for (int i = 0; i < count; ++i) Draw(i, i == lit);
+    }
     for (;;) {
       const Key key = ReadKeyPress();
       int next = lit;
@@ -92,8 +109,38 @@ class Lightbar {
     std::string shown;
   };
 
+  int PageOf(int item) const { return pageRows_ > 0 ? item / pageRows_ : 0; }
+
+  // The page of item lit, its rows past the last item blanked, and the
+  // "-- More --" row while pages follow.
+  void DrawPage(int lit) {
+    const int count = static_cast<int>(places_.size());
+    const int first = PageOf(lit) * pageRows_;
+    const int column = places_.front().column;
+    for (int i = first; i < first + pageRows_; ++i) {
+      if (i < count) {
+        Draw(i, i == lit);
+        continue;
+      }
+      MoveCursor(column, places_.front().row + i - first);
+      rt::kit::SetAttribute(rt::kit::Attribute(options_.foreground, options_.background));
+      WriteText(std::string(static_cast<std::size_t>(width_), ' '));
+    }
+    static constexpr std::string_view kMore = "-- More --";
+    MoveCursor(column, moreRow_);
+    rt::kit::SetAttribute(rt::kit::Attribute(options_.foreground, options_.background));
+    std::string more(first + pageRows_ < count ? kMore : "");
+    more.resize(std::max(static_cast<std::size_t>(width_), kMore.size()), ' ');
+    more.resize(std::min(more.size(), static_cast<std::size_t>(rt::kit::WidgetArea().columns + 1 - column)));
+    WriteText(more);
+  }
+
   void Light(int from, int to) {
     if (from == to) return;
+    if (PageOf(from) != PageOf(to)) {
+      DrawPage(to);
+      return;
+    }
     Draw(from, false);
     Draw(to, true);
   }
@@ -108,6 +155,9 @@ class Lightbar {
 
   const LightbarOptions& options_;
   std::vector<Place> places_;
+  // Paged on a short window: the items a page holds (0: not paged), the
+  // row of "-- More --" and the items' width.
+  int pageRows_ = 0, moreRow_ = 0, width_ = 0;
 };
 
 // The numbered list and its question for a plain caller.

@@ -112,6 +112,41 @@ TEST(SmallWindow, APlainListPagesForAShortWindow) {
   EXPECT_TRUE(bbs.ScreenAt(1900).Shows("15) item 15"));
 }
 
+// A lightbar menu longer than a 40 x 12 window shows eleven items and
+// "-- More --" on the last row; moving past the page shows the next one,
+// the rows below its last item blank, and Up from it the first again.
+TEST(SmallWindow, ALightbarMenuPagesForAShortWindow) {
+  TestBbs bbs({.columns = 40, .rows = 12});
+  bbs.CallerPressesAt(1000, qova::ExtendedKey::End);
+  bbs.CallerPressesAt(2000, qova::ExtendedKey::Home);
+  bbs.CallerPressesAt(3000, qova::ExtendedKey::Up);
+  bbs.CallerTypesAt(4000, "\r");
+  std::optional<int> chosen;
+  ASSERT_EQ(bbs.Run([&] {
+    qova::StartDoor();
+    qova::ClearScreen();
+    qova::LightbarOptions menu{.column = 1, .row = 1};
+    for (int i = 1; i <= 15; ++i) menu.items.push_back({"item " + std::to_string(i)});
+    chosen = qova::LightbarMenu(menu);
+  }), 0);
+  EXPECT_EQ(chosen, 14);
+  const CallerScreen first = bbs.ScreenAt(900);
+  EXPECT_EQ(first.Find("item 11"), (CallerScreen::Place{1, 11})) << first.Text();
+  EXPECT_EQ(first.Find("-- More --"), (CallerScreen::Place{1, 12})) << first.Text();
+  EXPECT_FALSE(first.Shows("item 12")) << first.Text();
+  EXPECT_EQ(first.Cell(1, 1).background, 1);  // the first lit
+  const CallerScreen second = bbs.ScreenAt(1900);
+  EXPECT_EQ(second.Find("item 12"), (CallerScreen::Place{1, 1})) << second.Text();
+  EXPECT_EQ(second.Find("item 15"), (CallerScreen::Place{1, 4})) << second.Text();
+  EXPECT_EQ(second.Cell(1, 4).background, 1);  // End lit the last
+  EXPECT_FALSE(second.Shows("item 5")) << second.Text();
+  EXPECT_FALSE(second.Shows("More")) << second.Text();
+  const CallerScreen home = bbs.ScreenAt(2900);
+  EXPECT_EQ(home.Find("item 1 "), (CallerScreen::Place{1, 1})) << home.Text();
+  EXPECT_TRUE(home.Shows("-- More --")) << home.Text();
+  EXPECT_EQ(bbs.ScreenAt(3900).Find("item 15"), (CallerScreen::Place{1, 4}));
+}
+
 // The text editor's lines are no wider than the window: on 40 columns a
 // line of 70 asked for wraps at the window's edge.
 TEST(SmallWindow, TheTextEditorFitsTheWindowsWidth) {
