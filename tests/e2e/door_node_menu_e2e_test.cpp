@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/demo_bbs.h"
@@ -64,10 +65,16 @@ TEST(DoorNodeMenuE2E, CheckListsTheDoorsAndBadOnesAreErrors) {
   const e2e::ProgramRun run = e2e::RunTool(
       "door-node", {"--door", "Rumour Mill=" + rumour, "--door", "The Wall=" + wall, "--check", "--tree", dir + "/t"}, dir);
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("telnet callers choose a door from a menu of 2:\n  door 1: Rumour Mill = " + rumour +
-                         "\n  door 2: The Wall = " + wall + "\n"),
-            std::string::npos)
-      << run.out;
+  const std::string listed = "telnet callers choose a door from a menu of 2:\n  door 1: Rumour Mill = " + rumour +
+                             "\n  door 2: The Wall = " + wall + "\n";
+  EXPECT_NE(run.out.find(listed), std::string::npos) << run.out;
+  // A config file names them the same way, one line each.
+  std::ofstream(dir + "/door-node.ini") << "[door-node]\ndoor = Rumour Mill=" << rumour << "\ndoor = The Wall=" << wall
+                                        << "\n";
+  const e2e::ProgramRun config =
+      e2e::RunTool("door-node", {"--config", dir + "/door-node.ini", "--check", "--tree", dir + "/t"}, dir);
+  EXPECT_EQ(config.code, 0) << config.err;
+  EXPECT_NE(config.out.find(listed), std::string::npos) << config.out;
   struct Case {
     const char* label;
     std::string door;
