@@ -51,6 +51,28 @@ TEST(DoorNodeMenuE2E, TheFirstDoorIsHadByItsNumber) {
   EXPECT_TRUE(caller.WaitFor(e2e::kRumourPromptAnsi)) << caller.Data();
 }
 
+// With passwords the menu comes after the password: a new caller's, and a
+// member's on the next call.
+TEST(DoorNodeMenuE2E, TheMenuFollowsThePassword) {
+  DemoBbs bbs({"--passwords", "--door", "Rumour Mill={root}/bin/rumour", "--door", "The Wall={root}/bin/wall"}, CopyWall);
+  int calls = 0;
+  for (const char* first : {"choose a password: ", "Password: "}) {
+    e2e::TelnetCaller caller(bbs.Port());
+    ASSERT_TRUE(e2e::AnswerNamePrompt(caller, "Pass Menu")) << bbs.Errors();
+    ASSERT_TRUE(caller.WaitFor(first)) << caller.Data();
+    caller.Types("open sesame\r\n");
+    if (std::string(first) != "Password: ") {
+      ASSERT_TRUE(caller.WaitFor("once more: ")) << caller.Data();
+      caller.Types("open sesame\r\n");
+    }
+    ASSERT_TRUE(caller.WaitFor(kMenu)) << first << caller.Data();
+    caller.Types("2\r\n");
+    ASSERT_TRUE(caller.WaitFor("Write on the wall")) << first << caller.Data();
+    caller.Close();
+    ASSERT_TRUE(bbs.WaitOutputCount("Pass Menu from 127.0.0.1 ended", ++calls)) << bbs.Output();
+  }
+}
+
 TEST(DoorNodeMenuE2E, OneNamedDoorMeansNoMenu) {
   DemoBbs bbs({"--door", "Rumour Mill={root}/bin/rumour"});
   e2e::TelnetCaller caller(bbs.Port());
