@@ -30,6 +30,7 @@ PString CallerTerminalText(const platform::CallerTerminal& t) {
     case Found::kCursorReport: text += codePage + " by cursor report"; break;
     case Found::kAvatar: text += "CP437 for AVATAR"; break;
     case Found::kNoAnswer: text += "CP437, no answer"; break;
+    case Found::kBoardSaid: text += codePage + " as the board's file says"; break;
     case Found::kNotAsked: text += "not asked"; break;
   }
   return text;

@@ -14,20 +14,32 @@ namespace qova::rt {
 namespace {
 
 // The line's options with the code page the file names: UTF-8 or CP437
-// said, the line sends it without asking the caller's terminal (`auto`
-// would only ask again what the file has said).
+// said, the line sends it without asking the caller's terminal. `auto`
+// stays, and then asks only what the file did not say (the code page goes
+// to the line as said, beside the options).
 std::string WithCoding(const std::string& options, LineCoding coding) {
   if (coding == LineCoding::kNotSaid) return options;
   std::string kept;
+  bool findTerminal = false;
   std::size_t start = 0;
   while (start <= options.size()) {
     const std::size_t comma = std::min(options.find(',', start), options.size());
     const std::string option = options.substr(start, comma - start);
+    findTerminal = findTerminal || option == "auto";
     if (!option.empty() && option != "auto" && option != "utf8") kept += (kept.empty() ? "" : ",") + option;
     start = comma + 1;
   }
-  if (coding == LineCoding::kUtf8) kept += kept.empty() ? "utf8" : ",utf8";
+  if (findTerminal) kept += kept.empty() ? "auto" : ",auto";
+  else if (coding == LineCoding::kUtf8) kept += kept.empty() ? "utf8" : ",utf8";
   return kept;
+}
+
+platform::TerminalSaid SaidOf(const DropFileCall& call) {
+  platform::TerminalSaid said;
+  using CodePage = platform::TerminalSaid::CodePage;
+  if (call.coding != LineCoding::kNotSaid) said.codePage = call.coding == LineCoding::kUtf8 ? CodePage::kUtf8 : CodePage::kCp437;
+  said.window = call.rows != 0;
+  return said;
 }
 
 }  // namespace
@@ -76,9 +88,9 @@ void MapDropFileLine(const DropFileCall& call) {
   options = WithCoding(options, call.coding);
   const uint16_t port = static_cast<uint16_t>(call.comPort - 1);
   if (stdio) {
-    platform::TheLine().MapPortToStandardStreams(port, options);
+    platform::TheLine().MapPortToStandardStreams(port, options, SaidOf(call));
   } else {
-    platform::TheLine().MapPortToDescriptor(port, call.handle, options);
+    platform::TheLine().MapPortToDescriptor(port, call.handle, options, SaidOf(call));
   }
 }
 

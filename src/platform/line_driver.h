@@ -94,10 +94,12 @@ class LineDriver {
   // set to "fd:N,OPTIONS" would say (options as a DOOR_COM value has them
   // after its descriptor, such as "telnet,auto"; "" for none: raw bytes), in
   // place of what the variable said. Takes effect at the next FossilInit.
-  virtual void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) = 0;
+  // said is what the board's file said of the caller's terminal: a code
+  // page said is the line's, and `auto` asks only what was not said.
+  virtual void MapPortToDescriptor(uint16_t port, int fd, const std::string& options, const TerminalSaid& said) = 0;
   // The same for standard input and output, as DOOR_COM<port+1> set to
   // "stdio,OPTIONS" would say.
-  virtual void MapPortToStandardStreams(uint16_t port, const std::string& options) = 0;
+  virtual void MapPortToStandardStreams(uint16_t port, const std::string& options, const TerminalSaid& said) = 0;
   // One line for the sysop saying how COM port+1 would be reached, without
   // opening it; *usable is false when FossilInit would refuse the port, and
   // the line then says why (no mapping, a malformed one, a descriptor that

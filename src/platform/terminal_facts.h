@@ -15,6 +15,16 @@ namespace platform {
 // The caller's emulation as the caller's record names it.
 enum class CallerEmulation : uint8_t { kPlain, kAnsi, kAvatar };
 
+// What the board's file said of the caller's terminal. An `auto` line
+// asks only the rest: no code page question when the code page is said, no
+// window question when the window is.
+struct TerminalSaid {
+  enum class CodePage : uint8_t { kNotSaid, kCp437, kUtf8 };
+  CodePage codePage = CodePage::kNotSaid;
+  bool window = false;
+  bool operator==(const TerminalSaid&) const = default;
+};
+
 struct CallerTerminal {
   // What decided the code page.
   enum class Found : uint8_t {
@@ -23,6 +33,7 @@ struct CallerTerminal {
     kCursorReport,  // how far one UTF-8 character moved the caller's cursor
     kAvatar,        // an AVATAR caller: CP437, for AVATAR needs the raw bytes
     kNoAnswer,      // nothing usable came back: CP437, the BBS default
+    kBoardSaid,     // the board's file named the code page: not asked again
   };
 
   // The longest terminal type kept (the telnet limit for a type name).

@@ -109,6 +109,33 @@ TEST_F(BoardDropFormatsE2E, BbsDevSocketFoundThroughTheVariableSpeaksUtf8Without
   EXPECT_NE(seen.find("Another Qel Production"), std::string::npos);
 }
 
+// The same call with DOOR_COM1=telnet,auto: the door asks only what the
+// file did not say. The terminal type is asked (and answered "ANSI", a type
+// that alone would mean CP437); the window (lines 6-7) and the code page
+// (line 12) are not: no DO NAWS, no cursor question, and the box's corners
+// arrive as UTF-8 as the file says.
+TEST_F(BoardDropFormatsE2E, BbsDevSocketWithAutoAsksOnlyWhatTheFileDidNotSay) {
+  const std::string iac = "\xFF", doTtype = iac + "\xFD\x18", doNaws = iac + "\xFD\x1F";
+  const std::string ttypeSend = iac + "\xFA\x18\x01" + iac + "\xF0";
+  const std::string drop = root_ + "/board/calls/node2.drp";
+  fs::create_directories(root_ + "/board/calls");
+  bbstest::WriteFile(drop, BbsDev("socket", "3", "UTF-8"));
+  Start("rumour", {}, e2e::MakeTcpLine(), {{"BBSDEV_DRP", drop}, {"DOOR_COM1", "telnet,auto"}});
+  ASSERT_TRUE(caller_->WaitFor(doTtype)) << Said();
+  caller_->Send(iac + "\xFB\x18");  // WILL TERMINAL-TYPE
+  ASSERT_TRUE(caller_->WaitFor(ttypeSend)) << Said();
+  caller_->Send(iac + "\xFA\x18" + std::string(1, '\0') + "ANSI" + iac + "\xF0");
+  SaveARumour(std::string("\r\0", 2));
+  ASSERT_EQ(WaitExit(), 0) << Said();
+  EXPECT_EQ(Rumours(), std::string(23, ' ') + "From the board\r\n");
+  const std::string& seen = caller_->Received();
+  for (const char* corner : {"\xE2\x95\x94", "\xE2\x95\x97", "\xE2\x95\x9A", "\xE2\x95\x9D"})
+    EXPECT_NE(seen.find(corner), std::string::npos) << corner;
+  EXPECT_EQ(seen.find('\xC9'), std::string::npos);
+  EXPECT_EQ(seen.find("\x1b[6n"), std::string::npos);
+  EXPECT_EQ(seen.find(doNaws), std::string::npos);
+}
+
 // stdio: standard input and output are the caller's line (raw bytes, no
 // telnet), the door headless; IBM437 sends the box as the CP437 bytes.
 TEST_F(BoardDropFormatsE2E, BbsDevStdioCallTakesStandardInputAndOutput) {

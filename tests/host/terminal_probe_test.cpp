@@ -71,6 +71,7 @@ class FakeTerminal {
   }
   int CursorQuestions() const { return cursorQuestions_; }
   int TelnetQuestions() const { return telnetQuestions_; }
+  int WindowQuestions() const { return windowQuestions_; }
   std::string Data() {
     std::lock_guard<std::mutex> lock(m_);
     return data_;
@@ -133,6 +134,7 @@ class FakeTerminal {
   void Asked(char option) {
     if (option != kTtype && option != kNaws) return;
     ++telnetQuestions_;
+    if (option == kNaws) ++windowQuestions_;
     if (c_.telnetSilent) return;
     if (option == kTtype) Send(kIac + (c_.type.empty() ? kWont : kWill) + kTtype);
     if (option == kNaws) {
@@ -197,7 +199,7 @@ class FakeTerminal {
   std::mutex m_;
   vtjudge::TerminalScreen screen_;
   std::string data_;
-  std::atomic<int> cursorQuestions_{0}, telnetQuestions_{0};
+  std::atomic<int> cursorQuestions_{0}, telnetQuestions_{0}, windowQuestions_{0};
 };
 
 struct SocketPair {
@@ -338,6 +340,57 @@ TEST(TerminalProbe, FindsTheCallersTerminal) {
     }
     EXPECT_EQ(client.Row(1).substr(1), std::string(79, ' '));
     EXPECT_EQ(client.Data().find(c.utf8 ? "\xE2\x95\x94" : "\xC9"), client.Data().size() - (c.utf8 ? 3 : 1));
+    client.Type("k");
+    EXPECT_EQ(DoorReads(d, 300), "k");
+  }
+}
+
+// What the board's file said is not asked again: a code page said is the
+// line's with no cursor question, a window said gets no DO NAWS; the rest
+// is found out as on any `auto` line.
+TEST(TerminalProbe, AsksOnlyWhatTheBoardDidNotSay) {
+  using CodePage = platform::TerminalSaid::CodePage;
+  const auto kAnsi = CallerEmulation::kAnsi, kPlain = CallerEmulation::kPlain;
+  const struct {
+    ProbeCase probe;  // drawn: the cursor question was asked
+    platform::TerminalSaid said;
+    bool windowAsked;
+  } table[] = {
+      {{"UTF-8 and the window said: only the type asked", ",telnet,auto", kAnsi, BbsTerminal("ANSI"),
+        Found::kBoardSaid, true, "ANSI", 0, 0, false}, {CodePage::kUtf8, true}, false},
+      {{"UTF-8 said, no window: the window asked", ",telnet,auto", kAnsi, Xterm(), Found::kBoardSaid, true,
+        "XTERM-256COLOR", 100, 30, false}, {CodePage::kUtf8, false}, true},
+      {{"CP437 said to an xterm: CP437 kept", ",telnet,auto", kAnsi, Xterm(), Found::kBoardSaid, false,
+        "XTERM-256COLOR", 0, 0, false}, {CodePage::kCp437, true}, false},
+      {{"UTF-8 said on a raw line: nothing asked", ",auto", kAnsi, Reporting(Client::Report::kColumn, 4),
+        Found::kBoardSaid, true, "", 0, 0, false}, {CodePage::kUtf8, false}, false},
+      {{"CP437 said to a plain caller", ",telnet,auto", kPlain, Xterm(), Found::kBoardSaid, false,
+        "XTERM-256COLOR", 100, 30, false}, {CodePage::kCp437, false}, true},
+      {{"only the window said: the cursor decides", ",telnet,auto", kAnsi, Xterm(), Found::kCursorReport, true,
+        "XTERM-256COLOR", 0, 0, true}, {CodePage::kNotSaid, true}, false},
+  };
+  for (const auto& row : table) {
+    const ProbeCase& c = row.probe;
+    SCOPED_TRACE(c.what);
+    SocketPair sp;
+    FakeTerminal client(sp.peer, c.client);
+    SerialDriver d(std::vector<std::string>{});
+    d.SetMapping(0, Mapping(sp.door, c.options), row.said);
+    ASSERT_EQ(d.Init(0), kSignature);
+    const CallerTerminal t = d.FindTerminal(0, c.emulation);
+    EXPECT_EQ(t.found, c.found);
+    EXPECT_EQ(t.utf8, c.utf8);
+    EXPECT_EQ(t.type, c.type);
+    EXPECT_EQ(t.columns, c.columns);
+    EXPECT_EQ(t.rows, c.rows);
+    EXPECT_EQ(client.TelnetQuestions() > 0, c.options.find("telnet") != std::string::npos);
+    // The door's box corner in the code page found; nothing drawn before it.
+    DoorSends(d, "\xC9");
+    EXPECT_EQ(client.CursorQuestions() > 0, c.drawn);
+    EXPECT_EQ(client.WindowQuestions() > 0, row.windowAsked);
+    if (!c.drawn) {
+      EXPECT_EQ(client.Data(), c.utf8 ? "\xE2\x95\x94" : "\xC9");
+    }
     client.Type("k");
     EXPECT_EQ(DoorReads(d, 300), "k");
   }

@@ -133,9 +133,10 @@ INSTANTIATE_TEST_SUITE_P(DoorCom, BoardCallDoorCom,
 
 // The line of a BBSDEV.DRP found through BBSDEV_DRP: the descriptor (or
 // standard input and output) it names, telnet on a socket unless DOOR_COM1
-// gives options, and the code page line 12 names in place of `auto` or
-// `utf8` among them.
+// gives options, and the code page line 12 names in place of `utf8` among
+// them; `auto` stays, told the code page and window the file said.
 TEST_F(BoardCall, BbsDevLinesTakeTheirCodePageFromTheFile) {
+  using CodePage = platform::TerminalSaid::CodePage;
   const struct {
     const char* what;
     const char* connection;
@@ -143,18 +144,21 @@ TEST_F(BoardCall, BbsDevLinesTakeTheirCodePageFromTheFile) {
     const char* env;  // DOOR_COM1; "" unset
     int fd;
     std::string options;
+    CodePage said;  // the code page the line is told the file said
   } cases[] = {
-      {"a socket, UTF-8", "socket", "UTF-8", "", 5, "telnet,utf8"},
-      {"a socket, CP437", "socket", "IBM437", "", 5, "telnet"},
-      {"a socket, not said", "socket", "", "", 5, "telnet"},
-      {"options with auto, UTF-8 said", "socket", "UTF-8", "telnet,auto", 5, "telnet,utf8"},
-      {"options with auto, CP437 said", "socket", "IBM437", "telnet,auto", 5, "telnet"},
-      {"options with auto, nothing said", "socket", "", "telnet,auto", 5, "telnet,auto"},
-      {"stdio, UTF-8", "stdio", "UTF-8", "", platform::FakeHost::kStandardStreams, "utf8"},
-      {"stdio beside DOOR_COM1=stdio, UTF-8", "stdio", "UTF-8", "stdio", platform::FakeHost::kStandardStreams, "utf8"},
+      {"a socket, UTF-8", "socket", "UTF-8", "", 5, "telnet,utf8", CodePage::kUtf8},
+      {"a socket, CP437", "socket", "IBM437", "", 5, "telnet", CodePage::kCp437},
+      {"a socket, not said", "socket", "", "", 5, "telnet", CodePage::kNotSaid},
+      {"options with auto, UTF-8 said", "socket", "UTF-8", "telnet,auto", 5, "telnet,auto", CodePage::kUtf8},
+      {"options with auto, CP437 said", "socket", "IBM437", "telnet,auto", 5, "telnet,auto", CodePage::kCp437},
+      {"options utf8 and auto, CP437 said", "socket", "IBM437", "utf8,auto", 5, "auto", CodePage::kCp437},
+      {"options with auto, nothing said", "socket", "", "telnet,auto", 5, "telnet,auto", CodePage::kNotSaid},
+      {"stdio, UTF-8", "stdio", "UTF-8", "", platform::FakeHost::kStandardStreams, "utf8", CodePage::kUtf8},
+      {"stdio beside DOOR_COM1=stdio, UTF-8", "stdio", "UTF-8", "stdio", platform::FakeHost::kStandardStreams, "utf8",
+       CodePage::kUtf8},
       {"stdio beside DOOR_COM1=stdio,telnet,auto", "stdio", "IBM437", "stdio,telnet,auto",
-       platform::FakeHost::kStandardStreams, "telnet"},
-      {"a whole mapping wins", "socket", "UTF-8", "fd:5,telnet", -1, ""},
+       platform::FakeHost::kStandardStreams, "telnet,auto", CodePage::kCp437},
+      {"a whole mapping wins", "socket", "UTF-8", "fd:5,telnet", -1, "", CodePage::kNotSaid},
   };
   const std::string drop = (root_ / "calls" / "node2.drp").string();
   fs::create_directories(root_ / "calls");
@@ -168,13 +172,16 @@ TEST_F(BoardCall, BbsDevLinesTakeTheirCodePageFromTheFile) {
     bbstree::WriteText(drop, bbstest::NumberedLines({{1, "1.0"}, {2, c.connection}, {3, "5"}, {4, "Ann Dev"},
                                                     {6, "100"}, {7, "40"}, {8, "Y"}, {12, c.coding}, {17, "20"}},
                                                    19));
-    host_.MapPortToDescriptor(0, -1, "");  // nothing mapped from the case before
+    host_.MapPortToDescriptor(0, -1, "", {});  // nothing mapped from the case before
     BoardSocket();
     host_.CallerBytesAt(host_.ElapsedMs() + 2000, "\r");
     EXPECT_EQ(RunDoorProgram(RunRumourDoor), 0);
     EXPECT_EQ(door.exitInfo.Get(exitinfo::userName), PString("Ann Dev"));
     EXPECT_EQ(host_.MappedPort(0).fd, c.fd);
     EXPECT_EQ(host_.MappedPort(0).options, c.options);
+    EXPECT_EQ(host_.MappedPort(0).said.codePage, c.said);
+    const bool mapped = *c.env == '\0' || c.env[0] != 'f';  // a whole fd: mapping leaves the line alone
+    EXPECT_EQ(host_.MappedPort(0).said.window, mapped);     // lines 6-7 give it
     // The window the file names is the caller's, whatever the line found out.
     EXPECT_EQ(door.callerTerminal.columns, 100);
     EXPECT_EQ(door.callerTerminal.rows, 40);

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   try {
     o.door = doornode::CheckedDoorProgram(o.door);
     for (auto& [protocol, door] : o.listenerDoors) door = doornode::CheckedDoorProgram(door);
+    for (doornode::NamedDoor& door : o.doors) door.path = doornode::CheckedDoorProgram(door.path);
     o.tree = doornode::CheckNodeTree(o).root;
   } catch (const std::exception& e) {
     return Fail(e.what());

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "door-node/caller_name.h"
+#include "door-node/door_menu.h"
 #include "door-node/listener.h"
 #include "door-node/login_time.h"
 #include "door-node/node_server.h"
@@ -33,7 +34,7 @@ std::string Prompt(const std::string& defaultName) { return "Your name [" + defa
 void NodeServer::Greet(int sock, int node, const std::string& peer) {
   ++calls_started_;
   Login login{sock, node, peer, DefaultName(calls_started_, NamesInUse()), {}, Clock::now() + NameTime(), {}, false,
-              Login::Step::kName, "", "", 0, -1, ""};
+              Login::Step::kName, "", "", 0, -1, "", ""};
   SendNow(sock, telnet::Offer() + "\r\nDEMO BBS, node " + std::to_string(node) + "\r\n" + Prompt(login.defaultName));
   logins_.push_back(std::move(login));
 }
@@ -62,6 +63,7 @@ bool NodeServer::FinishLogin(Login& login) {
     case Login::Step::kPassword: return CheckPassword(login);
     case Login::Step::kNewPassword:
     case Login::Step::kAgain: return ChoosePassword(login);
+    case Login::Step::kDoor: return ChooseDoor(login);
   }
   return false;
 }
@@ -86,8 +88,8 @@ bool NodeServer::TakeName(Login& login) {
     return true;
   }
   if (!options_.passwords) {
-    StartCall(login.sock, login.node, name, {"", name}, login.peer, login.peer);
-    return false;
+    login.name = name;
+    return EnterDoor(login, name);
   }
   login.name = name;
   login.step = member ? Login::Step::kPassword : Login::Step::kNewPassword;
@@ -121,10 +123,7 @@ bool NodeServer::ReadWork(Login& login) {
 }
 
 bool NodeServer::PasswordChecked(Login& login, bool right) {
-  if (right) {
-    StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer, login.peer);
-    return false;
-  }
+  if (right) return EnterDoor(login, UnusedName(login.name, NamesInUse()));
   ++login.wrong;
   Print(login.node, "a wrong password for " + login.name + " from " + login.peer + " (try " +
                         std::to_string(login.wrong) + " of " + std::to_string(kMostPasswordTries) + ")");
@@ -185,7 +184,31 @@ bool NodeServer::PasswordHashed(Login& login, const std::string& hash) {
     return false;
   }
   Print(login.node, "a new caller " + login.name + " from " + login.peer + " chose a password");
-  StartCall(login.sock, login.node, UnusedName(login.name, NamesInUse()), {"", login.name}, login.peer, login.peer);
+  return EnterDoor(login, UnusedName(login.name, NamesInUse()));
+}
+
+bool NodeServer::EnterDoor(Login& login, const std::string& callName) {
+  if (options_.doors.size() < 2) {
+    StartCall(login.sock, login.node, callName, {"", login.name}, login.peer, login.peer);
+    return false;
+  }
+  login.callName = callName;
+  login.step = Login::Step::kDoor;
+  login.deadline = Clock::now() + NameTime();
+  login.reader.Restart();
+  SendNow(login.sock, DoorMenuText(options_.doors));
+  return true;
+}
+
+bool NodeServer::ChooseDoor(Login& login) {
+  const std::size_t choice = DoorChoice(login.reader.Typed(), options_.doors.size());
+  login.reader.Restart();
+  if (choice == 0) {
+    SendNow(login.sock, DoorMenuAgainText(options_.doors.size()));
+    return true;
+  }
+  StartCall(login.sock, login.node, login.callName, {"", login.name}, login.peer, login.peer, Protocol::kTelnet,
+            options_.doors[choice - 1].path);
   return false;
 }
 

@@ -58,8 +58,12 @@ int NodeServer::FreeNode() const {
 std::set<std::string> NodeServer::NamesInUse() const {
   std::set<std::string> names;
   for (const auto& [pid, call] : calls_) names.insert(call.name);
-  for (const Login& l : logins_)
-    if (!l.over) names.insert(l.defaultName);
+  for (const Login& l : logins_) {
+    if (l.over) continue;
+    names.insert(l.defaultName);
+    // A caller at the door menu holds the name the door is to have.
+    if (l.step == Login::Step::kDoor) names.insert(l.callName);
+  }
   return names;
 }
 
@@ -67,7 +71,8 @@ int NodeServer::NodeWithName(const std::string& name, const Login* skip) const {
   for (const auto& [pid, call] : calls_)
     if (call.name == name) return call.node;
   for (const Login& l : logins_)
-    if (&l != skip && !l.over && l.defaultName == name) return l.node;
+    if (&l != skip && !l.over && (l.defaultName == name || (l.step == Login::Step::kDoor && l.callName == name)))
+      return l.node;
   return 0;
 }
 
@@ -170,7 +175,8 @@ bool NodeServer::ReadHandshake(Handshake& h) {
 }
 
 void NodeServer::StartCall(int sock, int node, const std::string& name, const CallerKey& key,
-                           const std::string& address, const std::string& peer, Protocol protocol) {
+                           const std::string& address, const std::string& peer, Protocol protocol,
+                           const std::string& chosenDoor) {
   try {
     UserRecord fresh;
     fresh.tag = key.tag;
@@ -190,7 +196,7 @@ void NodeServer::StartCall(int sock, int node, const std::string& name, const Ca
     std::string problem;
     if (!users_.Put(record, &problem)) std::cerr << "door-node: " << problem << std::endl;
     WriteCallerFiles(options_, tree_, node, name, standing);
-    const std::string& door = DoorFor(options_, protocol);
+    const std::string& door = chosenDoor.empty() ? DoorFor(options_, protocol) : chosenDoor;
     pid_t pid = StartDoor(options_, tree_, node, sock, door);
     if (pid > 0) {
       calls_[pid] = Call{node, name, peer, address, key, record.day, standing.minutesToday, Clock::now()};
@@ -273,6 +279,7 @@ void NodeServer::Reload(const Options& fresh) {
   keep(fresh.nodes != options_.nodes, "the nodes");
   keep(fresh.drop != options_.drop, "the drop files");
   keep(fresh.listenerDoors.size() != options_.listenerDoors.size(), "the listeners' doors");
+  keep(fresh.doors.size() != options_.doors.size(), "the doors offered");
   bool listenersSame = fresh.listeners.size() == listeners_.size();
   for (std::size_t i = 0; listenersSame && i < fresh.listeners.size(); ++i)
     listenersSame = fresh.listeners[i].protocol == listeners_[i].endpoint.protocol &&
@@ -283,6 +290,7 @@ void NodeServer::Reload(const Options& fresh) {
   next.tree = options_.tree;
   next.door = options_.door;
   next.listenerDoors = options_.listenerDoors;
+  next.doors = options_.doors;
   next.nodes = options_.nodes;
   next.drop = options_.drop;
   next.listeners = options_.listeners;

@@ -53,12 +53,14 @@ class NodeServer {
     Clock::time_point lineFeedBy;      // for the LF or NUL after a CR
     bool over;                         // handed to the door, or the caller gone
     // After the name: a member's password, or a new caller's chosen twice.
-    enum class Step { kName, kPassword, kNewPassword, kAgain } step = Step::kName;
+    // Then, with several doors offered, the door from the menu.
+    enum class Step { kName, kPassword, kNewPassword, kAgain, kDoor } step = Step::kName;
     std::string name;                  // the name given, past kName
     std::string chosen;                // the new password as first typed
     int wrong = 0;                     // wrong passwords, or pairs that differed
     int work = -1;                     // a password's check or hash under way: its answer's pipe
     std::string answer;                // what the pipe said so far
+    std::string callName;              // at kDoor: the name the door has
   };
   // Whose record a call is: the caller's board (an rlogin tag; "" for a
   // local caller) and name as given.
@@ -108,8 +110,12 @@ class NodeServer {
   bool ReadWork(Login& login);
   bool PasswordChecked(Login& login, bool right);
   bool PasswordHashed(Login& login, const std::string& hash);
+  // The caller is logged in as callName: the door, or with several doors
+  // offered their menu first. False when the login is over.
+  bool EnterDoor(Login& login, const std::string& callName);
+  bool ChooseDoor(Login& login);
   void StartCall(int sock, int node, const std::string& name, const CallerKey& key, const std::string& address,
-                 const std::string& peer, Protocol protocol = Protocol::kTelnet);
+                 const std::string& peer, Protocol protocol = Protocol::kTelnet, const std::string& door = "");
   // Tells a caller refused why and lets go.
   void Refuse(int sock, Protocol protocol, const std::string& text);
   // Calls on, logins among them, from address; logins on.

@@ -58,6 +58,22 @@ void SetListener(std::vector<Endpoint>& listeners, const Endpoint& e) {
   listeners.push_back(e);
 }
 
+// "NAME=PATH" when the text before the first '=' names a door (no '/'
+// in it); a plain path otherwise, as --door has always taken.
+bool TakeNamedDoor(const std::string& option, const std::string& value, std::vector<NamedDoor>& doors) {
+  const std::size_t eq = value.find('=');
+  if (eq == std::string::npos || value.substr(0, eq).find('/') != std::string::npos) return false;
+  NamedDoor d{value.substr(0, eq), value.substr(eq + 1)};
+  const bool printable =
+      std::all_of(d.name.begin(), d.name.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
+  if (d.name.empty() || d.name.size() > kMaxDoorName || !printable || d.path.empty())
+    throw cli::OptionError(option + ": \"" + value + "\" is not NAME=PATH (NAME 1 to " +
+                           std::to_string(kMaxDoorName) + " printable characters)");
+  std::erase_if(doors, [&](const NamedDoor& o) { return o.name == d.name; });
+  doors.push_back(d);
+  return true;
+}
+
 // A board's tag: 1 to 8 letters or digits, as door networks give them.
 bool IsBoardTag(const std::string& tag) {
   if (tag.empty() || tag.size() > kMaxBoardTag) return false;
@@ -234,7 +250,9 @@ Parsed ParseCommandLine(int argc, char** argv) {
         o.minutes = static_cast<int>(cli::NumberOption(name, optarg, "a number of minutes", 1, 65535));
         break;
       case kTree: o.tree = optarg; break;
-      case kDoor: o.door = optarg; break;
+      case kDoor:
+        if (!TakeNamedDoor(name, optarg, o.doors)) o.door = optarg;
+        break;
       case kName: {
         std::string problem;
         o.name = CleanCallerName(optarg, &problem);
@@ -272,7 +290,7 @@ Parsed ParseCommandLine(int argc, char** argv) {
   }
   if (optind < argc) throw cli::OptionError(std::string("unexpected argument ") + argv[optind]);
   if (o.listeners.empty()) o.listeners.push_back(Endpoint{});
-  if (o.door.empty()) o.door = DefaultDoor();
+  if (o.door.empty()) o.door = o.doors.empty() ? DefaultDoor() : o.doors.front().path;
   if (o.webFiles.empty()) o.webFiles = DefaultWebFiles();
   if (o.tree.empty()) o.tree = DefaultTree();
   return p;
@@ -313,6 +331,9 @@ std::string HelpText() {
       "  --tree DIR       the BBS tree, its files written at start, its callers kept\n"
       "                   (default " + DefaultTree() + ")\n"
       "  --door PATH      the door program (default " + DefaultDoor() + ")\n"
+      "  --door NAME=PATH a door offered by name (may be repeated): with two or\n"
+      "                   more, a telnet caller picks one from a numbered menu\n"
+      "                   after logging in; the first is the door of the others\n"
       "  --door-for KIND=PATH\n"
       "                   the door for the callers of one listener, KIND telnet,\n"
       "                   ssh, rlogin or web (may be repeated); the others get --door\n"

@@ -46,11 +46,21 @@ inline constexpr int kMostNodes = 250;
 // The longest board tag of an rlogin "[TAG]name".
 inline constexpr std::size_t kMaxBoardTag = 8;
 
+// A door offered by name: with two or more, a telnet caller picks one from
+// a menu after logging in.
+struct NamedDoor {
+  std::string name;  // 1 to kMaxDoorName printable characters
+  std::string path;
+};
+inline constexpr std::size_t kMaxDoorName = 30;
+
 struct Options {
   // At most one of each protocol; --telnet 127.0.0.1:2323 when none is given.
   std::vector<Endpoint> listeners;
   std::string tree;                 // default: DefaultTree()
-  std::string door;                 // default: DefaultDoor()
+  std::string door;                 // default: DefaultDoor(), else the first named door
+  // The doors offered by name (--door NAME=PATH), in the order given.
+  std::vector<NamedDoor> doors;
   // A door of its own for the callers of one kind of listener (--door-for).
   std::map<Protocol, std::string> listenerDoors;
   std::string name;                 // empty: each caller is asked for a name

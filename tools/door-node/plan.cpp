@@ -20,6 +20,9 @@ std::string PlanText(const Options& o) {
          (e.port == 0 ? " (a port the system picks)" : "") + "\n";
   t += "tree: " + o.tree + " (callers remembered in users.tsv" + (o.fresh ? ", forgotten at start" : "") + ")\n";
   t += "door: " + o.door + "\n";
+  if (o.doors.size() > 1) t += "telnet callers choose a door from a menu of " + std::to_string(o.doors.size()) + ":\n";
+  for (std::size_t i = 0; i < o.doors.size(); ++i)
+    t += "  door " + std::to_string(i + 1) + ": " + o.doors[i].name + " = " + o.doors[i].path + "\n";
   for (const auto& [protocol, door] : o.listenerDoors) t += "door for " + ProtocolName(protocol) + " callers: " + door + "\n";
   // In the order of DropFile.
   const char* drops[] = {"ra (EXITINFO.BBS, DORINFO1.DEF)", "door32 (DOOR32.SYS)", "doorsys (DOOR.SYS)",

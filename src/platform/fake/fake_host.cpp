@@ -312,12 +312,12 @@ DescriptorKind FakeHost::InheritedDescriptor(int fd) {
   return it == impl_->descriptors.end() ? DescriptorKind::kNotOpen : it->second;
 }
 
-void FakeHost::MapPortToDescriptor(uint16_t port, int fd, const std::string& options) {
-  impl_->mapped[port] = {fd, options};
+void FakeHost::MapPortToDescriptor(uint16_t port, int fd, const std::string& options, const TerminalSaid& said) {
+  impl_->mapped[port] = {fd, options, said};
 }
 
-void FakeHost::MapPortToStandardStreams(uint16_t port, const std::string& options) {
-  impl_->mapped[port] = {kStandardStreams, options};
+void FakeHost::MapPortToStandardStreams(uint16_t port, const std::string& options, const TerminalSaid& said) {
+  impl_->mapped[port] = {kStandardStreams, options, said};
 }
 
 std::string FakeHost::DescribePort(uint16_t port, bool* usable) {

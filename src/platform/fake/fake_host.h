@@ -104,6 +104,7 @@ class FakeHost : public Host,
   struct PortMapping {
     int fd = -1;
     std::string options;  // "telnet,auto"; "" none
+    TerminalSaid said;
   };
   PortMapping MappedPort(uint16_t port) const;
   // Text written to the standard streams with WriteStream.
@@ -182,9 +183,9 @@ class FakeHost : public Host,
   void FossilBreak(uint16_t port, bool on) override;
   void FossilDtr(uint16_t port, bool raise) override;
   DescriptorKind InheritedDescriptor(int fd) override;
-  void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) override;
+  void MapPortToDescriptor(uint16_t port, int fd, const std::string& options, const TerminalSaid& said) override;
   // Recorded as descriptor kStandardStreams.
-  void MapPortToStandardStreams(uint16_t port, const std::string& options) override;
+  void MapPortToStandardStreams(uint16_t port, const std::string& options, const TerminalSaid& said) override;
   static constexpr int kStandardStreams = -1;
   // "COM n: the test's caller" on the connected port, else unusable.
   std::string DescribePort(uint16_t port, bool* usable) override;

@@ -342,11 +342,11 @@ class LinuxHost : public Host,
   void FossilBreak(uint16_t port, bool on) override { serial_.Break(port, on); }
   void FossilDtr(uint16_t port, bool raise) override { serial_.Dtr(port, raise); }
   DescriptorKind InheritedDescriptor(int fd) override { return InheritedDescriptorKind(fd); }
-  void MapPortToDescriptor(uint16_t port, int fd, const std::string& options) override {
-    serial_.SetMapping(port, "fd:" + std::to_string(fd) + (options.empty() ? "" : "," + options));
+  void MapPortToDescriptor(uint16_t port, int fd, const std::string& options, const TerminalSaid& said) override {
+    serial_.SetMapping(port, "fd:" + std::to_string(fd) + (options.empty() ? "" : "," + options), said);
   }
-  void MapPortToStandardStreams(uint16_t port, const std::string& options) override {
-    serial_.SetMapping(port, "stdio" + (options.empty() ? "" : "," + options));
+  void MapPortToStandardStreams(uint16_t port, const std::string& options, const TerminalSaid& said) override {
+    serial_.SetMapping(port, "stdio" + (options.empty() ? "" : "," + options), said);
   }
   std::string DescribePort(uint16_t port, bool* usable) override { return serial_.Describe(port, usable); }
   CallerTerminal FossilFindTerminal(uint16_t port, CallerEmulation emulation) override {

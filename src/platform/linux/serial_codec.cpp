@@ -52,7 +52,8 @@ std::string LineCodec::AskTerminal() {
   if (!telnet_ || !options_.findTerminal) return questions;
   replies_ = &questions;
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
-  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+  // A window the board's file gave is not asked for again.
+  if (!options_.said.window) telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
   telnet_ttype_send(telnet_);
   replies_ = nullptr;
   return questions;

@@ -34,6 +34,7 @@
 
 #include "platform/linux/serial_compression_guard.h"
 #include "platform/linux/terminal_answers.h"
+#include "platform/terminal_facts.h"
 #include "platform/utf8_line.h"
 
 // libtelnet's own types, declared where they live.
@@ -48,6 +49,10 @@ struct SerialOptions {
   bool telnet = false;
   bool utf8 = false;
   bool findTerminal = false;  // `auto`
+  // What the board's file said (never a DOOR_COM option): `auto` then asks
+  // only the rest, and a code page said is the line's from the start.
+  TerminalSaid said;
+  bool operator==(const SerialOptions&) const = default;
 };
 
 class LineCodec {

@@ -40,11 +40,25 @@ SerialDriver::~SerialDriver() {
   }
 }
 
-void SerialDriver::SetMapping(uint16_t port, std::string mapping) {
-  if (port < kSerialPorts) impl_->mappings[port] = std::move(mapping);
+void SerialDriver::SetMapping(uint16_t port, std::string mapping) { SetMapping(port, std::move(mapping), {}); }
+
+void SerialDriver::SetMapping(uint16_t port, std::string mapping, const TerminalSaid& said) {
+  if (port >= kSerialPorts) return;
+  impl_->mappings[port] = std::move(mapping);
+  impl_->said[port] = said;
 }
 
 namespace {
+
+// Port's mapping with what the board's file said: a code page said is the
+// line's (in place of a utf8 option), and `auto` does not ask it again.
+bool ReadSaidMapping(uint16_t port, const std::string& mapping, const TerminalSaid& said, SerialMapping* m,
+                     std::string* failure) {
+  if (!ReadMapping(port, mapping, m, failure)) return false;
+  m->options.said = said;
+  if (said.codePage != TerminalSaid::CodePage::kNotSaid) m->options.utf8 = said.codePage == TerminalSaid::CodePage::kUtf8;
+  return true;
+}
 
 std::string DescribeDescriptor(int fd) {
   const std::string what = "descriptor " + std::to_string(fd);
@@ -65,7 +79,7 @@ std::string SerialDriver::Describe(uint16_t port, bool* usable) const {
   const std::string& mapping = impl_->mappings[port];
   SerialMapping m;
   std::string failure;
-  if (!ReadMapping(port, mapping, &m, &failure)) return com + ": " + failure;
+  if (!ReadSaidMapping(port, mapping, impl_->said[port], &m, &failure)) return com + ": " + failure;
   if (std::string why = InheritedRefusal(m); !why.empty())
     return com + ": DOOR_COM" + std::to_string(port + 1) + "=" + mapping + ": " + why;
   std::string how;
@@ -101,15 +115,12 @@ uint16_t SerialDriver::Init(uint16_t port) {
   const std::string& mapping = impl_->mappings[port];
   SerialMapping m;
   std::string why;
-  if (!ReadMapping(port, mapping, &m, &failure)) return 0;
+  if (!ReadSaidMapping(port, mapping, impl_->said[port], &m, &failure)) return 0;
   // The line object outlives Deinit (a device stays open, so a child
   // program in between never hangs the caller up); a changed mapping
   // starts afresh.
   if (!slot || slot->mapping.transport != m.transport || slot->mapping.fd != m.fd ||
-      slot->mapping.path != m.path || slot->mapping.tcpPort != m.tcpPort ||
-      slot->mapping.options.telnet != m.options.telnet ||
-      slot->mapping.options.utf8 != m.options.utf8 ||
-      slot->mapping.options.findTerminal != m.options.findTerminal) {
+      slot->mapping.path != m.path || slot->mapping.tcpPort != m.tcpPort || !(slot->mapping.options == m.options)) {
     if (slot && slot->ownsFd) close(slot->inFd);
     slot = std::make_unique<SerialLine>(m);
   }

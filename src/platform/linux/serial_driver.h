@@ -75,6 +75,8 @@ class SerialDriver {
 
   // Replaces port's mapping (a DOOR_COM value); used from the next Init on.
   void SetMapping(uint16_t port, std::string mapping);
+  // The same, with what the board's file said of the caller's terminal.
+  void SetMapping(uint16_t port, std::string mapping, const TerminalSaid& said);
   // How port would be reached, for the sysop, without opening it; *usable
   // false (and the reason in the text) when Init would refuse it.
   std::string Describe(uint16_t port, bool* usable) const;

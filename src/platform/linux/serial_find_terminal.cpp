@@ -61,7 +61,7 @@ CallerTerminal SerialDriver::FindTerminal(uint16_t port, CallerEmulation emulati
   if (!l || !l->mapping.options.findTerminal) return CallerTerminal{};
   l->statusStreak = 0;
   LineUnderProbe line(*impl_, *l);
-  const ProbeOutcome outcome = TerminalProbe::Run(line, emulation);
+  const ProbeOutcome outcome = TerminalProbe::Run(line, emulation, l->mapping.options.said);
   l->codec.SetUtf8(outcome.terminal.utf8);
   l->lateReportExpected = outcome.reportMayFollow;
   return outcome.terminal;

@@ -128,6 +128,7 @@ struct SerialLine {
 
 struct SerialDriver::Impl {
   std::vector<std::string> mappings;
+  std::array<TerminalSaid, kSerialPorts> said;  // what the board's file said, per port
   std::array<std::unique_ptr<SerialLine>, kSerialPorts> lines;
   std::array<std::string, kSerialPorts> initFailures;
   std::function<bool()> stopCheck;

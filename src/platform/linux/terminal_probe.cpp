@@ -27,10 +27,11 @@ bool WaitUntil(ProbeLine& line, uint64_t until, Done done) {
 }
 
 // Waits for the telnet client's answers; false when the caller went.
-bool HearTelnetAnswers(ProbeLine& line, uint64_t start) {
+bool HearTelnetAnswers(ProbeLine& line, uint64_t start, bool windowSaid) {
   const uint64_t until = start + TerminalProbe::kTelnetMs;
   const TelnetTerminalAnswers& a = line.Answers();
   if (!WaitUntil(line, until, [&] { return a.typeSettled; })) return false;
+  if (windowSaid) return true;  // the size was not asked for
   // The size usually comes with the type; once the type is known it gets
   // only a little longer (a client that agreed to NAWS before the door
   // started says nothing more about it).
@@ -46,17 +47,22 @@ CallerTerminal ByType(CallerTerminal t) {
 
 }  // namespace
 
-ProbeOutcome TerminalProbe::Run(ProbeLine& line, CallerEmulation emulation) {
+ProbeOutcome TerminalProbe::Run(ProbeLine& line, CallerEmulation emulation, const TerminalSaid& said) {
   const uint64_t start = line.NowMs();
   ProbeOutcome out;
   CallerTerminal& t = out.terminal;
   t.found = Found::kNoAnswer;
   bool here = true;
-  if (line.AskTelnet()) here = HearTelnetAnswers(line, start);
+  if (line.AskTelnet()) here = HearTelnetAnswers(line, start, said.window);
   const TelnetTerminalAnswers& a = line.Answers();
   t.type = a.type;
   t.columns = a.columns;
   t.rows = a.rows;
+  if (said.codePage != TerminalSaid::CodePage::kNotSaid) {
+    t.found = Found::kBoardSaid;
+    t.utf8 = said.codePage == TerminalSaid::CodePage::kUtf8;
+    return out;
+  }
   if (!here) return out;
 
   if (emulation == CallerEmulation::kAvatar) {

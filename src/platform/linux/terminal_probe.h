@@ -15,6 +15,9 @@
 //      plain caller, and without a type the caller is CP437.
 //   4. A plain caller gets no probe: a Unix terminal type means UTF-8, any
 //      other type CP437, no type CP437.
+// What the board's file said is not asked again: a window said sends no
+// DO NAWS and waits for no size; a code page said is the caller's, and
+// after the telnet questions nothing more is asked (steps 2 to 4 skipped).
 // What the caller typed before the cursor question stays for the door as
 // keys (telnet answers are never keys); everything that comes after the
 // question, until the probe ends, is the terminal's reply and is consumed,
@@ -70,7 +73,7 @@ class TerminalProbe {
   static constexpr const char* kAsk = "\x1b[H\xC3\xA9\x1b[6n";
   static constexpr const char* kErase = "\x1b[H  \x1b[H";
 
-  static ProbeOutcome Run(ProbeLine& line, CallerEmulation emulation);
+  static ProbeOutcome Run(ProbeLine& line, CallerEmulation emulation, const TerminalSaid& said = {});
 };
 
 }  // namespace platform
