@@ -85,6 +85,16 @@ class BoardDropFormatsE2E : public ::testing::Test {
   std::unique_ptr<e2e::ByteReader> caller_;
 };
 
+// What a caller was sent shows the rumour box's corners in UTF-8 (U+2554,
+// U+2557, U+255A, U+255D), not the CP437 byte of the top left corner, and
+// no cursor question: the code page was not asked of the caller's terminal.
+void ExpectUtf8BoxAndNoCursorQuestion(const std::string& seen) {
+  for (const char* corner : {"\xE2\x95\x94", "\xE2\x95\x97", "\xE2\x95\x9A", "\xE2\x95\x9D"})
+    EXPECT_NE(seen.find(corner), std::string::npos) << corner;
+  EXPECT_EQ(seen.find('\xC9'), std::string::npos);
+  EXPECT_EQ(seen.find("\x1b[6n"), std::string::npos);
+}
+
 // The board names its BBSDEV.DRP only in BBSDEV_DRP (another name, another
 // directory; no argument, nothing in the start directory): the socket it
 // names is the caller's, and line 12 makes the line UTF-8 at once. The
@@ -99,13 +109,7 @@ TEST_F(BoardDropFormatsE2E, BbsDevSocketFoundThroughTheVariableSpeaksUtf8Without
   ASSERT_EQ(WaitExit(), 0) << Said();
   EXPECT_EQ(Rumours(), std::string(23, ' ') + "From the board\r\n");
   const std::string& seen = caller_->Received();
-  // The box's corners, in UTF-8: U+2554, U+2557, U+255A, U+255D.
-  for (const char* corner : {"\xE2\x95\x94", "\xE2\x95\x97", "\xE2\x95\x9A", "\xE2\x95\x9D"})
-    EXPECT_NE(seen.find(corner), std::string::npos) << corner;
-  // Not the CP437 byte of the top left corner, and no cursor question:
-  // nothing was asked of the caller's terminal.
-  EXPECT_EQ(seen.find('\xC9'), std::string::npos);
-  EXPECT_EQ(seen.find("\x1b[6n"), std::string::npos);
+  ExpectUtf8BoxAndNoCursorQuestion(seen);
   EXPECT_NE(seen.find("Another Qel Production"), std::string::npos);
 }
 
@@ -129,10 +133,7 @@ TEST_F(BoardDropFormatsE2E, BbsDevSocketWithAutoAsksOnlyWhatTheFileDidNotSay) {
   ASSERT_EQ(WaitExit(), 0) << Said();
   EXPECT_EQ(Rumours(), std::string(23, ' ') + "From the board\r\n");
   const std::string& seen = caller_->Received();
-  for (const char* corner : {"\xE2\x95\x94", "\xE2\x95\x97", "\xE2\x95\x9A", "\xE2\x95\x9D"})
-    EXPECT_NE(seen.find(corner), std::string::npos) << corner;
-  EXPECT_EQ(seen.find('\xC9'), std::string::npos);
-  EXPECT_EQ(seen.find("\x1b[6n"), std::string::npos);
+  ExpectUtf8BoxAndNoCursorQuestion(seen);
   EXPECT_EQ(seen.find(doNaws), std::string::npos);
 }
 
